@@ -1,0 +1,34 @@
+#pragma once
+
+#include "playlist_data.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace korvelin {
+
+// The main window's state fields, shared by the load, the reports and the search.
+struct MainState {
+    std::int64_t total_len = 0;  // seconds
+    std::int32_t track_cnt = 0;
+    std::int64_t cur_item = -1;  // the row added or marked last; -1 for none
+    QString file_name;
+    bool loaded = false;
+    std::int32_t find_pos = 0;
+    std::shared_ptr<const TrackNames> track_names = std::make_shared<TrackNames>();
+    QString find_text;
+    std::int32_t min_len = 0;  // seconds
+    std::int32_t max_len = 0;
+};
+
+// The average length per track, 0 for a playlist without tracks.
+std::int64_t averageLength(std::int64_t totalLen, std::int32_t trackCnt);
+
+// The three statistics lines of the main window.
+QString trackCountLabel(std::int32_t trackCnt);
+QString totalLengthLabel(std::int64_t totalLen);
+QString averageLengthLabel(std::int64_t totalLen, std::int32_t trackCnt);
+
+}  // namespace korvelin

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace korvelin {
+
+enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
+
+// A piece of a UTF-8 text pool.
+struct TextRef {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// One row of the list, kept small: a million of them must stay cheap.
+struct Row {
+    std::int32_t number = 0;      // the track number of a track row
+    std::uint32_t firstCell = 0;  // index of the row's first stored cell
+    std::uint32_t cellCount = 0;
+    RowKind kind = RowKind::Track;
+};
+
+// The titles of the tracks in file order, track k (from 1) at index k - 1,
+// stored back to back so that a search can run over them in one sweep.
+class TrackNames {
+  public:
+    std::int32_t count() const { return static_cast<std::int32_t>(rows_.size()); }
+    QByteArrayView titleUtf8(std::int32_t track) const;
+    QString title(std::int32_t track) const { return QString::fromUtf8(titleUtf8(track)); }
+    // The list row that the load added for the track.
+    std::uint32_t row(std::int32_t track) const {
+        return rows_[static_cast<std::size_t>(track - 1)];
+    }
+    // The whole pool and where each title starts (count() + 1 entries).
+    QByteArrayView pool() const { return QByteArrayView(pool_); }
+    const std::vector<std::uint32_t>& starts() const { return starts_; }
+
+  private:
+    friend class PlaylistBuilder;
+    QByteArray pool_;
+    std::vector<std::uint32_t> starts_{0};
+    std::vector<std::uint32_t> rows_;
+};
+
+// Everything the list shows after a load. The texts that can be derived (track
+// numbers, the row labels, the seconds suffix) are made when asked for.
+class PlaylistRows {
+  public:
+    std::size_t rowCount() const { return rows_.size(); }
+    const Row& row(std::size_t index) const { return rows_[index]; }
+    // First-column text of a row.
+    QString text(std::size_t index) const;
+    bool bold(std::size_t index) const;
+    // Number of sub-items (columns after the first) the row holds.
+    std::uint32_t subItemCount(std::size_t index) const;
+    // Sub-item 1 is the second column; empty past the row's last sub-item.
+    QString subItem(std::size_t index, std::uint32_t subIndex) const;
+    const TrackNames& tracks() const { return tracks_; }
+
+  private:
+    friend class PlaylistBuilder;
+    std::vector<Row> rows_;
+    std::vector<TextRef> cells_;
+    QByteArray cellText_;
+    TrackNames tracks_;
+};
+
+}  // namespace korvelin

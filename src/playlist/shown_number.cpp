@@ -1,0 +1,19 @@
+#include "shown_number.h"
+
+namespace korvelin {
+
+QString shownNumber(qint64 value) {
+    // Built by hand: the minimum 64-bit value has no positive counterpart.
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    quint64 magnitude = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    *--p = value < 0 ? '-' : ' ';
+    return QString::fromLatin1(p, end - p);
+}
+
+}  // namespace korvelin

@@ -1,0 +1,99 @@
+#include "playlist_model.h"
+
+namespace korvelin::toolkit {
+
+namespace {
+
+std::uint64_t cellKey(int row, int column) {
+    return std::uint64_t{static_cast<std::uint32_t>(row)} << 32 |
+           static_cast<std::uint32_t>(column);
+}
+
+QColor toQColor(Color c) {
+    return QColor(c.red, c.green, c.blue);
+}
+
+}  // namespace
+
+PlaylistModel::PlaylistModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int PlaylistModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !rows_)
+        return 0;
+    return static_cast<int>(rows_->rowCount());
+}
+
+int PlaylistModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !rows_)
+        return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+            return index.column() == 0
+                       ? rows_->text(row)
+                       : rows_->subItem(row, static_cast<std::uint32_t>(index.column()));
+        case Qt::FontRole:
+            if (index.column() == 0 && rows_->bold(row))
+                return boldFont_;
+            return {};
+        case Qt::ForegroundRole: {
+            const auto it = cellColors_.find(cellKey(index.row(), index.column()));
+            if (it != cellColors_.end())
+                return it->second;
+            return textColor_.isValid() ? QVariant(textColor_) : QVariant();
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return headers_.value(section);
+    return {};
+}
+
+Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void PlaylistModel::addColumn(const QString& text, const QString& key) {
+    const int column = static_cast<int>(headers_.size());
+    beginInsertColumns(QModelIndex(), column, column);
+    headers_.append(text);
+    keys_.append(key);
+    endInsertColumns();
+}
+
+void PlaylistModel::setRows(std::shared_ptr<const PlaylistRows> rows) {
+    // One notification for the whole load, however many rows it has.
+    beginResetModel();
+    rows_ = std::move(rows);
+    cellColors_.clear();
+    endResetModel();
+}
+
+void PlaylistModel::clear() {
+    setRows(nullptr);
+}
+
+void PlaylistModel::setCellColor(int row, int column, Color color) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    cellColors_[cellKey(row, column)] = toQColor(color);
+    const QModelIndex i = index(row, column);
+    Q_EMIT dataChanged(i, i, {Qt::ForegroundRole});
+}
+
+void PlaylistModel::setTextColor(Color color) {
+    textColor_ = toQColor(color);
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::ForegroundRole});
+}
+
+}  // namespace korvelin::toolkit

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "playlist/playlist_data.h"
+#include "toolkit/toolkit.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace korvelin::toolkit {
+
+// The list's rows as a table model over the compact rows of one load.
+class PlaylistModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit PlaylistModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void addColumn(const QString& text, const QString& key);
+    QString columnKey(int column) const { return keys_.value(column); }
+    void setRows(std::shared_ptr<const PlaylistRows> rows);
+    void clear();
+    void setCellColor(int row, int column, Color color);
+    void setTextColor(Color color);
+    void setBoldFont(const QFont& font) { boldFont_ = font; }
+
+  private:
+    std::shared_ptr<const PlaylistRows> rows_;
+    QStringList headers_;
+    QStringList keys_;
+    QColor textColor_;
+    QFont boldFont_;
+    std::unordered_map<std::uint64_t, QColor> cellColors_;
+};
+
+}  // namespace korvelin::toolkit

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "toolkit/toolkit.h"
+
+#include <QTableView>
+
+namespace korvelin::toolkit {
+
+class PlaylistModel;
+
+// The list on Qt: a table view dressed as a report list over our own model,
+// so that a million rows fill and paint at once.
+class QtListView : public QTableView, public ListView {
+    Q_OBJECT
+  public:
+    explicit QtListView(QWidget* parent = nullptr);
+
+    void columnHeadersAdd(const QString& text, double widthTwips, const QString& key) override;
+    double widthTwips() const override;
+    void listItemsClear() override;
+    void listItemsAdd(std::shared_ptr<const PlaylistRows> rows) override;
+    std::size_t listItemsCount() const override;
+    void setSubItemForeColor(std::size_t row, int subItem, Color color) override;
+    void ensureVisible(std::size_t row) override;
+    void setForeColor(Color color) override;
+    void refresh() override;
+
+    PlaylistModel* playlistModel() const { return model_; }
+    QString columnKey(int column) const;
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void updateRowHeight();
+
+    PlaylistModel* model_;
+};
+
+}  // namespace korvelin::toolkit

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "toolkit/toolkit.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+
+namespace korvelin::toolkit {
+
+// The boxes, the open-file dialog and the yield on Qt Widgets.
+class QtToolkit : public Toolkit {
+  public:
+    // Boxes and dialogs are shown over the owner window.
+    explicit QtToolkit(QWidget* owner);
+
+    std::unique_ptr<OpenFileDialog> createOpenFileDialog() override;
+    void msgBox(const QString& text, MsgStyle style, const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
+    void yield() override;
+
+  private:
+    QPointer<QWidget> owner_;
+};
+
+// A menu entry on a QAction; captions are shown literally.
+class QtMenuEntry : public MenuEntry {
+  public:
+    explicit QtMenuEntry(QAction* action) : action_(action) {}
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override;
+    void setCaption(const QString& caption) override;
+    QAction* action() const { return action_; }
+
+  private:
+    QAction* action_;
+};
+
+// A toolkit filter ("shown|pattern|...") as Qt name filters whose patterns
+// match in any letter case.
+QStringList qtNameFilters(const QString& filter);
+
+}  // namespace korvelin::toolkit

@@ -1,0 +1,287 @@
+#include "main_window.h"
+
+#include "design.h"
+#include "playlist/playlist_file.h"
+#include "toolkit/qt_list_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScopeGuard>
+
+// Resources of a static library are registered by hand, from the global namespace.
+static void initResources() {
+    Q_INIT_RESOURCE(korvelin);
+}
+
+namespace korvelin::ui {
+
+namespace {
+
+constexpr toolkit::Color kListTextColor{0, 0, 128};
+
+QFont statisticsFont() {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSizeF(9.75);
+    font.setUnderline(true);
+    return font;
+}
+
+QFont listFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    font.setItalic(true);
+    return font;
+}
+
+QGroupBox* createFrame(const QString& title, const QRect& place, QWidget* parent) {
+    auto* frame = new QGroupBox(title, parent);
+    frame->setGeometry(place);
+    QPalette p = frame->palette();
+    p.setColor(QPalette::Window, rgb(192, 192, 255));
+    p.setColor(QPalette::WindowText, rgb(0, 0, 255));  // the caption
+    frame->setPalette(p);
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+QLabel* createStatisticsLine(const char* name, const QString& text, const QRect& place,
+                             QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(statisticsFont());
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    label->setPalette(p);
+    setBackground(label, rgb(192, 192, 255));
+    return label;
+}
+
+QPushButton* createButton(const char* name, const QString& text, const QRect& place,
+                          QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    setButtonColor(button, rgb(128, 128, 255));
+    return button;
+}
+
+// Window titles treat "[*]" as a placeholder; a playlist's name is shown as written.
+QString literalWindowTitle(QString title) {
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return title;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
+    : QMainWindow(parent),
+      ownToolkit_(toolkit ? nullptr : std::make_unique<toolkit::QtToolkit>(this)),
+      toolkit_(toolkit ? *toolkit : *ownToolkit_),
+      cd1(toolkit_.createOpenFileDialog()) {
+    initResources();
+    setObjectName(QStringLiteral("MF"));
+    setWindowTitle(QStringLiteral("Korvelin."));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48})
+        icon.addFile(QStringLiteral(":/korvelin/icons/korvelin-%1.png").arg(size),
+                     QSize(size, size));
+    setWindowIcon(icon);
+
+    createControls();
+    createActions();
+    createMenus();
+    setFixedSize(sizeHint());
+    startUp();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(twipsRect(0, 0, 8790, 7530).size());
+    setBackground(client, rgb(128, 128, 255));
+    setCentralWidget(client);
+
+    fr_v = createFrame(QStringLiteral("Просмотрщик базы"), twipsRect(0, 0, 8775, 6135), client);
+    fr_v->setObjectName(QStringLiteral("fr_v"));
+    btn_load = createButton("btn_load", QStringLiteral("Загрузить базу (*.pls)"),
+                            twipsRect(120, 240, 8535, 315), fr_v);
+    QFont buttonFont = QApplication::font();
+    buttonFont.setPointSizeF(8.25);
+    buttonFont.setBold(true);
+    btn_load->setFont(buttonFont);
+
+    list = new toolkit::QtListView(fr_v);
+    list->setObjectName(QStringLiteral("list"));
+    list->setGeometry(twipsRect(120, 600, 8535, 5415));
+    list->setFont(listFont());
+    QPalette listPalette = list->palette();
+    listPalette.setColor(QPalette::Base, rgb(128, 128, 255));
+    listPalette.setColor(QPalette::Text, rgb(0, 0, 128));
+    list->setPalette(listPalette);
+
+    fr_s = createFrame(QStringLiteral("Статистика"), twipsRect(0, 6180, 7335, 1335), client);
+    fr_s->setObjectName(QStringLiteral("fr_s"));
+    l_cnt =
+        createStatisticsLine("l_cnt", QStringLiteral("1)"), twipsRect(360, 240, 6375, 255), fr_s);
+    l_len =
+        createStatisticsLine("l_len", QStringLiteral("2)"), twipsRect(360, 480, 6615, 255), fr_s);
+    l_av = createStatisticsLine("l_av", QStringLiteral("3)"), twipsRect(360, 720, 6615, 255), fr_s);
+    info2 = createButton("info2", QStringLiteral("?"), twipsRect(60, 480, 255, 255), fr_s);
+    info3 = createButton("info3", QStringLiteral("?"), twipsRect(60, 720, 255, 255), fr_s);
+
+    logo = new QLabel(client);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setGeometry(twipsRect(7380, 6240, 1380, 1260));
+    logo->setPixmap(QPixmap(QStringLiteral(":/korvelin/logo.png")));
+    logo->setScaledContents(true);
+
+    setTabOrder(btn_load, list);
+    setTabOrder(list, info2);
+    setTabOrder(info2, info3);
+
+    connect(btn_load, &QPushButton::clicked, this, &MainWindow::loadPlaylist);
+    connect(info2, &QPushButton::clicked, this, &MainWindow::showTotalInUnits);
+    connect(info3, &QPushButton::clicked, this, &MainWindow::showStatistics);
+}
+
+void MainWindow::createActions() {
+    auto action = [this](const char* name, const QString& caption, const QKeySequence& key) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        return a;
+    };
+    Open =
+        action("Open", QStringLiteral("Открыть и Загрузить"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    Find_by_name = action("Find_by_name", QStringLiteral("Найти по имени"),
+                          QKeySequence(Qt::CTRL | Qt::Key_F));
+    Find_next =
+        action("Find_next", QStringLiteral("Найти далее ()"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    exit = action("exit", QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    about = action("about", QStringLiteral("О программе"), QKeySequence(Qt::Key_F1));
+    findByNameEntry_ = std::make_unique<toolkit::QtMenuEntry>(Find_by_name);
+    findNextEntry_ = std::make_unique<toolkit::QtMenuEntry>(Find_next);
+
+    connect(Open, &QAction::triggered, this, &MainWindow::loadPlaylist);
+    connect(Find_by_name, &QAction::triggered, this, &MainWindow::findByName);
+    connect(Find_next, &QAction::triggered, this, &MainWindow::findNext);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::createMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("File"));
+    file->addAction(Open);
+    file->addAction(Find_by_name);
+    file->addAction(Find_next);
+    file->addSeparator()->setObjectName(QStringLiteral("a1"));
+    file->addAction(exit);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    help->setObjectName(QStringLiteral("help"));
+    help->addAction(about);
+}
+
+void MainWindow::startUp() {
+    findByNameEntry_->setEnabled(false);
+    findNextEntry_->setEnabled(false);
+    state_.loaded = false;
+    cd1->setInitDir(QCoreApplication::applicationDirPath());
+    cd1->setFilter(QStringLiteral("*.pls|*.PLS"));
+    // Widths are taken afresh from the list's width, in single precision.
+    const auto width = static_cast<float>(list->widthTwips());
+    list->columnHeadersAdd(QStringLiteral("№"), width / 4.0f, QStringLiteral("tracknum"));
+    list->columnHeadersAdd(QStringLiteral("Имя трека"), width / 2.5f, QStringLiteral("trackname"));
+    list->columnHeadersAdd(QStringLiteral("Длительность"), width / 4.0f,
+                           QStringLiteral("tracklen"));
+}
+
+void MainWindow::loadPlaylist() {
+    // The load yields once; its own controls must not start a second one then.
+    if (loading_)
+        return;
+    loading_ = true;
+    const auto done = qScopeGuard([this] { loading_ = false; });
+
+    cd1->showOpen();
+    state_.file_name = cd1->fileName();
+    if (state_.file_name.isEmpty())
+        return;
+    load(state_.file_name);
+}
+
+void MainWindow::loadFile(const QString& path) {
+    if (loading_)
+        return;
+    loading_ = true;
+    const auto done = qScopeGuard([this] { loading_ = false; });
+    state_.file_name = path;
+    load(path);
+}
+
+void MainWindow::load(const QString& path) {
+    // The file is read whole before anything changes, so a bad file leaves
+    // the list and the statistics as they were.
+    FileLoad result = readPlaylistFile(path);
+    if (!result.playlist) {
+        toolkit_.msgBox(result.error, toolkit::MsgStyle::Critical);
+        return;
+    }
+    if (state_.loaded)
+        list->listItemsClear();
+    toolkit_.yield();
+    apply(*result.playlist);
+}
+
+void MainWindow::apply(const LoadedPlaylist& playlist) {
+    const PlaylistStats& stats = playlist.stats;
+    state_.total_len = stats.totalLen;
+    state_.track_cnt = stats.trackCnt;
+    state_.min_len = stats.minLen;
+    state_.max_len = stats.maxLen;
+    state_.track_names = std::shared_ptr<const TrackNames>(playlist.rows, &playlist.rows->tracks());
+    if (playlist.lastRow >= 0)
+        state_.cur_item = playlist.lastRow;
+
+    list->listItemsAdd(playlist.rows);
+    if (playlist.visibleRow >= 0)
+        list->ensureVisible(static_cast<std::size_t>(playlist.visibleRow));
+    if (playlist.caption)
+        setWindowTitle(literalWindowTitle(*playlist.caption));
+
+    l_cnt->setText(trackCountLabel(stats.trackCnt));
+    l_len->setText(totalLengthLabel(stats.totalLen));
+    l_av->setText(averageLengthLabel(stats.totalLen, stats.trackCnt));
+    state_.loaded = true;
+    findByNameEntry_->setEnabled(true);
+}
+
+void MainWindow::showTotalInUnits() {}
+
+void MainWindow::showStatistics() {}
+
+void MainWindow::findByName() {}
+
+void MainWindow::findNext() {}
+
+void MainWindow::showAbout() {}
+
+}  // namespace korvelin::ui

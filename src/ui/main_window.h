@@ -1,0 +1,80 @@
+#pragma once
+
+#include "playlist/loaded_playlist.h"
+#include "playlist/main_state.h"
+#include "toolkit/qt_toolkit.h"
+#include "toolkit/toolkit.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace korvelin::toolkit {
+class QtListView;
+}
+
+namespace korvelin::ui {
+
+// MF, the main window: the designed controls, the start-up sequence and the
+// routing of every command. The work itself is done in the core.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    // Without a toolkit the window uses the real Qt boxes and dialog.
+    explicit MainWindow(toolkit::Toolkit* toolkit = nullptr, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const MainState& state() const { return state_; }
+
+    // Loads a playlist from a path, as the load command does after its dialog;
+    // refused while a load runs.
+    void loadFile(const QString& path);
+
+  public Q_SLOTS:
+    void loadPlaylist();      // btn_load and Open
+    void showTotalInUnits();  // info2
+    void showStatistics();    // info3
+    void findByName();
+    void findNext();
+    void showAbout();
+
+  private:
+    void createControls();
+    void createActions();
+    void createMenus();
+    void startUp();
+    void load(const QString& path);
+    void apply(const LoadedPlaylist& playlist);
+
+    std::unique_ptr<toolkit::Toolkit> ownToolkit_;
+    toolkit::Toolkit& toolkit_;
+    std::unique_ptr<toolkit::OpenFileDialog> cd1;
+    MainState state_;
+    bool loading_ = false;
+
+    QGroupBox* fr_v = nullptr;
+    QPushButton* btn_load = nullptr;
+    toolkit::QtListView* list = nullptr;
+    QGroupBox* fr_s = nullptr;
+    QLabel* l_cnt = nullptr;
+    QLabel* l_len = nullptr;
+    QLabel* l_av = nullptr;
+    QPushButton* info2 = nullptr;
+    QPushButton* info3 = nullptr;
+    QLabel* logo = nullptr;
+
+    QAction* Open = nullptr;
+    QAction* Find_by_name = nullptr;
+    QAction* Find_next = nullptr;
+    QAction* exit = nullptr;
+    QAction* about = nullptr;
+    std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
+    std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
+};
+
+}  // namespace korvelin::ui

@@ -1,0 +1,413 @@
+#include "playlist/loaded_playlist.h"
+#include "playlist/main_state.h"
+#include "playlist/playlist_file.h"
+#include "playlist/pls_line.h"
+#include "playlist/shown_number.h"
+
+#include <QDir>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+#include <sys/stat.h>
+
+using namespace korvelin;
+
+Q_DECLARE_METATYPE(korvelin::LineKind)
+
+namespace {
+
+QByteArray utf8(const char* text) {
+    return QByteArray(text);
+}
+
+// All rows of a load as "text|sub1|sub2..." lines, bold rows marked with '*'.
+QStringList dump(const LoadedPlaylist& p) {
+    QStringList out;
+    for (std::size_t i = 0; i < p.rows->rowCount(); ++i) {
+        QString line = (p.rows->bold(i) ? QStringLiteral("*") : QString()) + p.rows->text(i);
+        for (std::uint32_t s = 1; s <= p.rows->subItemCount(i); ++s)
+            line += QLatin1Char('|') + p.rows->subItem(i, s);
+        out << line;
+    }
+    return out;
+}
+
+const char kWinamp[] =
+    "[playlist]\n"
+    "File1=C:\\music\\a.mp3\n"
+    "Title1=Artist - Song A\n"
+    "Length1=180\n"
+    "File2=b.mp3\n"
+    "Title2=Second = with equals\n"
+    "Length2=200\n"
+    "File3=c.mp3\n"
+    "Title3=Третий\n"
+    "Length3=250\n"
+    "NumberOfEntries=3\n"
+    "Version=2\n";
+
+}  // namespace
+
+class TestPlaylist : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void shownNumbers_data();
+    void shownNumbers();
+    void classify_data();
+    void classify();
+    void leadingNumber_data();
+    void leadingNumber();
+
+    void winampLayout();
+    void lineEnds_data();
+    void lineEnds();
+    void decoding_data();
+    void decoding();
+    void windows1251MatchesSystemDecoder();
+    void piecesGiveTheSameLoad_data();
+    void piecesGiveTheSameLoad();
+    void statistics_data();
+    void statistics();
+    void headerFirstEntryCount();
+    void lengthsGoToTheRowAddedLast();
+    void caption();
+    void labels();
+
+    void fileFailures_data();
+    void fileFailures();
+    void fileReadsBothEncodings();
+};
+
+void TestPlaylist::shownNumbers_data() {
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral(" 0");
+    QTest::newRow("positive") << qint64(3600) << QStringLiteral(" 3600");
+    QTest::newRow("negative") << qint64(-3) << QStringLiteral("-3");
+    QTest::newRow("int64 min") << std::numeric_limits<qint64>::min()
+                               << QStringLiteral("-9223372036854775808");
+}
+
+void TestPlaylist::shownNumbers() {
+    QFETCH(qint64, value);
+    QFETCH(QString, shown);
+    QCOMPARE(shownNumber(value), shown);
+}
+
+void TestPlaylist::classify_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<LineKind>("kind");
+    QTest::addColumn<QString>("value");
+    const auto none = LineKind::None;
+    QTest::newRow("title") << "Title1=Song" << LineKind::Title << "Song";
+    QTest::newRow("title keeps later equals") << "Title1=a=b=c" << LineKind::Title << "a=b=c";
+    QTest::newRow("title without equals") << "Title1" << LineKind::Title << "Title1";
+    QTest::newRow("title ends in equals") << "Title1=" << LineKind::Title << "";
+    QTest::newRow("title blanks kept") << "Title1 = x " << LineKind::Title << " x ";
+    QTest::newRow("other key with prefix")
+        << "Titles are here" << LineKind::Title << "Titles are here";
+    QTest::newRow("length") << "Length1=123" << LineKind::Length << "123";
+    QTest::newRow("length without equals") << "Length" << LineKind::Length << "Length";
+    QTest::newRow("playlist name") << "PlaylistName=My list" << LineKind::PlaylistName << "My list";
+    QTest::newRow("name cut at position")
+        << "Playlist=abcdefghi" << LineKind::PlaylistName << "efghi";
+    QTest::newRow("name short") << "Play" << LineKind::PlaylistName << "";
+    QTest::newRow("entry count") << "NumberOfEntries=3" << LineKind::EntryCount << "3";
+    QTest::newRow("entry count short") << "Num=4" << LineKind::EntryCount << "";
+    QTest::newRow("version") << "Version=2" << LineKind::Version << "2";
+    QTest::newRow("version blank before equals") << "Version =2" << LineKind::Version << "=2";
+    QTest::newRow("version short") << "Ver" << LineKind::Version << "";
+    QTest::newRow("positions count characters")
+        << QStringLiteral("Play") + QString(9, QChar(0x401)) + QStringLiteral("X")
+        << LineKind::PlaylistName << "X";
+    QTest::newRow("surrogate pair is one character")
+        << QStringLiteral("Ver") +
+               QString(5, QChar(0x41)).replace(0, 1, QStringLiteral("\U0001F600")) +
+               QStringLiteral("ok")
+        << LineKind::Version << "ok";
+    QTest::newRow("lower case") << "title1=x" << none << "";
+    QTest::newRow("leading blank") << " Title1=x" << none << "";
+    QTest::newRow("section") << "[playlist]" << none << "";
+    QTest::newRow("file") << "File1=a.mp3" << none << "";
+    QTest::newRow("empty") << "" << none << "";
+}
+
+void TestPlaylist::classify() {
+    QFETCH(QString, line);
+    QFETCH(LineKind, kind);
+    QFETCH(QString, value);
+    const ClassifiedLine c = classifyLine(line);
+    QCOMPARE(c.kind, kind);
+    QCOMPARE(c.value.toString(), value);
+}
+
+void TestPlaylist::leadingNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("digits") << "123" << 123.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("letter first") << "abc" << 0.0;
+    QTest::newRow("minus one") << "-1" << -1.0;
+    QTest::newRow("plus") << "+5" << 5.0;
+    QTest::newRow("fraction") << "1.5" << 1.5;
+    QTest::newRow("leading point") << ".5" << 0.5;
+    QTest::newRow("trailing point") << "5." << 5.0;
+    QTest::newRow("second point ends") << "1.2.3" << 1.2;
+    QTest::newRow("blanks inside") << "1 2 3" << 123.0;
+    QTest::newRow("tabs and line feeds") << "\t 4\n2" << 42.0;
+    QTest::newRow("blank after sign") << "- 7" << -7.0;
+    QTest::newRow("minutes and seconds") << "3:45" << 3.0;
+    QTest::newRow("comma ends") << "1,5" << 1.0;
+    QTest::newRow("exponent") << "1e3" << 1000.0;
+    QTest::newRow("capital exponent") << "2E2" << 200.0;
+    QTest::newRow("signed exponent") << "25e-1" << 2.5;
+    QTest::newRow("exponent with blanks") << "1 e 2" << 100.0;
+    QTest::newRow("exponent without digits") << "1e" << 1.0;
+    QTest::newRow("exponent sign only") << "1e+" << 1.0;
+    QTest::newRow("exponent alone") << "e5" << 0.0;
+    QTest::newRow("point alone") << "." << 0.0;
+    QTest::newRow("sign alone") << "+" << 0.0;
+    QTest::newRow("blanks only") << "   " << 0.0;
+    QTest::newRow("hex prefix not read") << "&H10" << 0.0;
+    QTest::newRow("D not an exponent") << "1D2" << 1.0;
+    QTest::newRow("C hex not read") << "0x10" << 0.0;
+    QTest::newRow("digits then text") << "12abc" << 12.0;
+    QTest::newRow("other digits") << QStringLiteral("١٢") << 0.0;
+    QTest::newRow("overflow") << "1e999" << inf;
+    QTest::newRow("negative overflow") << "-1e999" << -inf;
+    QTest::newRow("many digits overflow") << QString(400, QLatin1Char('9')) << inf;
+    QTest::newRow("underflow") << "1e-999" << 0.0;
+    QTest::newRow("long exact integer") << "123456789012345678" << 123456789012345678.0;
+}
+
+void TestPlaylist::leadingNumber() {
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QCOMPARE(korvelin::leadingNumber(text), number);
+}
+
+void TestPlaylist::winampLayout() {
+    const LoadedPlaylist p = parsePlaylist(kWinamp);
+    QCOMPARE(dump(p), (QStringList{
+                          QStringLiteral(" 1|Artist - Song A|180 сек."),
+                          QStringLiteral(" 2|Second = with equals|200 сек."),
+                          QStringLiteral(" 3|Третий|250 сек."),
+                          QString(),
+                          QStringLiteral("*Всего треков: |3"),
+                          QStringLiteral("*Версия списка: |2"),
+                      }));
+    QCOMPARE(p.stats.trackCnt, 3);
+    QCOMPARE(p.stats.totalLen, 630);
+    QCOMPARE(p.stats.minLen, 180);
+    QCOMPARE(p.stats.maxLen, 250);
+    QCOMPARE(p.visibleRow, 5);
+    QCOMPARE(p.lastRow, 5);
+    QVERIFY(!p.caption);
+    const TrackNames& names = p.rows->tracks();
+    QCOMPARE(names.count(), 3);
+    QCOMPARE(names.title(3), QStringLiteral("Третий"));
+    QCOMPARE(names.row(2), 1u);
+}
+
+void TestPlaylist::lineEnds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("LF") << QByteArray(kWinamp);
+    QTest::newRow("CR LF") << QByteArray(kWinamp).replace("\n", "\r\n");
+    QTest::newRow("CR") << QByteArray(kWinamp).replace("\n", "\r");
+    QTest::newRow("no final end") << QByteArray(kWinamp).chopped(1);
+    QTest::newRow("mixed") << QByteArray(kWinamp).replace("Length1=180\n", "Length1=180\r");
+}
+
+void TestPlaylist::lineEnds() {
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(dump(parsePlaylist(bytes)), dump(parsePlaylist(kWinamp)));
+}
+
+void TestPlaylist::decoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("UTF-8 Cyrillic") << utf8("Title1=Привет\nTitle2=Ёж\n")
+                                    << QStringList{QStringLiteral("Привет"), QStringLiteral("Ёж")};
+    QTest::newRow("Windows-1251 Cyrillic")
+        << QByteArray("Title1=\xcf\xf0\xe8\xe2\xe5\xf2\nTitle2=\xa8\xe6\n")
+        << QStringList{QStringLiteral("Привет"), QStringLiteral("Ёж")};
+    // One byte that is not UTF-8 makes the whole file Windows-1251.
+    QTest::newRow("late invalid byte") << QByteArray("Title1=\xd0\x9f\nTitle2=\xb9\n")
+                                       << QStringList{QStringLiteral("Рџ"), QStringLiteral("№")};
+    QTest::newRow("BOM stays in the first line")
+        << QByteArray("\xef\xbb\xbfTitle1=lost\nTitle2=kept\n")
+        << QStringList{QStringLiteral("kept")};
+    QTest::newRow("NUL inside a title")
+        << QByteArray("Title1=a\0b\n", 11) << QStringList{QString::fromUtf8("a\0b", 3)};
+}
+
+void TestPlaylist::decoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, titles);
+    const LoadedPlaylist p = parsePlaylist(bytes);
+    QStringList got;
+    for (std::int32_t k = 1; k <= p.rows->tracks().count(); ++k)
+        got << p.rows->tracks().title(k);
+    QCOMPARE(got, titles);
+}
+
+void TestPlaylist::windows1251MatchesSystemDecoder() {
+    QStringDecoder system("windows-1251");
+    QVERIFY(system.isValid());
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        QByteArray ours;
+        appendWindows1251AsUtf8(ours, QByteArrayView(&byte, 1));
+        const QString expected = system.decode(QByteArrayView(&byte, 1));
+        // The one unassigned byte still gives one character of its own.
+        if (b == 0x98)
+            QCOMPARE(QString::fromUtf8(ours), QString(QChar(0x98)));
+        else
+            QCOMPARE(QString::fromUtf8(ours), expected);
+    }
+}
+
+void TestPlaylist::piecesGiveTheSameLoad_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    const QByteArray text = QByteArray(kWinamp).replace("\n", "\r\n") + "Title4=Ёлка без конца";
+    QTest::newRow("UTF-8") << text << int(TextEncoding::Utf8);
+    QTest::newRow("Windows-1251") << QByteArray("Title1=\xcf\xf0\xe8\r\nLength1=5\rTitle2=\xe2")
+                                  << int(TextEncoding::Windows1251);
+}
+
+void TestPlaylist::piecesGiveTheSameLoad() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    const auto enc = static_cast<TextEncoding>(encoding);
+    PlaylistReader whole(enc);
+    QVERIFY(whole.feed(bytes));
+    QVERIFY(whole.finish());
+    const QStringList expected = dump(whole.take());
+    // Pieces split lines, CR LF pairs and multi-byte characters.
+    for (int piece = 1; piece <= 7; ++piece) {
+        PlaylistReader reader(enc);
+        for (qsizetype i = 0; i < bytes.size(); i += piece)
+            QVERIFY(reader.feed(
+                QByteArrayView(bytes).sliced(i, qMin<qsizetype>(piece, bytes.size() - i))));
+        QVERIFY(reader.finish());
+        QCOMPARE(dump(reader.take()), expected);
+    }
+}
+
+void TestPlaylist::statistics_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("minLen");
+    QTest::addColumn<int>("maxLen");
+    QTest::newRow("no lengths") << utf8("Title1=a\nTitle2=b\n") << qint64(0) << 0 << 0;
+    QTest::newRow("only long tracks")
+        << utf8("Title1=a\nLength1=3000\nTitle2=b\nLength2=1200\n") << qint64(4200) << 1200 << 3000;
+    QTest::newRow("minus one is not counted")
+        << utf8("Title1=a\nLength1=180\nTitle2=s\nLength2=-1\nTitle3=b\nLength3=200\n")
+        << qint64(380) << 180 << 200;
+    QTest::newRow("half rounds to even") << utf8("Title1=a\nLength1=2.5\n") << qint64(2) << 2 << 2;
+    QTest::newRow("halves in the total")
+        << utf8("Title1=a\nLength1=2.5\nTitle2=b\nLength2=3.5\n") << qint64(6) << 2 << 4;
+    QTest::newRow("minus zero counts as zero")
+        << utf8("Title1=a\nLength1=-0\n") << qint64(0) << 0 << 0;
+    QTest::newRow("out of range not counted")
+        << utf8("Title1=a\nLength1=1e999\nTitle2=b\nLength2=3000000000\nTitle3=c\nLength3=7\n")
+        << qint64(7) << 7 << 7;
+    QTest::newRow("largest counted length")
+        << utf8("Title1=a\nLength1=2147483647\nTitle2=b\nLength2=2147483647\n")
+        << qint64(4294967294) << 2147483647 << 2147483647;
+    QTest::newRow("total beyond 32 bits") << utf8(
+                                                 "Title1=a\nLength1=2000000000\nTitle2=b\nLength2="
+                                                 "2000000000\nTitle3=c\nLength3=2000000000\n")
+                                          << qint64(6000000000) << 2000000000 << 2000000000;
+    QTest::newRow("length before any row counts")
+        << utf8("Length0=40\nTitle1=a\nLength1=60\n") << qint64(100) << 40 << 60;
+}
+
+void TestPlaylist::statistics() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, total);
+    QFETCH(int, minLen);
+    QFETCH(int, maxLen);
+    const PlaylistStats s = parsePlaylist(bytes).stats;
+    QCOMPARE(s.totalLen, total);
+    QCOMPARE(s.minLen, minLen);
+    QCOMPARE(s.maxLen, maxLen);
+}
+
+void TestPlaylist::headerFirstEntryCount() {
+    // Every title line counts, wherever the entry-count line stands.
+    const LoadedPlaylist p = parsePlaylist(
+        "[playlist]\nNumberOfEntries=5\nTitle1=a\nLength1=10\nTitle2=b\nLength2=20\nVersion=2\n");
+    QCOMPARE(dump(p), (QStringList{QString(), QStringLiteral("*Всего треков: |5"),
+                                   QStringLiteral(" 1|a|10 сек."), QStringLiteral(" 2|b|20 сек."),
+                                   QStringLiteral("*Версия списка: |2")}));
+    QCOMPARE(p.stats.trackCnt, 2);
+    QCOMPARE(p.rows->tracks().row(1), 2u);
+}
+
+void TestPlaylist::lengthsGoToTheRowAddedLast() {
+    const LoadedPlaylist p = parsePlaylist(
+        "Length0=1\nTitle1=a\nLength1=10\nLength1=11\nNumberOfEntries=1\nLength9=x\nVersion=2\n");
+    QCOMPARE(dump(p), (QStringList{QStringLiteral(" 1|a|10 сек.|11 сек."), QString(),
+                                   QStringLiteral("*Всего треков: |1|x сек."),
+                                   QStringLiteral("*Версия списка: |2")}));
+}
+
+void TestPlaylist::caption() {
+    QCOMPARE(parsePlaylist("PlaylistName=Мой список\nTitle1=a\n").caption,
+             std::optional<QString>(QStringLiteral("Мой список")));
+    QCOMPARE(parsePlaylist("PlaylistName=\n").caption, std::optional<QString>(QString()));
+    QCOMPARE(parsePlaylist("PlaylistName=first\nPlaylistName=last\n").caption,
+             std::optional<QString>(QStringLiteral("last")));
+    QVERIFY(!parsePlaylist("Title1=a\n").caption);
+}
+
+void TestPlaylist::labels() {
+    QCOMPARE(trackCountLabel(3), QStringLiteral("Всего треков             :  3"));
+    QCOMPARE(totalLengthLabel(630), QStringLiteral("Общая продолжительность  :  630 сек."));
+    QCOMPARE(averageLengthLabel(630, 3), QStringLiteral("Средняя продолжительность:  210 сек."));
+    QCOMPARE(averageLengthLabel(-7, 2), QStringLiteral("Средняя продолжительность: -3 сек."));
+    QCOMPARE(averageLengthLabel(100, 0), QStringLiteral("Средняя продолжительность:  0 сек."));
+    for (const QString& label : {trackCountLabel(0), totalLengthLabel(0), averageLengthLabel(0, 0)})
+        QCOMPARE(label.indexOf(QLatin1Char(':')), 25);
+}
+
+void TestPlaylist::fileFailures_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/x.pls")
+                             << QStringLiteral("файл не найден");
+    QTest::newRow("folder") << QDir::tempPath() << QStringLiteral("это папка, а не файл");
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("это не обычный файл");
+}
+
+void TestPlaylist::fileFailures() {
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const FileLoad load = readPlaylistFile(path);
+    QVERIFY(!load.playlist);
+    QVERIFY2(load.error.contains(QStringLiteral("«") + path + QStringLiteral("»")),
+             qPrintable(load.error));
+    QVERIFY2(load.error.contains(reason), qPrintable(load.error));
+}
+
+void TestPlaylist::fileReadsBothEncodings() {
+    for (const char* name : {"cyrillic_utf8.pls", "cyrillic_cp1251.pls"}) {
+        const FileLoad load =
+            readPlaylistFile(QStringLiteral(KORVELIN_FIXTURES "/") + QLatin1String(name));
+        QVERIFY2(load.playlist, qPrintable(load.error));
+        QCOMPARE(load.playlist->rows->tracks().title(1), QStringLiteral("Кино - Группа крови"));
+        QCOMPARE(load.playlist->stats.trackCnt, 3);
+        QCOMPARE(load.playlist->caption, std::optional<QString>(QStringLiteral("Русский рок")));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPlaylist)
+#include "test_playlist.moc"

@@ -1,0 +1,82 @@
+#pragma once
+
+// Scripted stand-ins for the boxes and the open-file dialog, so that no test
+// ever waits for a person.
+
+#include "toolkit/toolkit.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace korvelin::testing {
+
+class FakeOpenFileDialog : public toolkit::OpenFileDialog {
+  public:
+    void setInitDir(const QString& dir) override { initDir = dir; }
+    void setFilter(const QString& f) override { filter = f; }
+    void showOpen() override {
+        ++shown;
+        // An empty answer is a cancel; with no answer left, too.
+        fileName_ = answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QString fileName() const override { return fileName_; }
+
+    QString initDir;
+    QString filter;
+    QStringList answers;
+    int shown = 0;
+
+  private:
+    QString fileName_;
+};
+
+struct Message {
+    QString text;
+    toolkit::MsgStyle style;
+    QString title;
+};
+
+struct InputRequest {
+    QString prompt;
+    QString title;
+    QString defaultText;
+};
+
+class FakeToolkit : public toolkit::Toolkit {
+  public:
+    std::unique_ptr<toolkit::OpenFileDialog> createOpenFileDialog() override {
+        auto d = std::make_unique<FakeOpenFileDialog>();
+        dialog = d.get();
+        return d;
+    }
+    void msgBox(const QString& text, toolkit::MsgStyle style, const QString& title) override {
+        messages.append({text, style, title});
+        if (onMessage)
+            onMessage();
+    }
+    QString inputBox(const QString& prompt, const QString& title,
+                     const QString& defaultText) override {
+        inputs.append({prompt, title, defaultText});
+        return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();
+    }
+    void yield() override {
+        ++yields;
+        if (onYield)
+            onYield();
+    }
+
+    // Queues the path the next open-file dialog returns ("" cancels).
+    void answerOpen(const QString& path) { dialog->answers.append(path); }
+
+    FakeOpenFileDialog* dialog = nullptr;
+    QList<Message> messages;
+    QList<InputRequest> inputs;
+    QStringList inputAnswers;
+    int yields = 0;
+    std::function<void()> onYield;
+    std::function<void()> onMessage;
+};
+
+}  // namespace korvelin::testing

@@ -1,0 +1,371 @@
+#include "fake_toolkit.h"
+#include "gui_test_main.h"
+
+#include "toolkit/playlist_model.h"
+#include "toolkit/qt_list_view.h"
+#include "toolkit/qt_toolkit.h"
+#include "ui/main_window.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWindow>
+
+using namespace korvelin;
+using korvelin::testing::FakeToolkit;
+using korvelin::toolkit::MsgStyle;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(KORVELIN_FIXTURES);
+
+struct Window {
+    FakeToolkit toolkit;
+    ui::MainWindow mf{&toolkit};
+
+    template <typename T>
+    T* child(const char* name) const {
+        return mf.findChild<T*>(QLatin1String(name));
+    }
+    QAction* action(const char* name) const { return child<QAction>(name); }
+    toolkit::QtListView* list() const { return child<toolkit::QtListView>("list"); }
+    QString label(const char* name) const { return child<QLabel>(name)->text(); }
+    QStringList labels() const { return {label("l_cnt"), label("l_len"), label("l_av")}; }
+
+    // Every row as "text|col2|col3", bold first columns marked with '*'.
+    QStringList rows() const {
+        const QAbstractItemModel* m = list()->model();
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const bool bold = m->index(r, 0).data(Qt::FontRole).value<QFont>().bold() &&
+                              m->index(r, 0).data(Qt::FontRole).isValid();
+            QString line =
+                (bold ? QStringLiteral("*") : QString()) + m->index(r, 0).data().toString();
+            for (int c = 1; c < m->columnCount(); ++c)
+                line += QLatin1Char('|') + m->index(r, c).data().toString();
+            out << line;
+        }
+        return out;
+    }
+
+    void load(const QString& path) {
+        toolkit.answerOpen(path);
+        child<QPushButton>("btn_load")->click();
+    }
+};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+const QStringList kCyrillicRows{
+    QStringLiteral(" 1|Кино - Группа крови|285 сек."),
+    QStringLiteral(" 2|ДДТ - Что такое осень|301 сек."),
+    QStringLiteral(" 3|Аквариум - Город золотой|187 сек."),
+    QStringLiteral("||"),
+    QStringLiteral("*Всего треков: |3|"),
+    QStringLiteral("*Версия списка: |2|"),
+};
+
+const QStringList kCyrillicLabels{
+    QStringLiteral("Всего треков             :  3"),
+    QStringLiteral("Общая продолжительность  :  773 сек."),
+    QStringLiteral("Средняя продолжительность:  257 сек."),
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void startUpState();
+    void design();
+    void menus();
+    void fileFilterMatchesAnyCase();
+    void loadEntryPoints_data();
+    void loadEntryPoints();
+    void cancelChangesNothing();
+    void failedLoadChangesNothing();
+    void secondLoadReplacesFirstKeepsCaption();
+    void versionRowScrolledIntoView();
+    void fileTextsShownLiterally();
+    void noSecondLoadDuringTheYield();
+    void modelIsConsistent();
+    void exitClosesTheWindow();
+};
+
+void TestMainWindow::startUpState() {
+    Window w;
+    QVERIFY(!w.mf.state().loaded);
+    QVERIFY(!w.action("Find_by_name")->isEnabled());
+    QVERIFY(!w.action("Find_next")->isEnabled());
+    for (const char* name : {"Open", "exit", "about"})
+        QVERIFY2(w.action(name)->isEnabled(), name);
+    QVERIFY(w.child<QPushButton>("info2")->isEnabled());
+    QVERIFY(w.child<QPushButton>("info3")->isEnabled());
+    QCOMPARE(w.labels(),
+             (QStringList{QStringLiteral("1)"), QStringLiteral("2)"), QStringLiteral("3)")}));
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Korvelin."));
+
+    QCOMPARE(w.toolkit.dialog->initDir, QCoreApplication::applicationDirPath());
+    QCOMPARE(w.toolkit.dialog->filter, QStringLiteral("*.pls|*.PLS"));
+
+    toolkit::QtListView* list = w.list();
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(list->model()->columnCount(), 3);
+    const QStringList headers{QStringLiteral("№"), QStringLiteral("Имя трека"),
+                              QStringLiteral("Длительность")};
+    const QStringList keys{QStringLiteral("tracknum"), QStringLiteral("trackname"),
+                           QStringLiteral("tracklen")};
+    // 8535 twips wide: 2133.75, 3414 and 2133.75 twips.
+    const QList<int> widths{142, 228, 142};
+    for (int c = 0; c < 3; ++c) {
+        QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+        QCOMPARE(list->columnKey(c), keys[c]);
+        QCOMPARE(list->horizontalHeader()->sectionSize(c), widths[c]);
+    }
+}
+
+void TestMainWindow::design() {
+    Window w;
+    w.mf.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+    QCOMPARE(w.mf.centralWidget()->size(), QSize(586, 502));
+    QCOMPARE(w.mf.minimumSize(), w.mf.maximumSize());
+    const Qt::WindowFlags flags = w.mf.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+
+    const QList<std::pair<const char*, QRect>> places{
+        {"fr_v", {0, 0, 585, 409}},   {"btn_load", {8, 16, 569, 21}}, {"list", {8, 40, 569, 361}},
+        {"fr_s", {0, 412, 489, 89}},  {"l_cnt", {24, 16, 425, 17}},   {"l_len", {24, 32, 441, 17}},
+        {"l_av", {24, 48, 441, 17}},  {"info2", {4, 32, 17, 17}},     {"info3", {4, 48, 17, 17}},
+        {"logo", {492, 416, 92, 84}},
+    };
+    for (const auto& [name, rect] : places)
+        QCOMPARE(w.child<QWidget>(name)->geometry(), rect);
+
+    const QFont stats = w.child<QLabel>("l_cnt")->font();
+    QVERIFY(QFontInfo(stats).fixedPitch());
+    QVERIFY(stats.underline());
+    QCOMPARE(stats.pointSizeF(), 9.75);
+    const QFont listFont = w.list()->font();
+    QVERIFY(listFont.bold() && listFont.italic());
+    QVERIFY(w.child<QPushButton>("btn_load")->font().bold());
+    QCOMPARE(w.list()->palette().color(QPalette::Base), QColor(128, 128, 255));
+    QCOMPARE(w.child<QGroupBox>("fr_v")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(w.child<QPushButton>("info2")->palette().color(QPalette::Button),
+             QColor(128, 128, 255));
+
+    // Focus order: the load button, the list, then the two "?" buttons.
+    QWidget* first = w.child<QPushButton>("btn_load");
+    QCOMPARE(first->nextInFocusChain(), static_cast<QWidget*>(w.list()));
+    QWidget* afterList = w.list()->nextInFocusChain();
+    while (afterList->focusPolicy() == Qt::NoFocus || afterList->parentWidget() == w.list())
+        afterList = afterList->nextInFocusChain();
+    QCOMPARE(afterList, static_cast<QWidget*>(w.child<QPushButton>("info2")));
+    QVERIFY(!w.mf.windowIcon().isNull());
+    QCOMPARE(w.mf.windowIcon().availableSizes().size(), 4);
+}
+
+void TestMainWindow::menus() {
+    Window w;
+    const QList<QAction*> bar = w.mf.menuBar()->actions();
+    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar[0]->text(), QStringLiteral("Файл"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("Помощь"));
+    QStringList file;
+    for (QAction* a : bar[0]->menu()->actions())
+        file << (a->isSeparator() ? QStringLiteral("-")
+                                  : a->text() + QLatin1Char('\t') + a->shortcut().toString());
+    QCOMPARE(file, (QStringList{QStringLiteral("Открыть и Загрузить\tCtrl+O"),
+                                QStringLiteral("Найти по имени\tCtrl+F"),
+                                QStringLiteral("Найти далее ()\tCtrl+N"), QStringLiteral("-"),
+                                QStringLiteral("Выход\tCtrl+X")}));
+    QCOMPARE(bar[1]->menu()->actions().size(), 1);
+    QCOMPARE(w.action("about")->text(), QStringLiteral("О программе"));
+    QCOMPARE(w.action("about")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+void TestMainWindow::fileFilterMatchesAnyCase() {
+    QCOMPARE(toolkit::qtNameFilters(QStringLiteral("*.pls|*.PLS")),
+             QStringList{QStringLiteral("*.pls (*.[pP][lL][sS])")});
+}
+
+void TestMainWindow::loadEntryPoints_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("button") << QStringLiteral("button");
+    QTest::newRow("menu") << QStringLiteral("menu");
+    QTest::newRow("Ctrl+O") << QStringLiteral("key");
+}
+
+void TestMainWindow::loadEntryPoints() {
+    QFETCH(QString, entry);
+    Window w;
+    w.mf.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+    w.toolkit.answerOpen(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+    if (entry == QLatin1String("button"))
+        QTest::mouseClick(w.child<QPushButton>("btn_load"), Qt::LeftButton);
+    else if (entry == QLatin1String("menu"))
+        w.action("Open")->trigger();
+    else
+        QTest::keyClick(&w.mf, Qt::Key_O, Qt::ControlModifier);
+
+    QCOMPARE(w.toolkit.dialog->shown, 1);
+    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.labels(), kCyrillicLabels);
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QVERIFY(w.mf.state().loaded);
+    QVERIFY(w.action("Find_by_name")->isEnabled());
+    QVERIFY(!w.action("Find_next")->isEnabled());
+    QCOMPARE(w.mf.state().track_cnt, 3);
+    QCOMPARE(w.mf.state().total_len, 773);
+    QCOMPARE(w.mf.state().min_len, 187);
+    QCOMPARE(w.mf.state().max_len, 301);
+    QCOMPARE(w.mf.state().track_names->title(2), QStringLiteral("ДДТ - Что такое осень"));
+    QCOMPARE(w.mf.state().file_name, kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+    QCOMPARE(w.toolkit.yields, 1);
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestMainWindow::cancelChangesNothing() {
+    Window w;
+    w.load(QString());
+    QVERIFY(!w.mf.state().loaded);
+    QCOMPARE(w.list()->model()->rowCount(), 0);
+    QCOMPARE(w.label("l_cnt"), QStringLiteral("1)"));
+    QVERIFY(!w.action("Find_by_name")->isEnabled());
+    QCOMPARE(w.toolkit.yields, 0);
+
+    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(QString());
+    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.labels(), kCyrillicLabels);
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestMainWindow::failedLoadChangesNothing() {
+    Window w;
+    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    const QString missing = kFixtures + QStringLiteral("/нет такого.pls");
+    w.load(missing);
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    const testing::Message& m = w.toolkit.messages.first();
+    QCOMPARE(m.style, MsgStyle::Critical);
+    QVERIFY(m.text.contains(missing));
+    QVERIFY(m.text.contains(QStringLiteral("файл не найден")));
+    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.labels(), kCyrillicLabels);
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.mf.state().total_len, 773);
+    QCOMPARE(w.toolkit.yields, 1);
+
+    // An unreadable first load leaves the start-up state.
+    Window fresh;
+    fresh.load(kFixtures);
+    QCOMPARE(fresh.toolkit.messages.size(), 1);
+    QVERIFY(!fresh.mf.state().loaded);
+    QCOMPARE(fresh.label("l_av"), QStringLiteral("3)"));
+}
+
+void TestMainWindow::secondLoadReplacesFirstKeepsCaption() {
+    QTemporaryDir dir;
+    const QString second = writeFile(dir, QStringLiteral("second.pls"),
+                                     "[playlist]\nTitle1=Only\nLength1=2.5\nNumberOfEntries=1\n");
+    Window w;
+    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(second);
+    QCOMPARE(w.rows(), (QStringList{QStringLiteral(" 1|Only|2.5 сек."), QStringLiteral("||"),
+                                    QStringLiteral("*Всего треков: |1|")}));
+    QCOMPARE(w.labels(), (QStringList{QStringLiteral("Всего треков             :  1"),
+                                      QStringLiteral("Общая продолжительность  :  2 сек."),
+                                      QStringLiteral("Средняя продолжительность:  2 сек.")}));
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.mf.state().max_len, 2);
+    QCOMPARE(w.toolkit.yields, 2);
+}
+
+void TestMainWindow::versionRowScrolledIntoView() {
+    QByteArray bytes = "[playlist]\n";
+    for (int i = 1; i <= 500; ++i)
+        bytes += "Title" + QByteArray::number(i) + "=t" + QByteArray::number(i) + "\n";
+    bytes += "NumberOfEntries=500\nVersion=2\n";
+    QTemporaryDir dir;
+    Window w;
+    w.mf.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+    w.load(writeFile(dir, QStringLiteral("long.pls"), bytes));
+    toolkit::QtListView* list = w.list();
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(last)));
+    QVERIFY(!list->viewport()->rect().intersects(list->visualRect(list->model()->index(0, 0))));
+    QVERIFY(!list->selectionModel()->hasSelection());
+}
+
+void TestMainWindow::fileTextsShownLiterally() {
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("odd.pls"),
+                                   "PlaylistName=Rock & <b>Roll</b> [*]\nTitle1=<i>&x</i>\n");
+    Window w;
+    w.mf.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+    w.load(path);
+    QCOMPARE(w.mf.windowHandle()->title(), QStringLiteral("Rock & <b>Roll</b> [*]"));
+    QCOMPARE(w.rows().first(), QStringLiteral(" 1|<i>&x</i>|"));
+}
+
+void TestMainWindow::noSecondLoadDuringTheYield() {
+    Window w;
+    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.toolkit.onYield = [&] {
+        // The list is empty while the load yields; the statistics are the old ones.
+        QCOMPARE(w.list()->model()->rowCount(), 0);
+        QCOMPARE(w.mf.state().total_len, 773);
+        w.toolkit.answerOpen(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+        w.child<QPushButton>("btn_load")->click();
+        w.action("Open")->trigger();
+    };
+    w.load(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+    QCOMPARE(w.toolkit.dialog->shown, 2);
+    QCOMPARE(w.toolkit.yields, 2);
+    QCOMPARE(w.rows(), kCyrillicRows);
+}
+
+void TestMainWindow::modelIsConsistent() {
+    Window w;
+    QAbstractItemModelTester tester(w.list()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+    QCOMPARE(w.list()->model()->rowCount(), kCyrillicRows.size());
+}
+
+void TestMainWindow::exitClosesTheWindow() {
+    for (const bool byKey : {true, false}) {
+        Window w;
+        w.mf.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+        if (byKey)
+            QTest::keyClick(&w.mf, Qt::Key_X, Qt::ControlModifier);
+        else
+            w.mf.close();
+        QVERIFY(!w.mf.isVisible());
+        QVERIFY(w.toolkit.messages.isEmpty());
+    }
+}
+
+KORVELIN_GUI_TEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
