@@ -1,0 +1,63 @@
+// korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S]: writes a deterministic
+// playlist of N tracks in the Winamp layout to OUT ("-" for standard output).
+
+#include "playlist_generator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fputs("usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S]\n", stderr);
+    return 2;
+}
+
+bool parseNumber(const char* text, long long min, long long& value) {
+    char* end = nullptr;
+    value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && value >= min;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return usage();
+    korvelin::bench::GeneratorOptions options;
+    long long n = 0;
+    if (!parseNumber(argv[1], 0, n))
+        return usage();
+    options.tracks = n;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cp1251") == 0) {
+            options.windows1251 = true;
+        } else if (std::strcmp(argv[i], "--crlf") == 0) {
+            options.crlf = true;
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            long long seed = 0;
+            if (!parseNumber(argv[++i], 0, seed))
+                return usage();
+            options.seed = static_cast<std::uint64_t>(seed);
+        } else {
+            return usage();
+        }
+    }
+
+    std::string bytes;
+    korvelin::bench::generatePlaylist(options, bytes);
+    const bool toStdout = std::strcmp(argv[2], "-") == 0;
+    std::FILE* f = toStdout ? stdout : std::fopen(argv[2], "wb");
+    if (!f) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if ((!toStdout && std::fclose(f) != 0) || !ok) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    return 0;
+}

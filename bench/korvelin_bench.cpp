@@ -1,0 +1,155 @@
+// korvelin_bench: the parse, the whole load into the main window and the
+// search, on generated playlists. Google Benchmark's flags apply; besides:
+//   korvelin_bench --load-once FILE        one whole load, prints load_ms=
+//   korvelin_bench --load-repeat N FILE    N loads in one window, each printed
+
+#include "load_harness.h"
+#include "playlist_generator.h"
+
+#include "playlist/loaded_playlist.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+using namespace korvelin;
+using namespace korvelin::bench;
+
+namespace {
+
+QByteArray generatedBytes(std::int64_t tracks, bool windows1251) {
+    static std::map<std::pair<std::int64_t, bool>, QByteArray> cache;
+    QByteArray& bytes = cache[{tracks, windows1251}];
+    if (bytes.isEmpty()) {
+        GeneratorOptions options;
+        options.tracks = tracks;
+        options.windows1251 = windows1251;
+        std::string text;
+        generatePlaylist(options, text);
+        bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    return bytes;
+}
+
+QTemporaryDir& scratchDir() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korvelin-bench-XXXXXX"));
+    return dir;
+}
+
+// Writes bytes to a file of the scratch folder once and gives its path.
+QString scratchFile(const QString& name, const QByteArray& bytes) {
+    const QString path = scratchDir().filePath(name);
+    if (!QFile::exists(path)) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+    }
+    return path;
+}
+
+LoadHarness& harness() {
+    static LoadHarness h;
+    return h;
+}
+
+void BM_Parse(benchmark::State& state, bool windows1251) {
+    const auto tracks = static_cast<std::int64_t>(state.range(0));
+    const QByteArray bytes = generatedBytes(tracks, windows1251);
+    for (auto _ : state) {
+        LoadedPlaylist p = parsePlaylist(bytes);
+        benchmark::DoNotOptimize(p);
+        if (p.stats.trackCnt != tracks) {
+            state.SkipWithError("wrong track count");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["tracks"] = static_cast<double>(tracks);
+}
+
+void BM_LoadToFirstPaint(benchmark::State& state) {
+    const auto tracks = static_cast<std::int64_t>(state.range(0));
+    const QByteArray bytes = generatedBytes(tracks, false);
+    const QString path = scratchFile(QStringLiteral("load-%1.pls").arg(tracks), bytes);
+    LoadHarness& h = harness();
+    for (auto _ : state) {
+        if (!h.loadAndPaint(path) || h.window.state().track_cnt != tracks) {
+            state.SkipWithError("the load failed or did not paint");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakRssKib()) / 1024.0;
+}
+
+BENCHMARK_CAPTURE(BM_Parse, utf8, false)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Parse, cp1251, true)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadToFirstPaint)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One or more whole loads of a file, timed from the load command to the first
+// paint of the list, for outside tools that watch the whole process.
+int loadFromCommandLine(const QString& path, int times) {
+    LoadHarness h;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!h.loadAndPaint(path)) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(h.toolkit.lastMessage));
+            return 1;
+        }
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        std::printf("load_ms=%.2f\n", ms);
+    }
+    std::printf("tracks=%d\npeak_rss_kib=%ld\n", h.window.state().track_cnt, peakRssKib());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+
+    // Our own modes come before the benchmark library sees the arguments.
+    int times = 0;
+    const char* file = nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) {
+        times = 1;
+        file = argv[2];
+    } else if (argc == 4 && std::strcmp(argv[1], "--load-repeat") == 0) {
+        times = std::atoi(argv[2]);
+        file = argv[3];
+        if (times < 1) {
+            std::fputs("usage: korvelin_bench --load-repeat N FILE\n", stderr);
+            return 2;
+        }
+    }
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (file)
+        return loadFromCommandLine(QString::fromLocal8Bit(file), times);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "load_harness.h"
+
+#include "toolkit/qt_list_view.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+
+#include <sys/resource.h>
+
+namespace korvelin::bench {
+
+LoadHarness::LoadHarness() {
+    auto* list = window.findChild<toolkit::QtListView*>(QStringLiteral("list"));
+    loadButton_ = window.findChild<QPushButton*>(QStringLiteral("btn_load"));
+    viewport_ = list->viewport();
+    viewport_->installEventFilter(this);
+    window.show();
+    // Settle the first show, so that no load pays for it.
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+LoadHarness::~LoadHarness() {
+    viewport_->removeEventFilter(this);
+}
+
+bool LoadHarness::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport_ && event->type() == QEvent::Paint)
+        ++paints_;
+    return false;
+}
+
+bool LoadHarness::loadAndPaint(const QString& path) {
+    const int messagesBefore = toolkit.messages;
+    toolkit.dialog->answers.append(path);
+    loadButton_->click();
+    if (toolkit.messages != messagesBefore)
+        return false;
+    // The list paints when its update request comes round, as in the program.
+    const std::int64_t before = paints_;
+    for (int i = 0; i < 100 && paints_ == before; ++i)
+        QCoreApplication::processEvents();
+    if (paints_ == before)
+        viewport_->repaint();
+    return paints_ != before;
+}
+
+long peakRssKib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace korvelin::bench

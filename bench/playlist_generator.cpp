@@ -1,0 +1,175 @@
+#include "playlist_generator.h"
+
+#include <array>
+#include <charconv>
+
+namespace korvelin::bench {
+
+namespace {
+
+// splitmix64: small, fast and the same on every machine.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // In [0, n).
+    std::uint32_t below(std::uint32_t n) {
+        return static_cast<std::uint32_t>((next() >> 32) * n >> 32);
+    }
+
+  private:
+    std::uint64_t state_;
+};
+
+// Words in UTF-8; every character is one Windows-1251 has too.
+constexpr std::array<const char*, 24> kLatinWords = {
+    "Love",   "Night",   "River", "Blue",  "Summer", "Dance", "Heart", "Road",
+    "Rain",   "Shadow",  "Fire",  "Dream", "Sky",    "Stone", "Moon",  "Wild",
+    "Silver", "Morning", "Echo",  "City",  "Ocean",  "Light", "Home",  "Gold"};
+constexpr std::array<const char*, 24> kCyrillicWords = {
+    "Звезда", "Осень",  "Город", "Ночь",  "Река",   "Кино",  "Ветер", "Дорога",
+    "Свет",   "Время",  "Небо",  "Сон",   "Ёлка",   "Песня", "Море",  "Лето",
+    "Зима",   "Группа", "Дождь", "Огонь", "Солнце", "Весна", "Мечта", "Берег"};
+
+// Characters of a UTF-8 string (each of our words' characters is 1 or 2 bytes).
+std::size_t characters(const std::string& s) {
+    std::size_t n = 0;
+    for (const char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A title of 20 to 60 characters, "Artist - Song" with words of both alphabets;
+// about one in twelve holds a '='.
+std::string makeTitle(Random& random) {
+    const std::size_t target = 20 + random.below(41);
+    std::string title;
+    const bool cyrillicArtist = random.below(2) == 0;
+    auto word = [&](bool cyrillic) {
+        return cyrillic ? kCyrillicWords[random.below(kCyrillicWords.size())]
+                        : kLatinWords[random.below(kLatinWords.size())];
+    };
+    title += word(cyrillicArtist);
+    title += ' ';
+    title += word(cyrillicArtist);
+    title += random.below(12) == 0 ? " = " : " - ";
+    while (characters(title) < target) {
+        title += word(random.below(2) == 0);
+        title += ' ';
+    }
+    // Cut back to the target, on a character boundary, without a trailing blank.
+    std::size_t chars = 0;
+    std::size_t cut = 0;
+    for (; cut < title.size(); ++cut) {
+        if ((static_cast<unsigned char>(title[cut]) & 0xC0) != 0x80) {
+            if (chars == target)
+                break;
+            ++chars;
+        }
+    }
+    title.resize(cut);
+    if (title.back() == ' ')
+        title.back() = '.';
+    return title;
+}
+
+void appendLength(Random& random, std::string& out) {
+    const std::uint32_t kind = random.below(100);
+    if (kind < 4) {
+        out += "-1";  // a stream
+        return;
+    }
+    char buf[16];
+    const std::uint32_t seconds = 60 + random.below(541);
+    auto r = std::to_chars(buf, buf + sizeof buf, seconds);
+    out.append(buf, r.ptr);
+    if (kind < 12) {
+        out += '.';
+        out += static_cast<char>('0' + random.below(10));
+        if (kind < 8)
+            out += static_cast<char>('0' + random.below(10));
+    }
+}
+
+void appendNumber(std::int64_t n, std::string& out) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out.append(buf, r.ptr);
+}
+
+// UTF-8 of our alphabet to Windows-1251: ASCII, А..я, Ё and ё.
+void appendWindows1251(const std::string& utf8, std::string& out) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const auto b2 = static_cast<unsigned char>(utf8[++i]);
+        const unsigned u = (b & 0x1Fu) << 6 | (b2 & 0x3Fu);
+        if (u == 0x401)
+            out += '\xA8';
+        else if (u == 0x451)
+            out += '\xB8';
+        else
+            out += static_cast<char>(0xC0 + (u - 0x410));
+    }
+}
+
+}  // namespace
+
+std::string generatedTitle(const GeneratorOptions& options, std::int64_t track) {
+    Random random(options.seed * 0x100000001B3ULL + static_cast<std::uint64_t>(track));
+    return makeTitle(random);
+}
+
+void generatePlaylist(const GeneratorOptions& options, std::string& out) {
+    const char* eol = options.crlf ? "\r\n" : "\n";
+    auto text = [&](const std::string& utf8) {
+        if (options.windows1251)
+            appendWindows1251(utf8, out);
+        else
+            out += utf8;
+    };
+    out.reserve(out.size() + static_cast<std::size_t>(options.tracks) * 160);
+    out += "[playlist]";
+    out += eol;
+    Random lengths(options.seed ^ 0xA5A5A5A5A5A5A5A5ULL);
+    for (std::int64_t k = 1; k <= options.tracks; ++k) {
+        const std::string title = generatedTitle(options, k);
+        out += "File";
+        appendNumber(k, out);
+        // D:\Music\<artist>\<k> <artist>.mp3, the artist being the first two words.
+        const std::string artist = title.substr(0, title.find(' ', title.find(' ') + 1));
+        out += "=D:\\Music\\";
+        text(artist);
+        out += "\\";
+        appendNumber(k, out);
+        out += ' ';
+        text(artist);
+        out += ".mp3";
+        out += eol;
+        out += "Title";
+        appendNumber(k, out);
+        out += '=';
+        text(title);
+        out += eol;
+        out += "Length";
+        appendNumber(k, out);
+        out += '=';
+        appendLength(lengths, out);
+        out += eol;
+    }
+    out += "NumberOfEntries=";
+    appendNumber(options.tracks, out);
+    out += eol;
+    out += "Version=2";
+    out += eol;
+}
+
+}  // namespace korvelin::bench

@@ -1,0 +1,24 @@
+#pragma once
+
+// Deterministic playlists in the Winamp layout, for the benchmarks and for
+// trying the program on large files. The same options always give the same bytes.
+
+#include <cstdint>
+#include <string>
+
+namespace korvelin::bench {
+
+struct GeneratorOptions {
+    std::int64_t tracks = 1000;
+    bool windows1251 = false;  // else UTF-8
+    bool crlf = false;         // else LF
+    std::uint64_t seed = 1;
+};
+
+// Appends the whole playlist to out.
+void generatePlaylist(const GeneratorOptions& options, std::string& out);
+
+// The title that generatePlaylist gives track k (from 1), in UTF-8.
+std::string generatedTitle(const GeneratorOptions& options, std::int64_t track);
+
+}  // namespace korvelin::bench
