@@ -50,9 +50,10 @@ bool startsWith(const Unit* b, const Unit* e, const char* prefix, std::size_t n)
     return true;
 }
 
+// keyLength: the prefix already matched, which holds no '='.
 template <typename Unit>
-const Unit* afterFirstEquals(const Unit* b, const Unit* e) {
-    for (const Unit* p = b; p != e; ++p) {
+const Unit* afterFirstEquals(const Unit* b, const Unit* e, std::size_t keyLength) {
+    for (const Unit* p = b + keyLength; p != e; ++p) {
         if (unitValue(*p) == '=')
             return p + 1;
     }
@@ -79,11 +80,11 @@ Classified<Unit> classify(const Unit* b, const Unit* e) {
             break;
         case 'T':
             if (startsWith(b, e, "Title", 5))
-                return {LineKind::Title, afterFirstEquals(b, e), e};
+                return {LineKind::Title, afterFirstEquals(b, e, 5), e};
             break;
         case 'L':
             if (startsWith(b, e, "Length", 6))
-                return {LineKind::Length, afterFirstEquals(b, e), e};
+                return {LineKind::Length, afterFirstEquals(b, e, 6), e};
             break;
         case 'N':
             if (startsWith(b, e, "Num", 3))
@@ -106,8 +107,51 @@ inline bool isDigit(char32_t c) {
     return c >= '0' && c <= '9';
 }
 
+// The common whole text of an optional sign, up to 15 digits and an optional
+// fraction of at least one digit ("245", "-1", "187.25"), read at once. Both
+// the digits and the power of ten are then exact doubles, so one division
+// rounds as the full conversion below does. False for anything else.
+template <typename Unit>
+bool shortDecimal(const Unit* p, const Unit* e, double& value) {
+    bool negative = false;
+    if (p != e && (unitValue(*p) == '+' || unitValue(*p) == '-')) {
+        negative = unitValue(*p) == '-';
+        ++p;
+    }
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;  // digits after the point; -1 without a point
+    for (; p != e; ++p) {
+        const char32_t c = unitValue(*p);
+        if (isDigit(c)) {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + (c - '0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || fraction == 0)
+        return false;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    value = static_cast<double>(digits);
+    if (fraction > 0)
+        value /= kPowers[fraction];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 template <typename Unit>
 double leadingNumber(const Unit* p, const Unit* e) {
+    if (double quick = 0; shortDecimal(p, e, quick))
+        return quick;
+
     auto skipBlanks = [&] {
         while (p != e && isSkippedBlank(unitValue(*p)))
             ++p;
