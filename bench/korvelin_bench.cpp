@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
@@ -98,19 +99,27 @@ BENCHMARK_CAPTURE(BM_Parse, utf8, false)->Arg(32767)->Arg(1000000)->Unit(benchma
 BENCHMARK_CAPTURE(BM_Parse, cp1251, true)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadToFirstPaint)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // One or more whole loads of a file, timed from the load command to the first
 // paint of the list, for outside tools that watch the whole process.
 int loadFromCommandLine(const QString& path, int times) {
     LoadHarness h;
     for (int i = 0; i < times; ++i) {
         QElapsedTimer timer;
+        const double cpuBefore = threadCpuMs();
         timer.start();
         if (!h.loadAndPaint(path)) {
             std::fprintf(stderr, "load failed: %s\n", qPrintable(h.toolkit.lastMessage));
             return 1;
         }
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        std::printf("load_ms=%.2f\n", ms);
+        // The processor time tells the load's own cost on a busy machine.
+        std::printf("load_ms=%.2f load_cpu_ms=%.2f\n", ms, threadCpuMs() - cpuBefore);
     }
     std::printf("tracks=%d\npeak_rss_kib=%ld\n", h.window.state().track_cnt, peakRssKib());
     return 0;

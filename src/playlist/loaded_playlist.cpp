@@ -1,9 +1,16 @@
 #include "loaded_playlist.h"
 
 #include "pls_line_rules.h"
+#include "utf8_check.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -36,6 +43,51 @@ bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
 
+#ifdef __SSE2__
+// One bit for each CR or LF among the 64 bytes at p, bit i for byte i.
+inline std::uint64_t lineEndMask64(const char* p) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto bits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+        mask |= std::uint64_t{bits} << (16 * i);
+    }
+    return mask;
+}
+#endif
+
+// Calls addLine(begin, end) for each non-empty line of [p, e), a line ending at
+// each CR and at each LF; empty lines carry nothing and are passed over.
+template <typename AddLine>
+void forEachLine(const char* p, const char* e, AddLine&& addLine) {
+    const char* lineStart = p;
+#ifdef __SSE2__
+    // Lines are short, so the line ends of a whole block are found at once.
+    for (; e - p >= 64; p += 64) {
+        std::uint64_t mask = lineEndMask64(p);
+        while (mask != 0) {
+            const char* lineEnd = p + __builtin_ctzll(mask);
+            if (lineEnd != lineStart)
+                addLine(lineStart, lineEnd);
+            lineStart = lineEnd + 1;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; p != e; ++p) {
+        if (isLineEnd(*p)) {
+            if (p != lineStart)
+                addLine(lineStart, p);
+            lineStart = p + 1;
+        }
+    }
+    if (lineStart != e)
+        addLine(lineStart, e);
+}
+
 // Windows-1251 from 0x80 up; 0x98 has no character and maps to the C1 control
 // of the same number, so that every byte still gives one character.
 constexpr char16_t kWindows1251High[128] = {
@@ -56,6 +108,32 @@ constexpr char16_t kWindows1251High[128] = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
+
+// Asks for huge pages over the untouched part of a large buffer: a million
+// tracks otherwise cost some 25,000 page faults, a good part of the load.
+void adviseHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+template <typename T>
+void reserveVector(std::vector<T>& v, std::size_t n) {
+    v.reserve(n);
+    adviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
+
+void reserveBytes(QByteArray& a, std::size_t n) {
+    a.reserve(static_cast<qsizetype>(n));
+    adviseHugePages(a.data(), static_cast<std::size_t>(a.capacity()));
+}
 
 }  // namespace
 
@@ -100,6 +178,20 @@ void PlaylistBuilder::addCell(const char* begin, const char* end) {
     rows_->cellText_.append(begin, end - begin);
     rows_->cells_.push_back(ref);
     ++rows_->rows_.back().cellCount;
+}
+
+void PlaylistBuilder::reserveScaled(double factor) {
+    auto scaled = [factor](auto n) {
+        return static_cast<std::size_t>(static_cast<double>(n) * factor) + 64;
+    };
+    PlaylistRows& r = *rows_;
+    reserveVector(r.rows_, scaled(r.rows_.size()));
+    reserveVector(r.cells_, scaled(r.cells_.size()));
+    reserveBytes(r.cellText_, scaled(r.cellText_.size()));
+    TrackNames& t = r.tracks_;
+    reserveVector(t.rows_, scaled(t.rows_.size()));
+    reserveVector(t.starts_, scaled(t.starts_.size()));
+    reserveBytes(t.pool_, scaled(t.pool_.size()));
 }
 
 void PlaylistBuilder::countLength(double seconds) {
@@ -179,17 +271,13 @@ LoadedPlaylist PlaylistBuilder::finish() {
 PlaylistReader::PlaylistReader(TextEncoding encoding) : encoding_(encoding) {}
 
 bool PlaylistReader::acceptText(const char* begin, const char* end) {
-    return encoding_ != TextEncoding::Utf8 || QByteArrayView(begin, end - begin).isValidUtf8();
+    return encoding_ != TextEncoding::Utf8 || isValidUtf8(QByteArrayView(begin, end - begin));
 }
 
 bool PlaylistReader::processLines(const char* p, const char* end) {
     if (!acceptText(p, end))
         return false;
-    while (p != end) {
-        const char* lineEnd = findLineEnd(p, end);
-        builder_.addLine(p, lineEnd);
-        p = lineEnd == end ? end : lineEnd + 1;
-    }
+    forEachLine(p, end, [this](const char* b, const char* e) { builder_.addLine(b, e); });
     return true;
 }
 
@@ -218,6 +306,14 @@ bool PlaylistReader::feed(QByteArrayView bytes) {
     if (!processLines(p, last))
         return false;
     carry_.append(last, e - last);
+
+    // Once the first megabytes are in, they tell how much the rest will need.
+    constexpr std::int64_t kSample = 1 << 20;
+    fedSize_ += bytes.size();
+    if (!reserved_ && fedSize_ >= kSample && expectedSize_ > fedSize_) {
+        reserved_ = true;
+        builder_.reserveScaled(static_cast<double>(expectedSize_) / fedSize_ * 1.02);
+    }
     return true;
 }
 
@@ -228,12 +324,21 @@ bool PlaylistReader::finish() {
 }
 
 LoadedPlaylist parsePlaylist(QByteArrayView bytes) {
+    // Fed in pieces as a file is, so that the storage is sized from the first.
+    static constexpr qsizetype kPiece = 4 << 20;
+    auto read = [bytes](PlaylistReader& reader) {
+        reader.setExpectedSize(bytes.size());
+        for (qsizetype i = 0; i < bytes.size(); i += kPiece) {
+            if (!reader.feed(bytes.sliced(i, std::min(kPiece, bytes.size() - i))))
+                return false;
+        }
+        return reader.finish();
+    };
     PlaylistReader utf8(TextEncoding::Utf8);
-    if (utf8.feed(bytes) && utf8.finish())
+    if (read(utf8))
         return utf8.take();
     PlaylistReader cp1251(TextEncoding::Windows1251);
-    cp1251.feed(bytes);
-    cp1251.finish();
+    read(cp1251);
     return cp1251.take();
 }
 

@@ -34,6 +34,9 @@ class PlaylistBuilder {
   public:
     PlaylistBuilder();
     void addLine(const char* begin, const char* end);
+    // Makes room for what is there so far times factor, so that a large load
+    // grows its storage once instead of by doubling.
+    void reserveScaled(double factor);
     LoadedPlaylist finish();
 
   private:
@@ -53,6 +56,9 @@ class PlaylistBuilder {
 class PlaylistReader {
   public:
     explicit PlaylistReader(TextEncoding encoding);
+    // The number of bytes that will be fed, when known; storage is then sized
+    // once from the first megabytes.
+    void setExpectedSize(std::int64_t bytes) { expectedSize_ = bytes; }
     // False once the bytes have turned out not to be UTF-8 in UTF-8 mode.
     bool feed(QByteArrayView bytes);
     bool finish();
@@ -66,6 +72,9 @@ class PlaylistReader {
     PlaylistBuilder builder_;
     QByteArray carry_;      // an unfinished last line
     QByteArray converted_;  // scratch for Windows-1251 input
+    std::int64_t expectedSize_ = 0;
+    std::int64_t fedSize_ = 0;
+    bool reserved_ = false;
 };
 
 // Decodes (valid UTF-8 as UTF-8, anything else as Windows-1251) and reads a

@@ -122,6 +122,7 @@ FileLoad readPlaylistFile(const QString& path) {
             return result;
         }
         PlaylistReader reader(encoding);
+        reader.setExpectedSize(info.st_size);
         bool textOk = true;
         if (const int error = readAll(fd.get(), reader, textOk); error != 0) {
             result.error = failure(path, error == EFBIG ? tooLarge() : reasonText(error));

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArrayView>
+
+namespace korvelin {
+
+// Whether bytes are well-formed UTF-8, exactly as QByteArrayView::isValidUtf8
+// decides (no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off
+// sequence at the end), but vectorised where the processor allows: the reader
+// checks every byte of a playlist with it.
+bool isValidUtf8(QByteArrayView bytes);
+
+}  // namespace korvelin
