@@ -2,6 +2,7 @@
 
 #include "design.h"
 #include "playlist/playlist_file.h"
+#include "search/find_commands.h"
 #include "toolkit/qt_list_view.h"
 
 #include <QAction>
@@ -278,9 +279,17 @@ void MainWindow::showTotalInUnits() {}
 
 void MainWindow::showStatistics() {}
 
-void MainWindow::findByName() {}
+void MainWindow::findByName() {
+    search::findByName(state_, searchControls());
+}
 
-void MainWindow::findNext() {}
+void MainWindow::findNext() {
+    search::findNext(state_, searchControls());
+}
+
+search::SearchControls MainWindow::searchControls() {
+    return {toolkit_, *list, *findNextEntry_};
+}
 
 void MainWindow::showAbout() {}
 

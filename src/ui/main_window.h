@@ -2,6 +2,7 @@
 
 #include "playlist/loaded_playlist.h"
 #include "playlist/main_state.h"
+#include "search/find_commands.h"
 #include "toolkit/qt_toolkit.h"
 #include "toolkit/toolkit.h"
 
@@ -49,6 +50,7 @@ class MainWindow : public QMainWindow {
     void createMenus();
     void startUp();
     void load(const QString& path);
+    search::SearchControls searchControls();
     void apply(const LoadedPlaylist& playlist);
 
     std::unique_ptr<toolkit::Toolkit> ownToolkit_;
