@@ -3,6 +3,7 @@
 #include "design.h"
 #include "playlist/playlist_file.h"
 #include "search/find_commands.h"
+#include "stats/reports.h"
 #include "toolkit/qt_list_view.h"
 
 #include <QAction>
@@ -275,9 +276,21 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
     findByNameEntry_->setEnabled(true);
 }
 
-void MainWindow::showTotalInUnits() {}
+// Before the first completed load both reports do nothing at all.
+void MainWindow::showTotalInUnits() {
+    if (!state_.loaded)
+        return;
+    toolkit_.msgBox(stats::totalInUnitsReport(state_.total_len), toolkit::MsgStyle::Information,
+                    QStringLiteral("В более крупных единицах..."));
+}
 
-void MainWindow::showStatistics() {}
+void MainWindow::showStatistics() {
+    if (!state_.loaded)
+        return;
+    toolkit_.msgBox(
+        stats::statisticsReport(state_.min_len, state_.max_len, state_.total_len, state_.track_cnt),
+        toolkit::MsgStyle::Information, QStringLiteral("Немного статистики..."));
+}
 
 void MainWindow::findByName() {
     search::findByName(state_, searchControls());
