@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "about_window.h"
 #include "design.h"
 #include "playlist/playlist_file.h"
 #include "toolkit/qt_list_view.h"
@@ -282,6 +283,13 @@ void MainWindow::findByName() {}
 
 void MainWindow::findNext() {}
 
-void MainWindow::showAbout() {}
+void MainWindow::showAbout() {
+    // No owner: the About window may stay open after the main window closes.
+    if (!aboutWindow_)
+        aboutWindow_ = new AboutWindow;
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
 
 }  // namespace korvelin::ui
