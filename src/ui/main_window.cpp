@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "about_window.h"
 #include "design.h"
 #include "playlist/playlist_file.h"
 #include "search/find_commands.h"
@@ -304,6 +305,13 @@ search::SearchControls MainWindow::searchControls() {
     return {toolkit_, *list, *findNextEntry_};
 }
 
-void MainWindow::showAbout() {}
+void MainWindow::showAbout() {
+    // No owner: the About window may stay open after the main window closes.
+    if (!aboutWindow_)
+        aboutWindow_ = new AboutWindow;
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
 
 }  // namespace korvelin::ui

@@ -7,6 +7,7 @@
 #include "toolkit/toolkit.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -20,6 +21,8 @@ class QtListView;
 }
 
 namespace korvelin::ui {
+
+class AboutWindow;
 
 // MF, the main window: the designed controls, the start-up sequence and the
 // routing of every command. The work itself is done in the core.
@@ -77,6 +80,8 @@ class MainWindow : public QMainWindow {
     QAction* about = nullptr;
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
+    // The one About window while it is open; it deletes itself on close.
+    QPointer<AboutWindow> aboutWindow_;
 };
 
 }  // namespace korvelin::ui
