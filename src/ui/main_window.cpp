@@ -16,11 +16,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
-// Resources of a static library are registered by hand, from the global namespace.
-static void initResources() {
-    Q_INIT_RESOURCE(korvelin);
-}
-
 namespace korvelin::ui {
 
 namespace {
@@ -95,7 +90,7 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
       ownToolkit_(toolkit ? nullptr : std::make_unique<toolkit::QtToolkit>(this)),
       toolkit_(toolkit ? *toolkit : *ownToolkit_),
       cd1(toolkit_.createOpenFileDialog()) {
-    initResources();
+    registerResources();
     setObjectName(QStringLiteral("MF"));
     setWindowTitle(QStringLiteral("Korvelin."));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -126,10 +121,7 @@ void MainWindow::createControls() {
     fr_v->setObjectName(QStringLiteral("fr_v"));
     btn_load = createButton("btn_load", QStringLiteral("Загрузить базу (*.pls)"),
                             twipsRect(120, 240, 8535, 315), fr_v);
-    QFont buttonFont = QApplication::font();
-    buttonFont.setPointSizeF(8.25);
-    buttonFont.setBold(true);
-    btn_load->setFont(buttonFont);
+    btn_load->setFont(interfaceFont(8.25, true));
 
     list = new toolkit::QtListView(fr_v);
     list->setObjectName(QStringLiteral("list"));
