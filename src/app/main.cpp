@@ -21,6 +21,8 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvelin"));
+    // Ties the windows to the installed desktop entry (its icon and name on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVELIN_APP_ID));
     // The designed colours of buttons and frames need a style that paints them.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
