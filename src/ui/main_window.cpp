@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -83,6 +85,26 @@ QString literalWindowTitle(QString title) {
     return title;
 }
 
+// The one local file a drag carries, or nothing.
+QString draggedFile(const QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
+
+// A dropped file is only read: never accept a move, or the source deletes it.
+Qt::DropAction readingAction(const QDropEvent& event) {
+    if (event.possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event.possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
@@ -102,9 +124,11 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     setWindowIcon(icon);
 
     createControls();
+    describeControls();
     createActions();
     createMenus();
     setFixedSize(sizeHint());
+    setAcceptDrops(true);
     startUp();
 }
 
@@ -155,6 +179,35 @@ void MainWindow::createControls() {
     connect(btn_load, &QPushButton::clicked, this, &MainWindow::loadPlaylist);
     connect(info2, &QPushButton::clicked, this, &MainWindow::showTotalInUnits);
     connect(info3, &QPushButton::clicked, this, &MainWindow::showStatistics);
+}
+
+// Names and descriptions for screen readers; the "?" buttons say nothing by their text.
+void MainWindow::describeControls() {
+    const auto describe = [](QWidget* widget, const QString& name, const QString& description) {
+        widget->setAccessibleName(name);
+        widget->setAccessibleDescription(description);
+    };
+    describe(fr_v, QStringLiteral("Просмотрщик базы"),
+             QStringLiteral("Загрузка списка воспроизведения и его треки"));
+    describe(btn_load, QStringLiteral("Загрузить базу"),
+             QStringLiteral("Открывает файл списка воспроизведения PLS и показывает его треки "
+                            "и статистику (Ctrl+O)"));
+    describe(list, QStringLiteral("Треки списка воспроизведения"),
+             QStringLiteral("Номер, имя и длительность каждого трека"));
+    describe(fr_s, QStringLiteral("Статистика"),
+             QStringLiteral("Число треков, общая и средняя продолжительность"));
+    describe(l_cnt, QStringLiteral("Всего треков: список не загружен"),
+             QStringLiteral("Число треков в загруженном списке"));
+    describe(l_len, QStringLiteral("Общая продолжительность: список не загружен"),
+             QStringLiteral("Сумма длительностей треков в секундах"));
+    describe(l_av, QStringLiteral("Средняя продолжительность: список не загружен"),
+             QStringLiteral("Общая продолжительность, делённая на число треков"));
+    describe(info2, QStringLiteral("Общая продолжительность в крупных единицах"),
+             QStringLiteral("Показывает общую продолжительность в минутах, часах, днях, "
+                            "неделях, месяцах и годах"));
+    describe(info3, QStringLiteral("Самый короткий, самый длинный и средний трек"),
+             QStringLiteral("Показывает наименьшую, наибольшую и среднюю длительность трека"));
+    describe(logo, QStringLiteral("Логотип Korvelin"), QString());
 }
 
 void MainWindow::createActions() {
@@ -265,6 +318,9 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
     l_cnt->setText(trackCountLabel(stats.trackCnt));
     l_len->setText(totalLengthLabel(stats.totalLen));
     l_av->setText(averageLengthLabel(stats.totalLen, stats.trackCnt));
+    // A reader hears the line as shown, without the padding that aligns the colons.
+    for (QLabel* line : {l_cnt, l_len, l_av})
+        line->setAccessibleName(line->text().simplified());
     state_.loaded = true;
     findByNameEntry_->setEnabled(true);
 }
@@ -304,6 +360,26 @@ void MainWindow::showAbout() {
     aboutWindow_->show();
     aboutWindow_->raise();
     aboutWindow_->activateWindow();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const Qt::DropAction action = readingAction(*event);
+    if (loading_ || action == Qt::IgnoreAction || draggedFile(*event).isEmpty())
+        return;
+    event->setDropAction(action);
+    event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = draggedFile(*event);
+    const Qt::DropAction action = readingAction(*event);
+    if (loading_ || path.isEmpty() || action == Qt::IgnoreAction)
+        return;
+    event->setDropAction(action);
+    event->accept();
+    // The load yields and may show a box; it runs once the drag is over.
+    QMetaObject::invokeMethod(
+        this, [this, path] { loadFile(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace korvelin::ui

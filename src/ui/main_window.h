@@ -47,8 +47,14 @@ class MainWindow : public QMainWindow {
     void findNext();
     void showAbout();
 
+  protected:
+    // A playlist dropped from outside is loaded as if the dialog had chosen it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
     void createControls();
+    void describeControls();
     void createActions();
     void createMenus();
     void startUp();
