@@ -13,6 +13,7 @@ packages=(
   libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xauth
+  desktop-file-utils appstream
 )
 
 as_root() {

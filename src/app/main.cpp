@@ -1,15 +1,37 @@
+#include "app/command_line.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // Read before the toolkit starts, so that --help and --version work without a
+    // display. Qt's own options (-platform, -style) are therefore not taken; its
+    // environment variables are.
+    const korvelin::app::CommandLine command =
+        korvelin::app::parseCommandLine(korvelin::app::argumentsOf(argc, argv));
+    if (!command.run) {
+        std::fputs(command.out.toUtf8().constData(), stdout);
+        std::fputs(command.err.toUtf8().constData(), stderr);
+        return command.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvelin"));
+    // Ties the windows to the installed desktop entry (its icon and name on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVELIN_APP_ID));
     // The designed colours of buttons and frames need a style that paints them.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     korvelin::ui::MainWindow window;
     window.show();
+    if (!command.file.isEmpty()) {
+        // From inside the event loop, as if the dialog had returned the path: a
+        // message box about a bad file then has the shown window behind it.
+        QTimer::singleShot(0, &window, [&window, file = command.file] { window.loadFile(file); });
+    }
     return QApplication::exec();
 }

@@ -229,7 +229,8 @@ void PlaylistBuilder::addLine(const char* begin, const char* end) {
             return;
         case LineKind::Title: {
             TrackNames& tracks = rows_->tracks_;
-            if (tracks.count() == std::numeric_limits<std::int32_t>::max())
+            // Track numbers and the position after the last one fit 32 bits.
+            if (tracks.count() == std::numeric_limits<std::int32_t>::max() - 1)
                 return;
             tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
             tracks.pool_.append(vb, ve - vb);

@@ -1,9 +1,26 @@
 #include "design.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
+// Resources of a static library are registered by hand, from the global namespace.
+static void initKorvelinResources() {
+    Q_INIT_RESOURCE(korvelin);
+}
+
 namespace korvelin::ui {
+
+void registerResources() {
+    initKorvelinResources();
+}
+
+QFont interfaceFont(qreal pointSize, bool bold) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
 
 void setBackground(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();

@@ -4,6 +4,7 @@
 #include "toolkit/twips.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 
 class QWidget;
@@ -20,6 +21,12 @@ inline QRect twipsRect(int left, int top, int width, int height) {
 inline QColor rgb(int red, int green, int blue) {
     return QColor(red, green, blue);
 }
+
+// Registers the program's pictures; the windows call it before using them.
+void registerResources();
+
+// The system interface font at a designed size and weight.
+QFont interfaceFont(qreal pointSize, bool bold);
 
 // Paints a widget's whole box in one colour.
 void setBackground(QWidget* widget, const QColor& color);

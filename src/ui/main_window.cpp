@@ -1,22 +1,22 @@
 #include "main_window.h"
 
+#include "about_window.h"
 #include "design.h"
 #include "playlist/playlist_file.h"
+#include "search/find_commands.h"
+#include "stats/reports.h"
 #include "toolkit/qt_list_view.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
-
-// Resources of a static library are registered by hand, from the global namespace.
-static void initResources() {
-    Q_INIT_RESOURCE(korvelin);
-}
 
 namespace korvelin::ui {
 
@@ -85,6 +85,26 @@ QString literalWindowTitle(QString title) {
     return title;
 }
 
+// The one local file a drag carries, or nothing.
+QString draggedFile(const QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
+
+// A dropped file is only read: never accept a move, or the source deletes it.
+Qt::DropAction readingAction(const QDropEvent& event) {
+    if (event.possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event.possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
@@ -92,7 +112,7 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
       ownToolkit_(toolkit ? nullptr : std::make_unique<toolkit::QtToolkit>(this)),
       toolkit_(toolkit ? *toolkit : *ownToolkit_),
       cd1(toolkit_.createOpenFileDialog()) {
-    initResources();
+    registerResources();
     setObjectName(QStringLiteral("MF"));
     setWindowTitle(QStringLiteral("Korvelin."));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -104,9 +124,11 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     setWindowIcon(icon);
 
     createControls();
+    describeControls();
     createActions();
     createMenus();
     setFixedSize(sizeHint());
+    setAcceptDrops(true);
     startUp();
 }
 
@@ -123,10 +145,7 @@ void MainWindow::createControls() {
     fr_v->setObjectName(QStringLiteral("fr_v"));
     btn_load = createButton("btn_load", QStringLiteral("Загрузить базу (*.pls)"),
                             twipsRect(120, 240, 8535, 315), fr_v);
-    QFont buttonFont = QApplication::font();
-    buttonFont.setPointSizeF(8.25);
-    buttonFont.setBold(true);
-    btn_load->setFont(buttonFont);
+    btn_load->setFont(interfaceFont(8.25, true));
 
     list = new toolkit::QtListView(fr_v);
     list->setObjectName(QStringLiteral("list"));
@@ -160,6 +179,35 @@ void MainWindow::createControls() {
     connect(btn_load, &QPushButton::clicked, this, &MainWindow::loadPlaylist);
     connect(info2, &QPushButton::clicked, this, &MainWindow::showTotalInUnits);
     connect(info3, &QPushButton::clicked, this, &MainWindow::showStatistics);
+}
+
+// Names and descriptions for screen readers; the "?" buttons say nothing by their text.
+void MainWindow::describeControls() {
+    const auto describe = [](QWidget* widget, const QString& name, const QString& description) {
+        widget->setAccessibleName(name);
+        widget->setAccessibleDescription(description);
+    };
+    describe(fr_v, QStringLiteral("Просмотрщик базы"),
+             QStringLiteral("Загрузка списка воспроизведения и его треки"));
+    describe(btn_load, QStringLiteral("Загрузить базу"),
+             QStringLiteral("Открывает файл списка воспроизведения PLS и показывает его треки "
+                            "и статистику (Ctrl+O)"));
+    describe(list, QStringLiteral("Треки списка воспроизведения"),
+             QStringLiteral("Номер, имя и длительность каждого трека"));
+    describe(fr_s, QStringLiteral("Статистика"),
+             QStringLiteral("Число треков, общая и средняя продолжительность"));
+    describe(l_cnt, QStringLiteral("Всего треков: список не загружен"),
+             QStringLiteral("Число треков в загруженном списке"));
+    describe(l_len, QStringLiteral("Общая продолжительность: список не загружен"),
+             QStringLiteral("Сумма длительностей треков в секундах"));
+    describe(l_av, QStringLiteral("Средняя продолжительность: список не загружен"),
+             QStringLiteral("Общая продолжительность, делённая на число треков"));
+    describe(info2, QStringLiteral("Общая продолжительность в крупных единицах"),
+             QStringLiteral("Показывает общую продолжительность в минутах, часах, днях, "
+                            "неделях, месяцах и годах"));
+    describe(info3, QStringLiteral("Самый короткий, самый длинный и средний трек"),
+             QStringLiteral("Показывает наименьшую, наибольшую и среднюю длительность трека"));
+    describe(logo, QStringLiteral("Логотип Korvelin"), QString());
 }
 
 void MainWindow::createActions() {
@@ -270,18 +318,68 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
     l_cnt->setText(trackCountLabel(stats.trackCnt));
     l_len->setText(totalLengthLabel(stats.totalLen));
     l_av->setText(averageLengthLabel(stats.totalLen, stats.trackCnt));
+    // A reader hears the line as shown, without the padding that aligns the colons.
+    for (QLabel* line : {l_cnt, l_len, l_av})
+        line->setAccessibleName(line->text().simplified());
     state_.loaded = true;
     findByNameEntry_->setEnabled(true);
 }
 
-void MainWindow::showTotalInUnits() {}
+// Before the first completed load both reports do nothing at all.
+void MainWindow::showTotalInUnits() {
+    if (!state_.loaded)
+        return;
+    toolkit_.msgBox(stats::totalInUnitsReport(state_.total_len), toolkit::MsgStyle::Information,
+                    QStringLiteral("В более крупных единицах..."));
+}
 
-void MainWindow::showStatistics() {}
+void MainWindow::showStatistics() {
+    if (!state_.loaded)
+        return;
+    toolkit_.msgBox(
+        stats::statisticsReport(state_.min_len, state_.max_len, state_.total_len, state_.track_cnt),
+        toolkit::MsgStyle::Information, QStringLiteral("Немного статистики..."));
+}
 
-void MainWindow::findByName() {}
+void MainWindow::findByName() {
+    search::findByName(state_, searchControls());
+}
 
-void MainWindow::findNext() {}
+void MainWindow::findNext() {
+    search::findNext(state_, searchControls());
+}
 
-void MainWindow::showAbout() {}
+search::SearchControls MainWindow::searchControls() {
+    return {toolkit_, *list, *findNextEntry_};
+}
+
+void MainWindow::showAbout() {
+    // No owner: the About window may stay open after the main window closes.
+    if (!aboutWindow_)
+        aboutWindow_ = new AboutWindow;
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const Qt::DropAction action = readingAction(*event);
+    if (loading_ || action == Qt::IgnoreAction || draggedFile(*event).isEmpty())
+        return;
+    event->setDropAction(action);
+    event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = draggedFile(*event);
+    const Qt::DropAction action = readingAction(*event);
+    if (loading_ || path.isEmpty() || action == Qt::IgnoreAction)
+        return;
+    event->setDropAction(action);
+    event->accept();
+    // The load yields and may show a box; it runs once the drag is over.
+    QMetaObject::invokeMethod(
+        this, [this, path] { loadFile(path); }, Qt::QueuedConnection);
+}
 
 }  // namespace korvelin::ui

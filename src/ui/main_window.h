@@ -2,10 +2,12 @@
 
 #include "playlist/loaded_playlist.h"
 #include "playlist/main_state.h"
+#include "search/find_commands.h"
 #include "toolkit/qt_toolkit.h"
 #include "toolkit/toolkit.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -19,6 +21,8 @@ class QtListView;
 }
 
 namespace korvelin::ui {
+
+class AboutWindow;
 
 // MF, the main window: the designed controls, the start-up sequence and the
 // routing of every command. The work itself is done in the core.
@@ -43,12 +47,19 @@ class MainWindow : public QMainWindow {
     void findNext();
     void showAbout();
 
+  protected:
+    // A playlist dropped from outside is loaded as if the dialog had chosen it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
     void createControls();
+    void describeControls();
     void createActions();
     void createMenus();
     void startUp();
     void load(const QString& path);
+    search::SearchControls searchControls();
     void apply(const LoadedPlaylist& playlist);
 
     std::unique_ptr<toolkit::Toolkit> ownToolkit_;
@@ -75,6 +86,8 @@ class MainWindow : public QMainWindow {
     QAction* about = nullptr;
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
+    // The one About window while it is open; it deletes itself on close.
+    QPointer<AboutWindow> aboutWindow_;
 };
 
 }  // namespace korvelin::ui

@@ -1,5 +1,5 @@
-#include "fake_toolkit.h"
 #include "gui_test_main.h"
+#include "main_window_fixture.h"
 
 #include "toolkit/playlist_model.h"
 #include "toolkit/qt_list_view.h"
@@ -19,55 +19,12 @@
 #include <QWindow>
 
 using namespace korvelin;
-using korvelin::testing::FakeToolkit;
+using korvelin::testing::kFixtures;
+using korvelin::testing::Window;
+using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;
 
 namespace {
-
-const QString kFixtures = QStringLiteral(KORVELIN_FIXTURES);
-
-struct Window {
-    FakeToolkit toolkit;
-    ui::MainWindow mf{&toolkit};
-
-    template <typename T>
-    T* child(const char* name) const {
-        return mf.findChild<T*>(QLatin1String(name));
-    }
-    QAction* action(const char* name) const { return child<QAction>(name); }
-    toolkit::QtListView* list() const { return child<toolkit::QtListView>("list"); }
-    QString label(const char* name) const { return child<QLabel>(name)->text(); }
-    QStringList labels() const { return {label("l_cnt"), label("l_len"), label("l_av")}; }
-
-    // Every row as "text|col2|col3", bold first columns marked with '*'.
-    QStringList rows() const {
-        const QAbstractItemModel* m = list()->model();
-        QStringList out;
-        for (int r = 0; r < m->rowCount(); ++r) {
-            const bool bold = m->index(r, 0).data(Qt::FontRole).value<QFont>().bold() &&
-                              m->index(r, 0).data(Qt::FontRole).isValid();
-            QString line =
-                (bold ? QStringLiteral("*") : QString()) + m->index(r, 0).data().toString();
-            for (int c = 1; c < m->columnCount(); ++c)
-                line += QLatin1Char('|') + m->index(r, c).data().toString();
-            out << line;
-        }
-        return out;
-    }
-
-    void load(const QString& path) {
-        toolkit.answerOpen(path);
-        child<QPushButton>("btn_load")->click();
-    }
-};
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
 
 const QStringList kCyrillicRows{
     QStringLiteral(" 1|Кино - Группа крови|285 сек."),
@@ -103,6 +60,10 @@ class TestMainWindow : public QObject {
     void noSecondLoadDuringTheYield();
     void modelIsConsistent();
     void exitClosesTheWindow();
+    void reportsDoNothingBeforeALoad();
+    void reportButtons_data();
+    void reportButtons();
+    void reportsShowTheLastCompletedLoad();
 };
 
 void TestMainWindow::startUpState() {
@@ -365,6 +326,88 @@ void TestMainWindow::exitClosesTheWindow() {
         QVERIFY(!w.mf.isVisible());
         QVERIFY(w.toolkit.messages.isEmpty());
     }
+}
+
+void TestMainWindow::reportsDoNothingBeforeALoad() {
+    Window w;
+    w.mf.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+    auto clickBoth = [&] {
+        QTest::mouseClick(w.child<QPushButton>("info2"), Qt::LeftButton);
+        QTest::mouseClick(w.child<QPushButton>("info3"), Qt::LeftButton);
+    };
+    clickBoth();
+    QVERIFY(w.toolkit.messages.isEmpty());
+    w.load(QString());
+    clickBoth();
+    QVERIFY(w.toolkit.messages.isEmpty());
+    // A failed first load is no completed load either: only its own error shows.
+    w.load(kFixtures);
+    clickBoth();
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
+}
+
+void TestMainWindow::reportButtons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("info2") << QStringLiteral("info2")
+                           << QStringLiteral("В более крупных единицах...")
+                           << QStringLiteral(
+                                  "Секунд:  773\r\nМинут:  12\r\nЧасов:  0\r\nДней:  0\r\n"
+                                  "Недель:  0\r\nМесяцев:  0\r\nЛет:  0\r\n");
+    QTest::newRow("info3") << QStringLiteral("info3") << QStringLiteral("Немного статистики...")
+                           << QStringLiteral(
+                                  "Минимально:  187\r\nМаксимально:  301\r\n"
+                                  "Среднее арифметическое:  244\r\nВ среднем по списку:  257\r\n");
+}
+
+void TestMainWindow::reportButtons() {
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    Window w;
+    w.mf.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+    w.load(QString());
+    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    auto* info = w.mf.findChild<QPushButton*>(button);
+    // Any number of times, always the same, and nothing else changes.
+    for (int click = 1; click <= 2; ++click) {
+        QTest::mouseClick(info, Qt::LeftButton);
+        QCOMPARE(w.toolkit.messages.size(), click);
+        const testing::Message& m = w.toolkit.messages.last();
+        QCOMPARE(m.title, title);
+        QCOMPARE(m.style, MsgStyle::Information);
+        QCOMPARE(static_cast<int>(m.style), 64);
+        QCOMPARE(m.text, text);
+    }
+    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.labels(), kCyrillicLabels);
+    QCOMPARE(w.mf.state().total_len, 773);
+    QCOMPARE(w.toolkit.dialog->shown, 2);
+}
+
+void TestMainWindow::reportsShowTheLastCompletedLoad() {
+    QTemporaryDir dir;
+    const QString second = writeFile(dir, QStringLiteral("second.pls"),
+                                     "Title1=a\nLength1=100000\nTitle2=b\nLength2=-1\n");
+    Window w;
+    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(second);
+    // The failed load keeps the figures of the one before it.
+    w.load(kFixtures + QStringLiteral("/нет такого.pls"));
+    w.child<QPushButton>("info2")->click();
+    w.child<QPushButton>("info3")->click();
+    QCOMPARE(w.toolkit.messages.size(), 3);
+    QCOMPARE(w.toolkit.messages[1].text,
+             QStringLiteral("Секунд:  100000\r\nМинут:  1666\r\nЧасов:  27\r\nДней:  1\r\n"
+                            "Недель:  0\r\nМесяцев:  0\r\nЛет:  0\r\n"));
+    // The stream of unknown length counts as a track but not as a length.
+    QCOMPARE(w.toolkit.messages[2].text,
+             QStringLiteral("Минимально:  100000\r\nМаксимально:  100000\r\n"
+                            "Среднее арифметическое:  100000\r\nВ среднем по списку:  50000\r\n"));
 }
 
 KORVELIN_GUI_TEST_MAIN(TestMainWindow)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace korvelin::app {
+
+// What the command line asks for. Either the window runs (with a playlist to
+// open, or none), or a text is printed and the program ends with exitCode.
+struct CommandLine {
+    bool run = false;
+    QString file;      // when run: the playlist to load at start, or empty
+    QString out;       // for standard output
+    QString err;       // for standard error
+    int exitCode = 0;  // when not run
+};
+
+// arguments[0] is the program itself. Accepted: -h/--help, -v/--version, "--"
+// to end the options, and at most one playlist file.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The arguments as file names are decoded, before any QCoreApplication exists.
+QStringList argumentsOf(int argc, const char* const* argv);
+
+}  // namespace korvelin::app

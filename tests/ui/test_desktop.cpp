@@ -1,0 +1,291 @@
+#include "gui_test_main.h"
+#include "main_window_fixture.h"
+
+#include "app/command_line.h"
+
+#include <QAccessible>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
+
+using namespace korvelin;
+using korvelin::testing::kFixtures;
+using korvelin::testing::Window;
+using korvelin::testing::writeFile;
+using korvelin::toolkit::MsgStyle;
+
+namespace {
+
+const QString kUtf8 = kFixtures + QStringLiteral("/cyrillic_utf8.pls");
+
+const QStringList kCyrillicRows{
+    QStringLiteral(" 1|Кино - Группа крови|285 сек."),
+    QStringLiteral(" 2|ДДТ - Что такое осень|301 сек."),
+    QStringLiteral(" 3|Аквариум - Город золотой|187 сек."),
+    QStringLiteral("||"),
+    QStringLiteral("*Всего треков: |3|"),
+    QStringLiteral("*Версия списка: |2|"),
+};
+
+QList<QUrl> localUrls(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    return urls;
+}
+
+// A drag from another program, sent as the window system does: to the window,
+// at a point over the list, so that Qt picks the widget that takes it.
+struct Drag {
+    QMimeData data;
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    Qt::DropAction proposed = Qt::MoveAction;
+
+    explicit Drag(const QList<QUrl>& urls) { data.setUrls(urls); }
+
+    static QPoint overList(const Window& w) {
+        return w.list()->mapTo(&w.mf, w.list()->rect().center());
+    }
+
+    // Enters and drops; returns whether the window took the drop, and with which action.
+    std::pair<bool, Qt::DropAction> dropOn(Window& w) {
+        const QPointF at = overList(w);
+        QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(proposed);
+        QCoreApplication::sendEvent(w.mf.windowHandle(), &enter);
+        if (!enter.isAccepted())
+            return {false, Qt::IgnoreAction};
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(proposed);
+        QCoreApplication::sendEvent(w.mf.windowHandle(), &drop);
+        // The load runs after the drop, from the event loop.
+        QCoreApplication::sendPostedEvents(&w.mf, QEvent::MetaCall);
+        return {drop.isAccepted(), drop.dropAction()};
+    }
+};
+
+void show(Window& w) {
+    w.mf.show();
+    if (!QTest::qWaitForWindowExposed(&w.mf))
+        qFatal("window not shown");
+}
+
+QString readerName(QObject* object) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+}  // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void commandLineFileLoads();
+    void commandLineBadFileReported();
+    void dropLoadsAndSecondDropReplaces();
+    void dropIsNeverAMove();
+    void dragRefused_data();
+    void dragRefused();
+    void droppedBadFileReported();
+    void noLoadFromOutsideDuringTheYield();
+    void accessibleNames_data();
+    void accessibleNames();
+    void statisticsNamesFollowTheLoad();
+    void scaledWindowKeepsItsDesign();
+};
+
+void TestDesktop::commandLineFileLoads() {
+    const app::CommandLine command = app::parseCommandLine({QStringLiteral("korvelin"), kUtf8});
+    QVERIFY(command.run);
+    Window w;
+    show(w);
+    w.mf.loadFile(command.file);
+    QCOMPARE(w.toolkit.dialog->shown, 0);
+    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.label("l_len"), QStringLiteral("Общая продолжительность  :  773 сек."));
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.mf.state().file_name, kUtf8);
+    QVERIFY(w.mf.state().loaded);
+    QVERIFY(w.action("Find_by_name")->isEnabled());
+    QCOMPARE(w.toolkit.yields, 1);
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestDesktop::commandLineBadFileReported() {
+    const QString missing = kFixtures + QStringLiteral("/нет такого.pls");
+    Window w;
+    show(w);
+    w.mf.loadFile(app::parseCommandLine({QStringLiteral("korvelin"), missing}).file);
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
+    QVERIFY(w.toolkit.messages.first().text.contains(missing));
+    QVERIFY(!w.mf.state().loaded);
+    QCOMPARE(w.list()->model()->rowCount(), 0);
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Korvelin."));
+}
+
+void TestDesktop::dropLoadsAndSecondDropReplaces() {
+    QTemporaryDir dir;
+    const QString second = writeFile(dir, QStringLiteral("второй.pls"),
+                                     "[playlist]\nTitle1=Only\nLength1=2\nNumberOfEntries=1\n");
+    Window w;
+    show(w);
+    QCOMPARE(Drag(localUrls({kUtf8})).dropOn(w).first, true);
+    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.mf.state().file_name, kUtf8);
+
+    QCOMPARE(Drag(localUrls({second})).dropOn(w).first, true);
+    QCOMPARE(w.rows(), (QStringList{QStringLiteral(" 1|Only|2 сек."), QStringLiteral("||"),
+                                    QStringLiteral("*Всего треков: |1|")}));
+    QCOMPARE(w.label("l_cnt"), QStringLiteral("Всего треков             :  1"));
+    QCOMPARE(w.mf.state().total_len, 2);
+    QCOMPARE(w.mf.state().file_name, second);
+    // As with a second load from the dialog, the caption stays.
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.toolkit.dialog->shown, 0);
+    QCOMPARE(w.toolkit.yields, 2);
+}
+
+void TestDesktop::dropIsNeverAMove() {
+    Window w;
+    show(w);
+    Drag drag(localUrls({kUtf8}));
+    QCOMPARE(drag.dropOn(w), std::make_pair(true, Qt::CopyAction));
+
+    Window linked;
+    show(linked);
+    Drag link(localUrls({kUtf8}));
+    link.actions = Qt::MoveAction | Qt::LinkAction;
+    QCOMPARE(link.dropOn(linked), std::make_pair(true, Qt::LinkAction));
+    QCOMPARE(linked.rows(), kCyrillicRows);
+}
+
+void TestDesktop::dragRefused_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<int>("actions");
+    const int any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("two files") << localUrls(
+                                      {kUtf8, kFixtures + QStringLiteral("/cyrillic_cp1251.pls")})
+                               << any;
+    QTest::newRow("remote") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.pls"))}
+                            << any;
+    QTest::newRow("text, no file") << QList<QUrl>{} << any;
+    QTest::newRow("move only") << localUrls({kUtf8}) << int(Qt::MoveAction);
+}
+
+void TestDesktop::dragRefused() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(int, actions);
+    Window w;
+    show(w);
+    Drag drag(urls);
+    if (urls.isEmpty())
+        drag.data.setText(kUtf8);
+    drag.actions = Qt::DropActions(actions);
+    QCOMPARE(drag.dropOn(w).first, false);
+    QVERIFY(!w.mf.state().loaded);
+    QCOMPARE(w.list()->model()->rowCount(), 0);
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestDesktop::droppedBadFileReported() {
+    Window w;
+    show(w);
+    w.mf.loadFile(kUtf8);
+    // A folder is refused by the load, with its box, as from the dialog.
+    QCOMPARE(Drag(localUrls({kFixtures})).dropOn(w).first, true);
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
+    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.mf.state().total_len, 773);
+}
+
+void TestDesktop::noLoadFromOutsideDuringTheYield() {
+    Window w;
+    show(w);
+    bool dropTaken = true;
+    w.toolkit.onYield = [&] {
+        w.toolkit.onYield = nullptr;
+        w.mf.loadFile(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+        dropTaken =
+            Drag(localUrls({kFixtures + QStringLiteral("/cyrillic_cp1251.pls")})).dropOn(w).first;
+    };
+    w.mf.loadFile(kUtf8);
+    QVERIFY(!dropTaken);
+    QCOMPARE(w.toolkit.yields, 1);
+    QCOMPARE(w.mf.state().file_name, kUtf8);
+    QCoreApplication::sendPostedEvents(&w.mf, QEvent::MetaCall);
+    QCOMPARE(w.toolkit.yields, 1);
+    QCOMPARE(w.rows(), kCyrillicRows);
+}
+
+void TestDesktop::accessibleNames_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("fr_v") << "fr_v" << QStringLiteral("Просмотрщик базы");
+    QTest::newRow("btn_load") << "btn_load" << QStringLiteral("Загрузить базу");
+    QTest::newRow("list") << "list" << QStringLiteral("Треки списка воспроизведения");
+    QTest::newRow("fr_s") << "fr_s" << QStringLiteral("Статистика");
+    QTest::newRow("l_cnt") << "l_cnt" << QStringLiteral("Всего треков: список не загружен");
+    QTest::newRow("l_len") << "l_len"
+                           << QStringLiteral("Общая продолжительность: список не загружен");
+    QTest::newRow("l_av") << "l_av"
+                          << QStringLiteral("Средняя продолжительность: список не загружен");
+    QTest::newRow("info2") << "info2"
+                           << QStringLiteral("Общая продолжительность в крупных единицах");
+    QTest::newRow("info3") << "info3"
+                           << QStringLiteral("Самый короткий, самый длинный и средний трек");
+    QTest::newRow("logo") << "logo" << QStringLiteral("Логотип Korvelin");
+}
+
+void TestDesktop::accessibleNames() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    Window w;
+    QWidget* widget = w.mf.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    // What a screen reader is told, not only the property.
+    QCOMPARE(readerName(widget), name);
+    if (qobject_cast<QAbstractButton*>(widget) || widget == w.list())
+        QVERIFY(!widget->accessibleDescription().isEmpty());
+}
+
+void TestDesktop::statisticsNamesFollowTheLoad() {
+    Window w;
+    w.load(kUtf8);
+    QCOMPARE(readerName(w.child<QLabel>("l_cnt")), QStringLiteral("Всего треков : 3"));
+    QCOMPARE(readerName(w.child<QLabel>("l_len")),
+             QStringLiteral("Общая продолжительность : 773 сек."));
+    QCOMPARE(readerName(w.child<QLabel>("l_av")),
+             QStringLiteral("Средняя продолжительность: 257 сек."));
+    // The "?" buttons keep their names.
+    QCOMPARE(readerName(w.child<QPushButton>("info2")),
+             QStringLiteral("Общая продолжительность в крупных единицах"));
+}
+
+// Run at QT_SCALE_FACTOR=2 too: places stay in device-independent pixels, the
+// picture is drawn at twice the pixels, and every text still fits its control.
+void TestDesktop::scaledWindowKeepsItsDesign() {
+    Window w;
+    show(w);
+    w.load(kUtf8);
+    const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                            ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                            : 1.0;
+    QCOMPARE(w.mf.devicePixelRatioF(), scale);
+    QCOMPARE(w.mf.centralWidget()->size(), QSize(586, 502));
+    const QPixmap shot = w.mf.grab();
+    QCOMPARE(shot.size(), w.mf.size() * scale);
+    for (const char* name : {"l_cnt", "l_len", "l_av"}) {
+        const QLabel* line = w.child<QLabel>(name);
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(), name);
+        QVERIFY2(line->fontMetrics().height() <= line->height(), name);
+    }
+    const QPushButton* load = w.child<QPushButton>("btn_load");
+    QVERIFY(load->fontMetrics().horizontalAdvance(load->text()) < load->width());
+}
+
+KORVELIN_GUI_TEST_MAIN(TestDesktop)
+#include "test_desktop.moc"
