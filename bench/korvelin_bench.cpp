@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,9 +96,102 @@ void BM_LoadToFirstPaint(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = static_cast<double>(peakRssKib()) / 1024.0;
 }
 
+// A million titles for the search: track 1 begins with "Маяк", the last track
+// with "Маяк Зенит"; neither word, nor "Щука нет", is anywhere else.
+constexpr std::int32_t kSearchTracks = 1000000;
+const QString kFirstAndLast = QStringLiteral("Маяк");
+const QString kLastOnly = QStringLiteral("Зенит");
+const QString kNowhere = QStringLiteral("Щука нет");
+
+QString searchPlaylist() {
+    QByteArray bytes = generatedBytes(kSearchTracks, false);
+    auto mark = [&bytes](std::int32_t track, const char* words) {
+        const QByteArray key = "\nTitle" + QByteArray::number(track) + '=';
+        const qsizetype at = bytes.indexOf(key);
+        bytes.insert(at + key.size(), words);
+    };
+    mark(1, "Маяк ");
+    mark(kSearchTracks, "Маяк Зенит ");
+    return scratchFile(QStringLiteral("search.pls"), bytes);
+}
+
+// The window with the search playlist loaded, once for all search benchmarks.
+LoadHarness& searchHarness() {
+    static LoadHarness& h = [&]() -> LoadHarness& {
+        LoadHarness& loaded = harness();
+        loaded.loadAndPaint(searchPlaylist());
+        return loaded;
+    }();
+    return h;
+}
+
+// Find by name through the window's menu item, the fragment typed in the box.
+void findByName(LoadHarness& h, const QString& fragment) {
+    h.toolkit.inputAnswers.append(fragment);
+    h.window.findChild<QAction*>(QStringLiteral("Find_by_name"))->trigger();
+}
+
+void findNext(LoadHarness& h) {
+    h.window.findChild<QAction*>(QStringLiteral("Find_next"))->trigger();
+}
+
+bool searchReady(benchmark::State& state, LoadHarness& h) {
+    if (h.window.state().track_cnt != kSearchTracks) {
+        state.SkipWithError("the search playlist did not load");
+        return false;
+    }
+    return true;
+}
+
+void BM_FindByName(benchmark::State& state, bool match) {
+    LoadHarness& h = searchHarness();
+    if (!searchReady(state, h))
+        return;
+    for (auto _ : state) {
+        const int messages = h.toolkit.messages;
+        findByName(h, match ? kLastOnly : kNowhere);
+        const bool found = h.toolkit.messages == messages;
+        if (found != match || (match && h.window.state().find_pos != kSearchTracks + 1)) {
+            state.SkipWithError("unexpected search result");
+            break;
+        }
+    }
+    state.counters["titles"] = kSearchTracks;
+}
+
+void BM_FindNext(benchmark::State& state, bool match) {
+    LoadHarness& h = searchHarness();
+    if (!searchReady(state, h))
+        return;
+    // Find next goes on after track 1; without a match it keeps its place, so
+    // every round scans the same tracks.
+    findByName(h, kFirstAndLast);
+    if (!match)
+        findByName(h, kNowhere);
+    for (auto _ : state) {
+        if (match) {
+            state.PauseTiming();
+            findByName(h, kFirstAndLast);
+            state.ResumeTiming();
+        }
+        const int messages = h.toolkit.messages;
+        findNext(h);
+        const bool found = h.toolkit.messages == messages;
+        if (found != match || h.window.state().find_pos != (match ? kSearchTracks + 1 : 2)) {
+            state.SkipWithError("unexpected search result");
+            break;
+        }
+    }
+    state.counters["titles"] = kSearchTracks;
+}
+
 BENCHMARK_CAPTURE(BM_Parse, utf8, false)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Parse, cp1251, true)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadToFirstPaint)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByName, match_in_last_title, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindByName, no_match, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindNext, match_in_last_title, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindNext, no_match, false)->Unit(benchmark::kMillisecond);
 
 double threadCpuMs() {
     timespec t{};
