@@ -1,16 +1,14 @@
 #include "loaded_playlist.h"
 
+#include "bulk_memory.h"
 #include "pls_line_rules.h"
 #include "utf8_check.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -109,60 +107,81 @@ constexpr char16_t kWindows1251High[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
 
-// Asks for huge pages over the untouched part of a large buffer: a million
-// tracks otherwise cost some 25,000 page faults, a good part of the load.
-void adviseHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
+// std::nearbyint without the call into the maths library that it is on plain
+// x86-64: halves to even, as the default rounding mode rounds the sum. The
+// sign of a zero result may differ, which no caller can tell.
+static_assert(FLT_EVAL_METHOD == 0, "roundHalfEven needs sums rounded to double");
+inline double roundHalfEven(double x) {
+    constexpr double kNoFraction = 4503599627370496.0;  // 2^52: no fraction bits left
+    if (!(std::fabs(x) < kNoFraction))
+        return x;  // already whole, or not a number
+    const double shift = std::copysign(kNoFraction, x);
+    return (x + shift) - shift;
 }
 
-template <typename T>
-void reserveVector(std::vector<T>& v, std::size_t n) {
-    v.reserve(n);
-    adviseHugePages(v.data(), v.capacity() * sizeof(T));
+// The UTF-8 form of each byte from 0x80 up: its length, then its bytes.
+struct Utf8Form {
+    char size;
+    char bytes[3];
+};
+
+constexpr Utf8Form utf8Form(char16_t u) {
+    if (u < 0x800)
+        return {2, {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0}};
+    return {3,
+            {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (u & 0x3F))}};
 }
 
-void reserveBytes(QByteArray& a, std::size_t n) {
-    a.reserve(static_cast<qsizetype>(n));
-    adviseHugePages(a.data(), static_cast<std::size_t>(a.capacity()));
-}
+struct Windows1251Table {
+    Utf8Form forms[128];
+    constexpr Windows1251Table() : forms() {
+        for (int i = 0; i < 128; ++i)
+            forms[i] = utf8Form(kWindows1251High[i]);
+    }
+};
+
+constexpr Windows1251Table kWindows1251Utf8;
 
 }  // namespace
 
 void appendWindows1251AsUtf8(QByteArray& out, QByteArrayView in) {
     const qsizetype start = out.size();
+    // Three bytes of room for each byte in; every form below writes three.
     out.resize(start + in.size() * 3);
     char* o = out.data() + start;
-    for (const char ch : in) {
-        const auto b = static_cast<unsigned char>(ch);
+    const char* p = in.data();
+    const char* const e = p + in.size();
+    while (p != e) {
+#ifdef __SSE2__
+        // Plain ASCII, the most of a playlist, goes across sixteen bytes at a time.
+        if (e - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(chunk) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), chunk);
+                p += 16;
+                o += 16;
+                continue;
+            }
+        }
+#endif
+        const auto b = static_cast<unsigned char>(*p++);
         if (b < 0x80) {
-            *o++ = ch;
+            *o++ = static_cast<char>(b);
             continue;
         }
-        const char16_t u = kWindows1251High[b - 0x80];
-        if (u < 0x800) {
-            *o++ = static_cast<char>(0xC0 | (u >> 6));
-            *o++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            *o++ = static_cast<char>(0xE0 | (u >> 12));
-            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *o++ = static_cast<char>(0x80 | (u & 0x3F));
-        }
+        const Utf8Form& form = kWindows1251Utf8.forms[b - 0x80];
+        o[0] = form.bytes[0];
+        o[1] = form.bytes[1];
+        o[2] = form.bytes[2];
+        o += form.size;
     }
     out.resize(o - out.data());
 }
 
 PlaylistBuilder::PlaylistBuilder() : rows_(std::make_shared<PlaylistRows>()) {}
 
-void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
+inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
     Row row;
     row.kind = kind;
     row.number = number;
@@ -170,28 +189,32 @@ void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
     rows_->rows_.push_back(row);
 }
 
-void PlaylistBuilder::addCell(const char* begin, const char* end) {
+inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     // Cells always belong to the row added last, so a row's cells stay adjacent.
+    std::vector<char>& text = rows_->cellText_;
     TextRef ref;
-    ref.offset = static_cast<std::uint32_t>(rows_->cellText_.size());
+    ref.offset = static_cast<std::uint32_t>(text.size());
     ref.size = static_cast<std::uint32_t>(end - begin);
-    rows_->cellText_.append(begin, end - begin);
+    text.insert(text.end(), begin, end);
     rows_->cells_.push_back(ref);
     ++rows_->rows_.back().cellCount;
 }
 
 void PlaylistBuilder::reserveScaled(double factor) {
-    auto scaled = [factor](auto n) {
-        return static_cast<std::size_t>(static_cast<double>(n) * factor) + 64;
+    auto reserve = [this, factor](auto& v) {
+        v.reserve(static_cast<std::size_t>(static_cast<double>(v.size()) * factor) + 64);
+        const std::size_t bytes = v.capacity() * sizeof(v[0]);
+        adviseHugePages(v.data(), bytes);
+        prefault_.add(v.data(), bytes);
     };
     PlaylistRows& r = *rows_;
-    reserveVector(r.rows_, scaled(r.rows_.size()));
-    reserveVector(r.cells_, scaled(r.cells_.size()));
-    reserveBytes(r.cellText_, scaled(r.cellText_.size()));
-    TrackNames& t = r.tracks_;
-    reserveVector(t.rows_, scaled(t.rows_.size()));
-    reserveVector(t.starts_, scaled(t.starts_.size()));
-    reserveBytes(t.pool_, scaled(t.pool_.size()));
+    reserve(r.rows_);
+    reserve(r.cells_);
+    reserve(r.cellText_);
+    reserve(r.tracks_.rows_);
+    reserve(r.tracks_.starts_);
+    reserve(r.tracks_.pool_);
+    prefault_.start();
 }
 
 void PlaylistBuilder::countLength(double seconds) {
@@ -199,7 +222,7 @@ void PlaylistBuilder::countLength(double seconds) {
     // out of the statistics.
     if (!(seconds >= 0))
         return;
-    const double rounded = std::nearbyint(seconds);
+    const double rounded = roundHalfEven(seconds);
     if (rounded > std::numeric_limits<std::int32_t>::max())
         return;
     const auto whole = static_cast<std::int32_t>(rounded);
@@ -214,7 +237,7 @@ void PlaylistBuilder::countLength(double seconds) {
             stats_.minLen = whole;
     }
     stats_.totalLen =
-        static_cast<std::int64_t>(std::nearbyint(static_cast<double>(stats_.totalLen) + seconds));
+        static_cast<std::int64_t>(roundHalfEven(static_cast<double>(stats_.totalLen) + seconds));
 }
 
 void PlaylistBuilder::addLine(const char* begin, const char* end) {
@@ -233,7 +256,7 @@ void PlaylistBuilder::addLine(const char* begin, const char* end) {
             if (tracks.count() == std::numeric_limits<std::int32_t>::max() - 1)
                 return;
             tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
-            tracks.pool_.append(vb, ve - vb);
+            tracks.pool_.insert(tracks.pool_.end(), vb, ve);
             tracks.starts_.push_back(static_cast<std::uint32_t>(tracks.pool_.size()));
             addRow(RowKind::Track, tracks.count());
             return;
@@ -258,6 +281,7 @@ void PlaylistBuilder::addLine(const char* begin, const char* end) {
 }
 
 LoadedPlaylist PlaylistBuilder::finish() {
+    prefault_.wait();
     LoadedPlaylist result;
     stats_.trackCnt = rows_->tracks_.count();
     result.stats = stats_;
@@ -286,7 +310,7 @@ bool PlaylistReader::feed(QByteArrayView bytes) {
     const char* p = bytes.data();
     const char* e = p + bytes.size();
     if (encoding_ == TextEncoding::Windows1251) {
-        converted_.clear();
+        converted_.resize(0);  // keeps its room for the next piece
         appendWindows1251AsUtf8(converted_, bytes);
         p = converted_.constData();
         e = p + converted_.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bulk_memory.h"
 #include "playlist_data.h"
 
 #include <QByteArrayView>
@@ -45,6 +46,7 @@ class PlaylistBuilder {
     void countLength(double seconds);
 
     std::shared_ptr<PlaylistRows> rows_;
+    PagePrefault prefault_;
     PlaylistStats stats_;
     bool anyLengthCounted_ = false;
     std::optional<QString> caption_;

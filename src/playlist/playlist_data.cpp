@@ -6,7 +6,7 @@ namespace korvelin {
 
 QByteArrayView TrackNames::titleUtf8(std::int32_t track) const {
     const auto i = static_cast<std::size_t>(track - 1);
-    return QByteArrayView(pool_).sliced(starts_[i], starts_[i + 1] - starts_[i]);
+    return QByteArrayView(pool_.data() + starts_[i], starts_[i + 1] - starts_[i]);
 }
 
 QString PlaylistRows::text(std::size_t index) const {
@@ -46,7 +46,7 @@ QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
         cell = subIndex - 2;
     }
     const TextRef ref = cells_[r.firstCell + cell];
-    QString value = QString::fromUtf8(QByteArrayView(cellText_).sliced(ref.offset, ref.size));
+    QString value = QString::fromUtf8(cellText_.data() + ref.offset, ref.size);
     // Every stored cell after a summary row's value came from a length line.
     const bool isLength = r.kind == RowKind::Track || cell > 0;
     if (isLength)

@@ -37,12 +37,14 @@ class TrackNames {
         return rows_[static_cast<std::size_t>(track - 1)];
     }
     // The whole pool and where each title starts (count() + 1 entries).
-    QByteArrayView pool() const { return QByteArrayView(pool_); }
+    QByteArrayView pool() const {
+        return QByteArrayView(pool_.data(), static_cast<qsizetype>(pool_.size()));
+    }
     const std::vector<std::uint32_t>& starts() const { return starts_; }
 
   private:
     friend class PlaylistBuilder;
-    QByteArray pool_;
+    std::vector<char> pool_;
     std::vector<std::uint32_t> starts_{0};
     std::vector<std::uint32_t> rows_;
 };
@@ -66,7 +68,7 @@ class PlaylistRows {
     friend class PlaylistBuilder;
     std::vector<Row> rows_;
     std::vector<TextRef> cells_;
-    QByteArray cellText_;
+    std::vector<char> cellText_;
     TrackNames tracks_;
 };
 

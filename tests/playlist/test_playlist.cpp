@@ -3,14 +3,21 @@
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line.h"
 #include "playlist/shown_number.h"
+#include "playlist/utf8_check.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -34,6 +41,183 @@ QStringList dump(const LoadedPlaylist& p) {
         out << line;
     }
     return out;
+}
+
+// The load as plain code over QString: decode the whole text, cut it at every
+// CR and LF, classify each line and build rows and statistics from it.
+struct ReferenceLoad {
+    QStringList rows;
+    PlaylistStats stats;
+    std::optional<QString> caption;
+    std::int64_t visibleRow = -1;
+};
+
+QString decodeReference(const QByteArray& bytes) {
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QString text = QStringDecoder("windows-1251").decode(bytes);
+    // The decoder gives U+FFFD for the unassigned 0x98; the reader its C1 control.
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) == 0x98)
+            text[i] = QChar(0x98);
+    }
+    return text;
+}
+
+ReferenceLoad referenceLoad(const QByteArray& bytes) {
+    ReferenceLoad r;
+    bool counted = false;
+    QString text = decodeReference(bytes);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const ClassifiedLine c = classifyLine(line);
+        const QString value = c.value.toString();
+        switch (c.kind) {
+            case LineKind::None:
+                break;
+            case LineKind::PlaylistName:
+                r.caption = value;
+                break;
+            case LineKind::Title:
+                ++r.stats.trackCnt;
+                r.rows << shownNumber(r.stats.trackCnt) + QLatin1Char('|') + value;
+                break;
+            case LineKind::Length: {
+                const double seconds = leadingNumber(value);
+                const double rounded = std::nearbyint(seconds);
+                if (seconds >= 0 && rounded <= std::numeric_limits<std::int32_t>::max()) {
+                    const auto whole = static_cast<std::int32_t>(rounded);
+                    if (!counted || seconds > r.stats.maxLen)
+                        r.stats.maxLen = whole;
+                    if (!counted || seconds < r.stats.minLen)
+                        r.stats.minLen = whole;
+                    counted = true;
+                    r.stats.totalLen = static_cast<std::int64_t>(
+                        std::nearbyint(static_cast<double>(r.stats.totalLen) + seconds));
+                }
+                if (!r.rows.isEmpty())
+                    r.rows.last() += QLatin1Char('|') + value + QStringLiteral(" сек.");
+                break;
+            }
+            case LineKind::EntryCount:
+                r.rows << QString() << QStringLiteral("*Всего треков: |") + value;
+                break;
+            case LineKind::Version:
+                r.rows << QStringLiteral("*Версия списка: |") + value;
+                r.visibleRow = r.rows.size() - 1;
+                break;
+        }
+    }
+    return r;
+}
+
+void compareWithReference(const LoadedPlaylist& p, const ReferenceLoad& r) {
+    const QStringList rows = dump(p);
+    QCOMPARE(rows.size(), r.rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] != r.rows[i])
+            QFAIL(qPrintable(
+                QStringLiteral("row %1: %2 instead of %3").arg(i).arg(rows[i], r.rows[i])));
+    }
+    QCOMPARE(p.stats.trackCnt, r.stats.trackCnt);
+    QCOMPARE(p.stats.totalLen, r.stats.totalLen);
+    QCOMPARE(p.stats.minLen, r.stats.minLen);
+    QCOMPARE(p.stats.maxLen, r.stats.maxLen);
+    QCOMPARE(p.caption, r.caption);
+    QCOMPARE(p.visibleRow, r.visibleRow);
+    QCOMPARE(p.lastRow, static_cast<std::int64_t>(r.rows.size()) - 1);
+    const TrackNames& names = p.rows->tracks();
+    QCOMPARE(names.count(), r.stats.trackCnt);
+    for (std::int32_t k = 1; k <= names.count(); ++k) {
+        const QString& row = rows[static_cast<qsizetype>(names.row(k))];
+        QVERIFY(row.startsWith(shownNumber(k) + QLatin1Char('|') + names.title(k)));
+    }
+}
+
+// Random playlist text: the known keys among other lines, values with Latin,
+// Cyrillic, '=', blanks and numbers of every form, lines of every length and
+// every kind of line end.
+class PlaylistSoup {
+  public:
+    explicit PlaylistSoup(quint64 seed) : state_(seed) {}
+
+    QByteArray lines(int count) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i) {
+            static const char* const keys[] = {"Title",
+                                               "Title1=",
+                                               "Title22=",
+                                               "Length1=",
+                                               "Length=",
+                                               "Len",
+                                               "NumberOfEntries=",
+                                               "Num",
+                                               "Version=",
+                                               "Ver",
+                                               "PlaylistName=",
+                                               "Play",
+                                               "File1=D:\\music\\",
+                                               "[playlist]",
+                                               "title1=",
+                                               ""};
+            out += keys[below(std::size(keys))];
+            if (below(3) == 0)
+                out += number();
+            else
+                out += words(below(4) == 0 ? 40 : 6);
+            static const char* const ends[] = {"\n", "\n", "\r\n", "\r", "\n\n", "\r\r\n"};
+            out += ends[below(std::size(ends))];
+        }
+        return out;
+    }
+
+    std::uint32_t below(std::size_t n) {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>((state_ >> 33) % n);
+    }
+
+  private:
+    QByteArray number() {
+        static const char* const forms[] = {"245",
+                                            "-1",
+                                            "187.25",
+                                            "0.5",
+                                            "2.5",
+                                            " 1 2",
+                                            "1e3",
+                                            "1.5E-2",
+                                            "+7",
+                                            "-0",
+                                            ".5",
+                                            "5.",
+                                            "007",
+                                            "12abc",
+                                            "123456789012345",
+                                            "1234567890123456",
+                                            "99.999999",
+                                            "3:45",
+                                            "1e999",
+                                            "",
+                                            "4294967296",
+                                            "2147483647.5"};
+        return forms[below(std::size(forms))];
+    }
+
+    QByteArray words(int most) {
+        static const char* const parts[] = {
+            "Love", " ", "Ночь", "=", "Ёж", "a", "  ", "\t", "Группа крови", "№", "—", "x=y", "Ω"};
+        QByteArray out;
+        for (int n = static_cast<int>(below(static_cast<std::size_t>(most) + 1)); n > 0; --n)
+            out += parts[below(std::size(parts))];
+        return out;
+    }
+
+    quint64 state_;
+};
+
+// UTF-8 text as Windows-1251, for the characters that code page has.
+QByteArray toWindows1251(const QByteArray& utf8Text) {
+    return QStringEncoder("windows-1251").encode(QString::fromUtf8(utf8Text));
 }
 
 const char kWinamp[] =
@@ -80,6 +264,14 @@ class TestPlaylist : public QObject {
     void fileFailures_data();
     void fileFailures();
     void fileReadsBothEncodings();
+
+    // The reader's fast paths against plain references.
+    void utf8CheckMatchesQt();
+    void shortDecimalsMatchFullConversion();
+    void windows1251LongRuns();
+    void readerMatchesLineByLineReference();
+    void largeFilesMatchReference_data();
+    void largeFilesMatchReference();
 };
 
 void TestPlaylist::shownNumbers_data() {
@@ -407,6 +599,150 @@ void TestPlaylist::fileReadsBothEncodings() {
         QCOMPARE(load.playlist->stats.trackCnt, 3);
         QCOMPARE(load.playlist->caption, std::optional<QString>(QStringLiteral("Русский рок")));
     }
+}
+
+void TestPlaylist::utf8CheckMatchesQt() {
+    auto agree = [](const QByteArray& bytes) {
+        return isValidUtf8(bytes) == QByteArrayView(bytes).isValidUtf8();
+    };
+#define KORVELIN_CHECK_UTF8(bytes)                                                                \
+    do {                                                                                          \
+        const QByteArray b_ = (bytes);                                                            \
+        if (!agree(b_))                                                                           \
+            QFAIL(                                                                                \
+                qPrintable(QStringLiteral("disagree on ") + QString::fromLatin1(b_.toHex(' ')))); \
+    } while (false)
+    // Every two-byte sequence, at every place a block boundary can cut it.
+    for (const int offset : {0, 30, 31, 32, 62, 63, 64, 95}) {
+        const QByteArray before(offset, 'a');
+        for (int a = 0x80; a < 0x100; ++a) {
+            for (int b = 0; b < 0x100; ++b) {
+                const char pair[] = {static_cast<char>(a), static_cast<char>(b)};
+                KORVELIN_CHECK_UTF8(before + QByteArray(pair, 2));
+                KORVELIN_CHECK_UTF8(before + QByteArray(pair, 2) + QByteArray(40, 'z'));
+            }
+        }
+    }
+    // Every three-byte sequence with a lead of three or four bytes, across a boundary.
+    for (int a = 0xE0; a < 0x100; ++a) {
+        for (int b = 0x70; b < 0xD0; ++b) {
+            for (int c = 0x70; c < 0xD0; ++c) {
+                const char bytes[] = {static_cast<char>(a), static_cast<char>(b),
+                                      static_cast<char>(c), static_cast<char>(0x80),
+                                      static_cast<char>(0xBF)};
+                const QByteArray before(30, 'a');
+                KORVELIN_CHECK_UTF8(before + QByteArray(bytes, 3));
+                KORVELIN_CHECK_UTF8(before + QByteArray(bytes, 4));
+                KORVELIN_CHECK_UTF8(before + QByteArray(bytes, 5) + QByteArray(64, 'z'));
+            }
+        }
+    }
+    // Longer text: runs of good and bad sequences.
+    PlaylistSoup soup(11);
+    static const char* const pieces[] = {"a",
+                                         "\n",
+                                         "\xd0\x9f",
+                                         "\xe2\x82\xac",
+                                         "\xf0\x9f\x98\x80",
+                                         "\xf4\x8f\xbf\xbf",
+                                         "\x80",
+                                         "\xc0\xaf",
+                                         "\xed\xa0\x80",
+                                         "\xf4\x90\x80\x80",
+                                         "\xe0\x80",
+                                         "\xf0"};
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text;
+        const bool good = round % 2 == 0;
+        for (int n = static_cast<int>(soup.below(200)); n > 0; --n)
+            text += pieces[soup.below(good ? 6 : std::size(pieces))];
+        KORVELIN_CHECK_UTF8(text);
+    }
+#undef KORVELIN_CHECK_UTF8
+}
+
+void TestPlaylist::shortDecimalsMatchFullConversion() {
+    // Up to 15 digits with or without a fraction take a short way; it must give
+    // the double that the full decimal conversion gives.
+    PlaylistSoup soup(5);
+    for (int round = 0; round < 100000; ++round) {
+        std::string text;
+        if (soup.below(4) == 0)
+            text += soup.below(2) ? '-' : '+';
+        const int digits = 1 + static_cast<int>(soup.below(17));
+        const int point = static_cast<int>(soup.below(static_cast<std::size_t>(digits) + 1));
+        for (int i = 0; i < digits; ++i) {
+            if (i == point && i > 0)
+                text += '.';
+            text += static_cast<char>('0' + soup.below(10));
+        }
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double got = korvelin::leadingNumber(QString::fromStdString(text));
+        if (std::memcmp(&expected, &got, sizeof got) != 0)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                 .arg(QString::fromStdString(text))
+                                 .arg(got, 0, 'g', 17)
+                                 .arg(expected, 0, 'g', 17)));
+    }
+}
+
+void TestPlaylist::windows1251LongRuns() {
+    // Long runs of ASCII go across in blocks; each byte must still be its character.
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += static_cast<char>(i % 3 == 0 ? 0x80 + (i * 7) % 128 : 0x20 + (i * 13) % 95);
+    bytes += QByteArray(70, 'q') + "\xff\xc0" + QByteArray(17, 'w');
+    QByteArray ours;
+    appendWindows1251AsUtf8(ours, bytes);
+    QCOMPARE(QString::fromUtf8(ours), decodeReference(bytes));
+}
+
+void TestPlaylist::readerMatchesLineByLineReference() {
+    PlaylistSoup soup(3);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = soup.lines(1 + static_cast<int>(soup.below(60)));
+        if (round % 4 == 1)
+            bytes = toWindows1251(bytes);
+        else if (round % 4 == 2)
+            bytes.insert(soup.below(static_cast<std::size_t>(bytes.size()) + 1), '\xe9');
+        compareWithReference(parsePlaylist(bytes), referenceLoad(bytes));
+        if (QTest::currentTestFailed()) {
+            qWarning("input: %s", bytes.toHex().constData());
+            return;
+        }
+    }
+}
+
+void TestPlaylist::largeFilesMatchReference_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("UTF-8") << 0;
+    QTest::newRow("Windows-1251") << 1;
+    // Valid UTF-8 for the first pieces, so the first reader has sized its storage.
+    QTest::newRow("invalid byte near the end") << 2;
+}
+
+void TestPlaylist::largeFilesMatchReference() {
+    // Past the size of a read piece and the sample the storage is sized from.
+    QFETCH(int, kind);
+    PlaylistSoup soup(static_cast<quint64>(17 + kind));
+    QByteArray bytes;
+    while (bytes.size() < (5 << 20))
+        bytes += soup.lines(1000);
+    if (kind == 1)
+        bytes = toWindows1251(bytes);
+    if (kind == 2)
+        bytes.insert(bytes.size() - 1000, '\xe9');
+    const ReferenceLoad reference = referenceLoad(bytes);
+    compareWithReference(parsePlaylist(bytes), reference);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.pls"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    const FileLoad load = readPlaylistFile(path);
+    QVERIFY2(load.playlist, qPrintable(load.error));
+    compareWithReference(*load.playlist, reference);
 }
 
 QTEST_GUILESS_MAIN(TestPlaylist)

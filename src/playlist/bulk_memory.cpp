@@ -1,0 +1,74 @@
+#include "bulk_memory.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace korvelin {
+
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// The whole pages of a given size inside a region, as [begin, end).
+std::pair<std::uintptr_t, std::uintptr_t> innerPages(const void* data, std::size_t bytes,
+                                                     std::uintptr_t page) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    return {(start + page - 1) & ~(page - 1), (start + bytes) & ~(page - 1)};
+}
+
+}  // namespace
+
+void adviseHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto [begin, end] = innerPages(data, bytes, kHugePage);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void PagePrefault::start() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    wait();
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> pages;
+    for (const auto& [data, bytes] : regions_) {
+        const auto range = innerPages(data, bytes, 4096);
+        if (range.second > range.first)
+            pages.push_back(range);
+    }
+    regions_.clear();
+    if (pages.empty())
+        return;
+    thread_ = std::thread([pages = std::move(pages)]() mutable {
+        // All buffers grow together, so they are faulted in slice by slice,
+        // staying ahead of the builder in each.
+        for (bool more = true; more;) {
+            more = false;
+            for (auto& [begin, end] : pages) {
+                if (begin == end)
+                    continue;
+                const std::uintptr_t sliceEnd = std::min(end, begin + kHugePage);
+                // Fails harmlessly on an old kernel or a range freed meanwhile.
+                ::madvise(reinterpret_cast<void*>(begin), sliceEnd - begin, MADV_POPULATE_WRITE);
+                begin = sliceEnd;
+                more = more || begin != end;
+            }
+        }
+    });
+#else
+    regions_.clear();
+#endif
+}
+
+void PagePrefault::wait() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+}  // namespace korvelin

@@ -1,0 +1,36 @@
+#pragma once
+
+// Help for the few large buffers of a big load. A million tracks fill some
+// 100 MB, and the kernel hands out and zeroes every new page on first touch:
+// with plain pages that is some 25,000 faults, more than the parse itself.
+
+#include <cstddef>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace korvelin {
+
+// Asks for huge pages over the whole 2 MiB pages inside [data, data + bytes).
+void adviseHugePages(const void* data, std::size_t bytes);
+
+// Faults in buffers that are about to be filled, on a thread of its own, so
+// that the zeroing of their pages runs beside the parse instead of in it. The
+// contents are never touched; a buffer freed meanwhile is harmless.
+class PagePrefault {
+  public:
+    PagePrefault() = default;
+    ~PagePrefault() { wait(); }
+    PagePrefault(const PagePrefault&) = delete;
+    PagePrefault& operator=(const PagePrefault&) = delete;
+
+    void add(const void* data, std::size_t bytes) { regions_.emplace_back(data, bytes); }
+    void start();
+    void wait();
+
+  private:
+    std::vector<std::pair<const void*, std::size_t>> regions_;
+    std::thread thread_;
+};
+
+}  // namespace korvelin
