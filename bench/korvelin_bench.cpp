@@ -213,7 +213,7 @@ int loadFromCommandLine(const QString& path, int times) {
         }
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         // The processor time tells the load's own cost on a busy machine.
-        std::printf("load_ms=%.2f load_cpu_ms=%.2f\n", ms, threadCpuMs() - cpuBefore);
+        std::printf("load_ms=%.2f\nload_cpu_ms=%.2f\n", ms, threadCpuMs() - cpuBefore);
     }
     std::printf("tracks=%d\npeak_rss_kib=%ld\n", h.window.state().track_cnt, peakRssKib());
     return 0;
