@@ -119,13 +119,15 @@ inline double roundHalfEven(double x) {
     return (x + shift) - shift;
 }
 
-// The UTF-8 form of each byte from 0x80 up: its length, then its bytes.
+// The UTF-8 form of each Windows-1251 byte: its length, then its bytes.
 struct Utf8Form {
     char size;
     char bytes[3];
 };
 
 constexpr Utf8Form utf8Form(char16_t u) {
+    if (u < 0x80)
+        return {1, {static_cast<char>(u), 0, 0}};
     if (u < 0x800)
         return {2, {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0}};
     return {3,
@@ -134,48 +136,49 @@ constexpr Utf8Form utf8Form(char16_t u) {
 }
 
 struct Windows1251Table {
-    Utf8Form forms[128];
+    Utf8Form forms[256];
     constexpr Windows1251Table() : forms() {
-        for (int i = 0; i < 128; ++i)
-            forms[i] = utf8Form(kWindows1251High[i]);
+        for (int i = 0; i < 256; ++i)
+            forms[i] = utf8Form(i < 0x80 ? static_cast<char16_t>(i) : kWindows1251High[i - 0x80]);
     }
 };
 
 constexpr Windows1251Table kWindows1251Utf8;
 
+// Writes one byte's UTF-8 form at o, three bytes whatever its length, and
+// returns the end of the form: no branch on the mix of alphabets.
+inline char* putWindows1251(char* o, char byte) {
+    const Utf8Form& form = kWindows1251Utf8.forms[static_cast<unsigned char>(byte)];
+    o[0] = form.bytes[0];
+    o[1] = form.bytes[1];
+    o[2] = form.bytes[2];
+    return o + form.size;
+}
+
 }  // namespace
 
 void appendWindows1251AsUtf8(QByteArray& out, QByteArrayView in) {
     const qsizetype start = out.size();
-    // Three bytes of room for each byte in; every form below writes three.
+    // Three bytes of room for each byte in, as each one may write three.
     out.resize(start + in.size() * 3);
     char* o = out.data() + start;
     const char* p = in.data();
     const char* const e = p + in.size();
-    while (p != e) {
 #ifdef __SSE2__
-        // Plain ASCII, the most of a playlist, goes across sixteen bytes at a time.
-        if (e - p >= 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(chunk) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), chunk);
-                p += 16;
-                o += 16;
-                continue;
-            }
-        }
-#endif
-        const auto b = static_cast<unsigned char>(*p++);
-        if (b < 0x80) {
-            *o++ = static_cast<char>(b);
+    // Plain ASCII, the most of a playlist, goes across sixteen bytes at a time.
+    for (; e - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(chunk) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), chunk);
+            o += 16;
             continue;
         }
-        const Utf8Form& form = kWindows1251Utf8.forms[b - 0x80];
-        o[0] = form.bytes[0];
-        o[1] = form.bytes[1];
-        o[2] = form.bytes[2];
-        o += form.size;
+        for (int i = 0; i < 16; ++i)
+            o = putWindows1251(o, p[i]);
     }
+#endif
+    for (; p != e; ++p)
+        o = putWindows1251(o, *p);
     out.resize(o - out.data());
 }
 
