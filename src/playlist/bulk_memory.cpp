@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -45,7 +46,7 @@ void PagePrefault::start() {
     regions_.clear();
     if (pages.empty())
         return;
-    thread_ = std::thread([pages = std::move(pages)]() mutable {
+    auto fault = [pages = std::move(pages)]() mutable {
         // All buffers grow together, so they are faulted in slice by slice,
         // staying ahead of the builder in each.
         for (bool more = true; more;) {
@@ -60,7 +61,12 @@ void PagePrefault::start() {
                 more = more || begin != end;
             }
         }
-    });
+    };
+    try {
+        thread_ = std::thread(std::move(fault));
+    } catch (const std::system_error&) {
+        // No thread to be had: the builder then faults its pages in itself.
+    }
 #else
     regions_.clear();
 #endif
