@@ -309,7 +309,20 @@ bool PlaylistReader::processLines(const char* p, const char* end) {
     return true;
 }
 
+namespace {
+// The bytes whose rows and texts tell how much storage the whole file needs.
+constexpr std::int64_t kSizingSample = 256 << 10;
+}  // namespace
+
 bool PlaylistReader::feed(QByteArrayView bytes) {
+    // A large first piece is taken in two, so that the storage is sized early.
+    const std::int64_t toSample = kSizingSample - fedSize_;
+    if (!reserved_ && expectedSize_ > kSizingSample && toSample > 0 && bytes.size() > toSample)
+        return feedPiece(bytes.first(toSample)) && feedPiece(bytes.sliced(toSample));
+    return feedPiece(bytes);
+}
+
+bool PlaylistReader::feedPiece(QByteArrayView bytes) {
     const char* p = bytes.data();
     const char* e = p + bytes.size();
     if (encoding_ == TextEncoding::Windows1251) {
@@ -335,10 +348,8 @@ bool PlaylistReader::feed(QByteArrayView bytes) {
         return false;
     carry_.append(last, e - last);
 
-    // Once the first megabytes are in, they tell how much the rest will need.
-    constexpr std::int64_t kSample = 1 << 20;
     fedSize_ += bytes.size();
-    if (!reserved_ && fedSize_ >= kSample && expectedSize_ > fedSize_) {
+    if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
         reserved_ = true;
         builder_.reserveScaled(static_cast<double>(expectedSize_) / fedSize_ * 1.02);
     }

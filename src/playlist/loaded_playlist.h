@@ -59,7 +59,7 @@ class PlaylistReader {
   public:
     explicit PlaylistReader(TextEncoding encoding);
     // The number of bytes that will be fed, when known; storage is then sized
-    // once from the first megabytes.
+    // once, from the first few hundred kilobytes.
     void setExpectedSize(std::int64_t bytes) { expectedSize_ = bytes; }
     // False once the bytes have turned out not to be UTF-8 in UTF-8 mode.
     bool feed(QByteArrayView bytes);
@@ -67,6 +67,7 @@ class PlaylistReader {
     LoadedPlaylist take() { return builder_.finish(); }
 
   private:
+    bool feedPiece(QByteArrayView bytes);
     bool processLines(const char* begin, const char* end);
     bool acceptText(const char* begin, const char* end);
 
