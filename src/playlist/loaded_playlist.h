@@ -46,7 +46,7 @@ class PlaylistBuilder {
     void countLength(double seconds);
 
     std::shared_ptr<PlaylistRows> rows_;
-    PagePrefault prefault_;
+    PagePrefault prefault_;  // after rows_, so it is joined before they go
     PlaylistStats stats_;
     bool anyLengthCounted_ = false;
     std::optional<QString> caption_;
