@@ -197,7 +197,7 @@ bool PlaylistReader::feed(QByteArrayView bytes) {
     const char* p = bytes.data();
     const char* e = p + bytes.size();
     if (encoding_ == TextEncoding::Windows1251) {
-        converted_.clear();
+        converted_.resize(0);  // keeps its capacity for the next piece
         appendWindows1251AsUtf8(converted_, bytes);
         p = converted_.constData();
         e = p + converted_.size();
@@ -209,7 +209,7 @@ bool PlaylistReader::feed(QByteArrayView bytes) {
             return true;
         if (!processLines(carry_.constData(), carry_.constData() + carry_.size()))
             return false;
-        carry_.clear();
+        carry_.resize(0);
         p = lineEnd + 1;
     }
     const char* last = e;  // just after the last line end of this piece
