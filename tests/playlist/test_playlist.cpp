@@ -12,7 +12,17 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVELIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVELIN_ASAN 1
+#endif
+#endif
 
 using namespace korvelin;
 
@@ -83,6 +93,7 @@ class TestPlaylist : public QObject {
     void fileFailures_data();
     void fileFailures();
     void fileReadsBothEncodings();
+    void fileTooLargeForMemory();
 };
 
 void TestPlaylist::shownNumbers_data() {
@@ -448,6 +459,39 @@ void TestPlaylist::fileReadsBothEncodings() {
         QCOMPARE(load.playlist->stats.trackCnt, 3);
         QCOMPARE(load.playlist->caption, std::optional<QString>(QStringLiteral("Русский рок")));
     }
+}
+
+void TestPlaylist::fileTooLargeForMemory() {
+#ifdef KORVELIN_ASAN
+    QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
+#else
+    // Each four-byte entry-count line makes two rows and a cell: this 32 MB file
+    // needs some 400 MB, and the process may grow by 128 MB only.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("short_lines.pls"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray lines = QByteArray("Num\n").repeated(1 << 20);
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(file.write(lines) == lines.size());
+    file.close();
+
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() *
+                        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = used + (rlim_t{128} << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    const FileLoad load = readPlaylistFile(path);
+    QCOMPARE(setrlimit(RLIMIT_AS, &saved), 0);
+
+    QVERIFY(!load.playlist);
+    QVERIFY2(load.error.contains(QStringLiteral("не хватает памяти")), qPrintable(load.error));
+    QVERIFY(readPlaylistFile(QStringLiteral(KORVELIN_FIXTURES "/cyrillic_utf8.pls")).playlist);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPlaylist)
