@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds every test a second time with AddressSanitizer, UndefinedBehaviorSanitizer
-# and leak checking, and runs them; any report fails the run.
+# (with float-to-integer overflow, which GCC leaves out of "undefined") and leak
+# checking, and runs them; any report fails the run.
 #   tools/sanitize.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-asan
-flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 rm -rf "$build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_BUILD_BENCH=OFF \
