@@ -13,6 +13,7 @@ packages=(
   libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xauth
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 as_root() {
