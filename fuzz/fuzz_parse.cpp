@@ -45,8 +45,15 @@ QStringList describe(const LoadedPlaylist& p) {
     for (std::size_t i = 0; i < rows.rowCount(); ++i) {
         QString line = (rows.bold(i) ? QStringLiteral("*") : QString()) + rows.text(i);
         const std::uint32_t n = rows.subItemCount(i);
-        for (std::uint32_t s = 1; s <= n; ++s)
-            line += QLatin1Char('|') + rows.subItem(i, s);
+        for (std::uint32_t s = 1; s <= n; ++s) {
+            const QString full = rows.subItem(i, s);
+            // The list's text is the whole one, or a cut prefix and an ellipsis.
+            const QString shown = rows.shownSubItem(i, s);
+            check(shown == full || (shown.endsWith(QChar(0x2026)) && shown.size() <= full.size() &&
+                                    full.startsWith(shown.chopped(1))),
+                  "shown text is not the text");
+            line += QLatin1Char('|') + full;
+        }
         check(rows.subItem(i, n + 1).isNull() && rows.subItem(i, 0).isNull(),
               "sub-item out of range");
         out << line;

@@ -31,10 +31,11 @@ pids=()
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"
   mkdir -p "$work" "$build/artifacts/$t"
-  dict=()
-  [ "$t" = fuzz_parse ] && dict=(-dict=fuzz/pls.dict)
+  # Long enough for a text beyond what the list shows (kMaxShownChars).
+  extra=()
+  [ "$t" = fuzz_parse ] && extra=(-dict=fuzz/pls.dict -max_len=20000)
   # -rss_limit_mb leaves room for ASan's shadow; -timeout catches a hang.
-  "$build/fuzz/$t" "$work" "fuzz/corpus/$(seeds "$t")" "${dict[@]}" \
+  "$build/fuzz/$t" "$work" "fuzz/corpus/$(seeds "$t")" "${extra[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$t/" >"$build/$t.log" 2>&1 &
   pids+=($!)
