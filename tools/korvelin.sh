@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   xvfb xauth
   desktop-file-utils appstream
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 as_root() {

@@ -338,7 +338,7 @@ bool PlaylistReader::feedPiece(QByteArrayView bytes) {
             return true;
         if (!processLines(carry_.constData(), carry_.constData() + carry_.size()))
             return false;
-        carry_.clear();
+        carry_.resize(0);
         p = lineEnd + 1;
     }
     const char* last = e;  // just after the last line end of this piece

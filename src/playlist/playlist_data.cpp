@@ -4,6 +4,43 @@
 
 namespace korvelin {
 
+namespace {
+
+// Cuts a text to the shown length and marks the cut; cutBefore says that the
+// bytes it was decoded from were cut already.
+QString cutText(QString text, bool cutBefore, bool* wasCut) {
+    if (text.size() > kMaxShownChars) {
+        qsizetype n = kMaxShownChars;
+        if (text.at(n - 1).isHighSurrogate())
+            --n;  // never half a character
+        text.truncate(n);
+        cutBefore = true;
+    }
+    if (cutBefore)
+        text += QChar(0x2026);
+    if (wasCut)
+        *wasCut = cutBefore;
+    return text;
+}
+
+QString decodeShown(QByteArrayView utf8, bool* wasCut) {
+    // Every UTF-16 unit takes at most three bytes, so this many bytes always
+    // hold more than the shown characters.
+    constexpr qsizetype kBytes = 3 * kMaxShownChars + 3;
+    if (utf8.size() <= kBytes)
+        return cutText(QString::fromUtf8(utf8), false, wasCut);
+    qsizetype end = kBytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end;
+    return cutText(QString::fromUtf8(utf8.first(end)), true, wasCut);
+}
+
+}  // namespace
+
+QString shownText(const QString& text) {
+    return text.size() <= kMaxShownChars ? text : cutText(text, true, nullptr);
+}
+
 QByteArrayView TrackNames::titleUtf8(std::int32_t track) const {
     const auto i = static_cast<std::size_t>(track - 1);
     return QByteArrayView(pool_.data() + starts_[i], starts_[i + 1] - starts_[i]);
@@ -35,6 +72,18 @@ std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
+    return cellText(index, subIndex, false);
+}
+
+QString PlaylistRows::shownSubItem(std::size_t index, std::uint32_t subIndex) const {
+    return cellText(index, subIndex, true);
+}
+
+QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
+    bool wasCut = false;
+    const auto decode = [shown, &wasCut](QByteArrayView utf8) {
+        return shown ? decodeShown(utf8, &wasCut) : QString::fromUtf8(utf8);
+    };
     const Row& r = rows_[index];
     if (subIndex == 0 || subIndex > subItemCount(index))
         return {};
@@ -42,14 +91,14 @@ QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
     std::uint32_t cell = subIndex - 1;
     if (r.kind == RowKind::Track) {
         if (subIndex == 1)
-            return tracks_.title(r.number);
+            return decode(tracks_.titleUtf8(r.number));
         cell = subIndex - 2;
     }
     const TextRef ref = cells_[r.firstCell + cell];
-    QString value = QString::fromUtf8(cellText_.data() + ref.offset, ref.size);
+    QString value = decode(QByteArrayView(cellText_.data() + ref.offset, ref.size));
     // Every stored cell after a summary row's value came from a length line.
     const bool isLength = r.kind == RowKind::Track || cell > 0;
-    if (isLength)
+    if (isLength && !wasCut)
         value += QStringLiteral(" сек.");
     return value;
 }

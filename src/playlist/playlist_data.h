@@ -9,6 +9,14 @@
 
 namespace korvelin {
 
+// The most characters of a text from the file that the window shows: a longer
+// text is cut there and ends in "…". No cell or caption has room for more, and
+// laying out megabytes of text would stall every repaint.
+constexpr qsizetype kMaxShownChars = 4096;
+
+// A text as the window shows it: whole, or cut at kMaxShownChars.
+QString shownText(const QString& text);
+
 enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
 
 // A piece of a UTF-8 text pool.
@@ -62,10 +70,14 @@ class PlaylistRows {
     std::uint32_t subItemCount(std::size_t index) const;
     // Sub-item 1 is the second column; empty past the row's last sub-item.
     QString subItem(std::size_t index, std::uint32_t subIndex) const;
+    // The sub-item as the list shows it (shownText), decoding no more of a
+    // long text than is shown; a cut length loses its seconds suffix.
+    QString shownSubItem(std::size_t index, std::uint32_t subIndex) const;
     const TrackNames& tracks() const { return tracks_; }
 
   private:
     friend class PlaylistBuilder;
+    QString cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     std::vector<Row> rows_;
     std::vector<TextRef> cells_;
     std::vector<char> cellText_;

@@ -7,8 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <new>
 
 namespace korvelin {
+
+// The rows address their texts with 32-bit offsets, and Windows-1251 text takes
+// at most three bytes a character in UTF-8.
+static_assert(3 * kMaxPlaylistFileBytes < (std::int64_t{1} << 32));
 
 namespace {
 
@@ -116,25 +121,32 @@ FileLoad readPlaylistFile(const QString& path) {
         return result;
     }
 
-    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
-        if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
-            result.error = failure(path, reasonText(errno));
-            return result;
+    // A file of short lines needs many times its size in rows; a machine that
+    // runs out refuses the file rather than ending the program.
+    try {
+        for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
+            if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
+                result.error = failure(path, reasonText(errno));
+                return result;
+            }
+            PlaylistReader reader(encoding);
+            reader.setExpectedSize(info.st_size);
+            bool textOk = true;
+            if (const int error = readAll(fd.get(), reader, textOk); error != 0) {
+                result.error = failure(path, error == EFBIG ? tooLarge() : reasonText(error));
+                return result;
+            }
+            if (textOk) {
+                result.playlist = reader.take();
+                return result;
+            }
+            // Not UTF-8 after all: read it again as Windows-1251, from the start.
         }
-        PlaylistReader reader(encoding);
-        reader.setExpectedSize(info.st_size);
-        bool textOk = true;
-        if (const int error = readAll(fd.get(), reader, textOk); error != 0) {
-            result.error = failure(path, error == EFBIG ? tooLarge() : reasonText(error));
-            return result;
-        }
-        if (textOk) {
-            result.playlist = reader.take();
-            return result;
-        }
-        // Not UTF-8 after all: read it again as Windows-1251, from the start.
+    } catch (const std::bad_alloc&) {
+        result.playlist.reset();
+        result.error = failure(path, QStringLiteral("не хватает памяти, чтобы прочитать файл"));
     }
-    return result;  // not reached: Windows-1251 accepts every byte
+    return result;  // Windows-1251 accepts every byte, so only a failure comes here
 }
 
 }  // namespace korvelin

@@ -35,7 +35,7 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return index.column() == 0
                        ? rows_->text(row)
-                       : rows_->subItem(row, static_cast<std::uint32_t>(index.column()));
+                       : rows_->shownSubItem(row, static_cast<std::uint32_t>(index.column()));
         case Qt::FontRole:
             if (index.column() == 0 && rows_->bold(row))
                 return boldFont_;

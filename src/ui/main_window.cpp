@@ -313,7 +313,7 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
     if (playlist.visibleRow >= 0)
         list->ensureVisible(static_cast<std::size_t>(playlist.visibleRow));
     if (playlist.caption)
-        setWindowTitle(literalWindowTitle(*playlist.caption));
+        setWindowTitle(literalWindowTitle(shownText(*playlist.caption)));
 
     l_cnt->setText(trackCountLabel(stats.trackCnt));
     l_len->setText(totalLengthLabel(stats.totalLen));

@@ -19,7 +19,17 @@
 #include <limits>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVELIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVELIN_ASAN 1
+#endif
+#endif
 
 using namespace korvelin;
 
@@ -260,6 +270,9 @@ class TestPlaylist : public QObject {
     void lengthsGoToTheRowAddedLast();
     void caption();
     void labels();
+    void shownTexts_data();
+    void shownTexts();
+    void longCellsAreCutForTheList();
 
     void fileFailures_data();
     void fileFailures();
@@ -272,6 +285,7 @@ class TestPlaylist : public QObject {
     void readerMatchesLineByLineReference();
     void largeFilesMatchReference_data();
     void largeFilesMatchReference();
+    void fileTooLargeForMemory();
 };
 
 void TestPlaylist::shownNumbers_data() {
@@ -571,6 +585,44 @@ void TestPlaylist::labels() {
         QCOMPARE(label.indexOf(QLatin1Char(':')), 25);
 }
 
+void TestPlaylist::shownTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    const QString full(kMaxShownChars, QLatin1Char('a'));
+    QTest::newRow("short") << QStringLiteral("Кино") << QStringLiteral("Кино");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("just fits") << full << full;
+    QTest::newRow("one more") << full + QLatin1Char('b') << full + ellipsis;
+    // A character outside the BMP across the cut is dropped whole.
+    QTest::newRow("surrogate pair at the cut")
+        << full.chopped(1) + QStringLiteral("\U0001F3B5") << full.chopped(1) + ellipsis;
+}
+
+void TestPlaylist::shownTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shownText(text), shown);
+}
+
+void TestPlaylist::longCellsAreCutForTheList() {
+    // Three-byte characters, so the cut falls inside a character's bytes.
+    const QString title = QString(kMaxShownChars + 10, QChar(0x2116));
+    const QByteArray length = "1" + QByteArray(kMaxShownChars * 2, '0');
+    const LoadedPlaylist p = parsePlaylist("Title1=" + title.toUtf8() + "\nLength1=" + length +
+                                           "\nLength1=5\nNumberOfEntries=" + length + "\n");
+    const PlaylistRows& rows = *p.rows;
+    const QString ellipsis(QChar(0x2026));
+    QCOMPARE(rows.shownSubItem(0, 1), title.left(kMaxShownChars) + ellipsis);
+    QCOMPARE(rows.subItem(0, 1), title);
+    // A cut length has no room left for its suffix.
+    QCOMPARE(rows.shownSubItem(0, 2), QString::fromLatin1(length.left(kMaxShownChars)) + ellipsis);
+    QCOMPARE(rows.subItem(0, 2), QString::fromLatin1(length) + QStringLiteral(" сек."));
+    QCOMPARE(rows.shownSubItem(0, 3), QStringLiteral("5 сек."));
+    QCOMPARE(rows.shownSubItem(2, 1), QString::fromLatin1(length.left(kMaxShownChars)) + ellipsis);
+    QCOMPARE(rows.shownSubItem(2, 2), QString());
+}
+
 void TestPlaylist::fileFailures_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
@@ -743,6 +795,39 @@ void TestPlaylist::largeFilesMatchReference() {
     const FileLoad load = readPlaylistFile(path);
     QVERIFY2(load.playlist, qPrintable(load.error));
     compareWithReference(*load.playlist, reference);
+}
+
+void TestPlaylist::fileTooLargeForMemory() {
+#ifdef KORVELIN_ASAN
+    QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
+#else
+    // Each four-byte entry-count line makes two rows and a cell: this 32 MB file
+    // needs some 400 MB, and the process may grow by 128 MB only.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("short_lines.pls"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray lines = QByteArray("Num\n").repeated(1 << 20);
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(file.write(lines) == lines.size());
+    file.close();
+
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() *
+                        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = used + (rlim_t{128} << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    const FileLoad load = readPlaylistFile(path);
+    QCOMPARE(setrlimit(RLIMIT_AS, &saved), 0);
+
+    QVERIFY(!load.playlist);
+    QVERIFY2(load.error.contains(QStringLiteral("не хватает памяти")), qPrintable(load.error));
+    QVERIFY(readPlaylistFile(QStringLiteral(KORVELIN_FIXTURES "/cyrillic_utf8.pls")).playlist);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPlaylist)

@@ -20,6 +20,8 @@ class FakeOpenFileDialog : public toolkit::OpenFileDialog {
         ++shown;
         // An empty answer is a cancel; with no answer left, too.
         fileName_ = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (onShown)
+            onShown();
     }
     QString fileName() const override { return fileName_; }
 
@@ -27,6 +29,8 @@ class FakeOpenFileDialog : public toolkit::OpenFileDialog {
     QString filter;
     QStringList answers;
     int shown = 0;
+    // Runs as the dialog closes, before the load reads the chosen file.
+    std::function<void()> onShown;
 
   private:
     QString fileName_;

@@ -7,10 +7,13 @@
 #include "toolkit/qt_list_view.h"
 #include "ui/main_window.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QFile>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace korvelin::testing {

@@ -1,0 +1,1 @@
+PlaylistName=Ёж 🎵 listTitle1=ПриLength1=10NumberOfEntries=1Version=2
