@@ -148,9 +148,9 @@ void BM_FindByName(benchmark::State& state, bool match) {
     if (!searchReady(state, h))
         return;
     for (auto _ : state) {
-        const int messages = h.toolkit.messages;
+        const qsizetype messages = h.toolkit.messages.size();
         findByName(h, match ? kLastOnly : kNowhere);
-        const bool found = h.toolkit.messages == messages;
+        const bool found = h.toolkit.messages.size() == messages;
         if (found != match || (match && h.window.state().find_pos != kSearchTracks + 1)) {
             state.SkipWithError("unexpected search result");
             break;
@@ -174,9 +174,9 @@ void BM_FindNext(benchmark::State& state, bool match) {
             findByName(h, kFirstAndLast);
             state.ResumeTiming();
         }
-        const int messages = h.toolkit.messages;
+        const qsizetype messages = h.toolkit.messages.size();
         findNext(h);
-        const bool found = h.toolkit.messages == messages;
+        const bool found = h.toolkit.messages.size() == messages;
         if (found != match || h.window.state().find_pos != (match ? kSearchTracks + 1 : 2)) {
             state.SkipWithError("unexpected search result");
             break;
@@ -208,7 +208,7 @@ int loadFromCommandLine(const QString& path, int times) {
         const double cpuBefore = threadCpuMs();
         timer.start();
         if (!h.loadAndPaint(path)) {
-            std::fprintf(stderr, "load failed: %s\n", qPrintable(h.toolkit.lastMessage));
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(h.toolkit.messages.isEmpty() ? QString() : h.toolkit.messages.last().text));
             return 1;
         }
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;

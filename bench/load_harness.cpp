@@ -11,6 +11,8 @@
 namespace korvelin::bench {
 
 LoadHarness::LoadHarness() {
+    // The load's one yield handles events, as the real toolkit's does.
+    toolkit.onYield = [] { QCoreApplication::processEvents(); };
     auto* list = window.findChild<toolkit::QtListView*>(QStringLiteral("list"));
     loadButton_ = window.findChild<QPushButton*>(QStringLiteral("btn_load"));
     viewport_ = list->viewport();
@@ -32,10 +34,10 @@ bool LoadHarness::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool LoadHarness::loadAndPaint(const QString& path) {
-    const int messagesBefore = toolkit.messages;
+    const qsizetype messagesBefore = toolkit.messages.size();
     toolkit.dialog->answers.append(path);
     loadButton_->click();
-    if (toolkit.messages != messagesBefore)
+    if (toolkit.messages.size() != messagesBefore)
         return false;
     // The list paints when its update request comes round, as in the program.
     const std::int64_t before = paints_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench_toolkit.h"
+#include "fake_toolkit.h"
 
 #include "ui/main_window.h"
 
@@ -25,7 +25,7 @@ class LoadHarness : public QObject {
     // paint or the load reported an error.
     bool loadAndPaint(const QString& path);
 
-    BenchToolkit toolkit;
+    testing::FakeToolkit toolkit;
     ui::MainWindow window{&toolkit};
 
   protected:
