@@ -18,25 +18,6 @@ namespace korvelin {
 
 namespace {
 
-// The first CR or LF in [p, e), or e.
-const char* findLineEnd(const char* p, const char* e) {
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (e - p >= 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    while (p != e && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
-}
-
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
@@ -56,6 +37,19 @@ inline std::uint64_t lineEndMask64(const char* p) {
     return mask;
 }
 #endif
+
+// The first CR or LF in [p, e), or e.
+const char* findLineEnd(const char* p, const char* e) {
+#ifdef __SSE2__
+    for (; e - p >= 64; p += 64) {
+        if (const std::uint64_t mask = lineEndMask64(p))
+            return p + __builtin_ctzll(mask);
+    }
+#endif
+    while (p != e && !isLineEnd(*p))
+        ++p;
+    return p;
+}
 
 // Calls addLine(begin, end) for each non-empty line of [p, e), a line ending at
 // each CR and at each LF; empty lines carry nothing and are passed over.
