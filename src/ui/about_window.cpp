@@ -104,10 +104,10 @@ AboutWindow::AboutWindow() : QDialog(nullptr) {
 
 void AboutWindow::createControls() {
     // Made front to back; each new control goes behind the ones before it.
-    picIcon = createLabel("picIcon", twipsRect(60, 60, 1560, 1965), rgb(128, 128, 255),
-                          Qt::AlignLeft, this);
-    picIcon->setWordWrap(false);
-    picIcon->setPixmap(QPixmap(QStringLiteral(":/korvelin/logo.png")));
+    picIcon = new LogoPicture(LogoPicture::Fit::Unscaled, this);
+    picIcon->setObjectName(QStringLiteral("picIcon"));
+    picIcon->setGeometry(twipsRect(60, 60, 1560, 1965));
+    setBackground(picIcon, rgb(128, 128, 255));
     picIcon->lower();
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);

@@ -20,7 +20,7 @@ class AboutWindow : public QDialog {
     void createControls();
     void startUp();
 
-    QLabel* picIcon = nullptr;
+    QWidget* picIcon = nullptr;
     QPushButton* cmdOK = nullptr;
     QLabel* lblDescription = nullptr;
     QLabel* lblTitle = nullptr;

@@ -1,6 +1,8 @@
 #include "design.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 
@@ -15,8 +17,17 @@ void registerResources() {
     initKorvelinResources();
 }
 
+QString interfaceFontFamily() {
+    static const QString family = [] {
+        const QString designed = QStringLiteral("Liberation Sans");
+        return QFontDatabase::hasFamily(designed) ? designed : QApplication::font().family();
+    }();
+    return family;
+}
+
 QFont interfaceFont(qreal pointSize, bool bold) {
     QFont font = QApplication::font();
+    font.setFamilies({interfaceFontFamily()});
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
@@ -33,6 +44,36 @@ void setButtonColor(QWidget* button, const QColor& color) {
     QPalette p = button->palette();
     p.setColor(QPalette::Button, color);
     button->setPalette(p);
+    // The style's own buttons are a light gradient; the design's are one colour.
+    const QString sheet = QStringLiteral(
+        "QPushButton { background-color: %1; border: 1px solid %2; border-radius: 2px;"
+        " padding: 0px; }"
+        "QPushButton:hover { background-color: %3; }"
+        "QPushButton:pressed { background-color: %4; }"
+        "QPushButton:focus { border: 2px solid %5; }");
+    button->setStyleSheet(sheet.arg(color.name(), color.darker(160).name(),
+                                    color.lighter(108).name(), color.darker(125).name(),
+                                    color.darker(300).name()));
+}
+
+QPixmap logoPicture(qreal devicePixelRatio) {
+    if (devicePixelRatio <= 1.0)
+        return QPixmap(QStringLiteral(":/korvelin/logo.png"));
+    QPixmap twice(QStringLiteral(":/korvelin/logo@2x.png"));
+    twice.setDevicePixelRatio(2.0);
+    return twice;
+}
+
+LogoPicture::LogoPicture(Fit fit, QWidget* parent) : QWidget(parent), fit_(fit) {}
+
+void LogoPicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap picture = logoPicture(devicePixelRatioF());
+    if (fit_ == Fit::Stretch)
+        painter.drawPixmap(rect(), picture);
+    else
+        painter.drawPixmap(QPoint(0, 0), picture);
 }
 
 }  // namespace korvelin::ui

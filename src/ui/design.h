@@ -5,9 +5,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
-
-class QWidget;
+#include <QWidget>
 
 namespace korvelin::ui {
 
@@ -25,12 +25,35 @@ inline QColor rgb(int red, int green, int blue) {
 // Registers the program's pictures; the windows call it before using them.
 void registerResources();
 
-// The system interface font at a designed size and weight.
+// The family that stands in for the designed sans-serif, whose metrics the
+// designed label boxes were laid out for; the system interface font's family
+// where it is not installed.
+QString interfaceFontFamily();
+// The interface font at a designed size and weight.
 QFont interfaceFont(qreal pointSize, bool bold);
 
 // Paints a widget's whole box in one colour.
 void setBackground(QWidget* widget, const QColor& color);
-// Gives a button its own face colour.
+// Gives a button its own face colour, painted flat, with a darker face while
+// pressed and a dark rim while it has the focus.
 void setButtonColor(QWidget* button, const QColor& color);
+
+// The program's picture, 100 x 100 logical pixels, in the resolution that
+// suits a device pixel ratio.
+QPixmap logoPicture(qreal devicePixelRatio);
+
+// A picture control: the logo, drawn at the screen's device pixel ratio,
+// either stretched to fill its box or unscaled from its top-left corner.
+class LogoPicture : public QWidget {
+  public:
+    enum class Fit { Stretch, Unscaled };
+    LogoPicture(Fit fit, QWidget* parent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    Fit fit_;
+};
 
 }  // namespace korvelin::ui
