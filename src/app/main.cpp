@@ -1,7 +1,9 @@
 #include "app/command_line.h"
+#include "toolkit/qt_toolkit.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -25,6 +27,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELIN_APP_ID));
     // The designed colours of buttons and frames need a style that paints them.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Every text of the program is Russian, so Qt's own are too, whatever the
+    // locale; without the translation they stay English.
+    korvelin::toolkit::installQtTranslation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
     korvelin::ui::MainWindow window;
     window.show();

@@ -33,9 +33,9 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            return index.column() == 0
-                       ? rows_->text(row)
-                       : rows_->shownSubItem(row, static_cast<std::uint32_t>(index.column()));
+        // The whole shown text; the view offers it only where the cell cannot show it all.
+        case Qt::ToolTipRole:
+            return shown(row, index.column());
         case Qt::FontRole:
             if (index.column() == 0 && rows_->bold(row))
                 return boldFont_;
@@ -49,6 +49,30 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+QString PlaylistModel::shown(std::size_t row, int column) const {
+    return column == 0 ? rows_->text(row)
+                       : rows_->shownSubItem(row, static_cast<std::uint32_t>(column));
+}
+
+QString PlaylistModel::rowText(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    const auto r = static_cast<std::size_t>(row);
+    const int cells = qMin(1 + static_cast<int>(rows_->subItemCount(r)), columnCount());
+    QStringList texts;
+    for (int column = 0; column < cells; ++column)
+        texts.append(shown(r, column).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+    return texts.join(QLatin1Char('\t'));
+}
+
+bool PlaylistModel::isCut(const QModelIndex& index) const {
+    if (!index.isValid() || !rows_ || index.column() == 0)
+        return false;  // the first column holds derived texts only
+    const auto row = static_cast<std::size_t>(index.row());
+    const auto column = static_cast<std::uint32_t>(index.column());
+    return rows_->subItem(row, column).size() > kMaxShownChars;
 }
 
 QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -33,8 +33,16 @@ class PlaylistModel : public QAbstractTableModel {
     void setCellColor(int row, int column, Color color);
     void setTextColor(Color color);
     void setBoldFont(const QFont& font) { boldFont_ = font; }
+    // The cells a row holds, as shown, joined by tabs: one line of
+    // tab-separated text. A tab inside a cell becomes a blank, so the line
+    // keeps one field per cell.
+    QString rowText(int row) const;
+    // Whether a cell's shown text was cut for length.
+    bool isCut(const QModelIndex& index) const;
 
   private:
+    QString shown(std::size_t row, int column) const;
+
     std::shared_ptr<const PlaylistRows> rows_;
     QStringList headers_;
     QStringList keys_;

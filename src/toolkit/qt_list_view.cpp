@@ -3,8 +3,14 @@
 #include "playlist_model.h"
 #include "twips.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolTip>
 
 namespace korvelin::toolkit {
 
@@ -85,6 +91,61 @@ void QtListView::refresh() {
 
 QString QtListView::columnKey(int column) const {
     return model_->columnKey(column);
+}
+
+void QtListView::copySelectedRow() {
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(model_->rowText(selected.first().row()));
+}
+
+bool QtListView::isCellShortened(const QModelIndex& index) const {
+    if (!index.isValid())
+        return false;
+    if (model_->isCut(index))
+        return true;
+    // The room the delegate gives the text, as the style lays out a cell.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.index = index;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = index.data(Qt::DisplayRole).toString();
+    const QVariant font = index.data(Qt::FontRole);
+    if (font.isValid())
+        option.font = font.value<QFont>();
+    const QWidget* widget = this;
+    QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, widget) + 1;
+    room.adjust(margin, 0, -margin, 0);
+    return QFontMetrics(option.font).horizontalAdvance(option.text) > room.width();
+}
+
+bool QtListView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    // A cell that shows its whole text needs no tip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data(Qt::ToolTipRole).toString();
+    if (text.isEmpty() || !isCellShortened(index)) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    return true;
+}
+
+void QtListView::keyPressEvent(QKeyEvent* event) {
+    // The view's own copy would take the current cell alone.
+    if (event->matches(QKeySequence::Copy)) {
+        copySelectedRow();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 }  // namespace korvelin::toolkit

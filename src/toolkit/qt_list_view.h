@@ -28,8 +28,17 @@ class QtListView : public QTableView, public ListView {
     PlaylistModel* playlistModel() const { return model_; }
     QString columnKey(int column) const;
 
+    // Puts the selected row on the clipboard as one line of tab-separated
+    // cells; does nothing when no row is selected.
+    void copySelectedRow();
+    // Whether a cell shows less than its whole text: elided at its column's
+    // current width, or cut for length.
+    bool isCellShortened(const QModelIndex& index) const;
+
   protected:
     void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void updateRowHeight();

@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace korvelin::toolkit {
 
@@ -30,10 +30,8 @@ class QtOpenFileDialog : public OpenFileDialog {
     void setFilter(const QString& filter) override { filters_ = qtNameFilters(filter); }
 
     void showOpen() override {
-        // After a first choice the dialog starts in that file's folder.
-        const QString start = fileName_.isEmpty() ? initDir_ : QFileInfo(fileName_).absolutePath();
         fileName_ = QFileDialog::getOpenFileName(
-            owner_, QStringLiteral("Открыть список проигрывания"), start,
+            owner_, QStringLiteral("Открыть список проигрывания"), initDir_,
             filters_.join(QStringLiteral(";;")), nullptr, QFileDialog::HideNameFilterDetails);
     }
 
@@ -89,6 +87,20 @@ void QtToolkit::yield() {
     QCoreApplication::processEvents();
 }
 
+QString QtToolkit::appPath() const {
+    return QCoreApplication::applicationDirPath();
+}
+
+bool installQtTranslation(const QString& folder) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
 void QtMenuEntry::setEnabled(bool enabled) {
     action_->setEnabled(enabled);
 }
@@ -100,6 +112,9 @@ bool QtMenuEntry::isEnabled() const {
 void QtMenuEntry::setCaption(const QString& caption) {
     QString text = caption;
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    // A tab would start the shortcut column and split the caption; it shows as
+    // the blank it looks like.
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     action_->setText(text);
 }
 

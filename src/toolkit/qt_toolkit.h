@@ -20,6 +20,7 @@ class QtToolkit : public Toolkit {
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     void yield() override;
+    QString appPath() const override;
 
   private:
     QPointer<QWidget> owner_;
@@ -37,6 +38,11 @@ class QtMenuEntry : public MenuEntry {
   private:
     QAction* action_;
 };
+
+// Installs Qt's Russian translation of its own texts (dialogs, box buttons,
+// edit menus) from a folder of translations; false, and nothing installed,
+// when it is not there.
+bool installQtTranslation(const QString& folder);
 
 // A toolkit filter ("shown|pattern|...") as Qt name filters whose patterns
 // match in any letter case.

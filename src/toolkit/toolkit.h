@@ -82,6 +82,8 @@ class Toolkit {
                              const QString& defaultText) = 0;
     // Handles the window events that are waiting, then returns.
     virtual void yield() = 0;
+    // The folder that holds the program's executable.
+    virtual QString appPath() const = 0;
 };
 
 // The program's title, used by boxes that have none of their own.

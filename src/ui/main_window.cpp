@@ -9,14 +9,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScopeGuard>
+#include <QStandardPaths>
 
 namespace korvelin::ui {
 
@@ -105,7 +107,58 @@ Qt::DropAction readingAction(const QDropEvent& event) {
     return Qt::IgnoreAction;
 }
 
+// Marks a load as running for as long as it lives, whichever way it ends.
+class LoadGuard {
+  public:
+    explicit LoadGuard(bool& running) : running_(running) { running_ = true; }
+    ~LoadGuard() { running_ = false; }
+    LoadGuard(const LoadGuard&) = delete;
+    LoadGuard& operator=(const LoadGuard&) = delete;
+
+  private:
+    bool& running_;
+};
+
+// The busy pointer over a long load, taken back before any box appears and in
+// any case when the load ends.
+class BusyPointer {
+  public:
+    explicit BusyPointer(bool show) : shown_(show) {
+        if (shown_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyPointer() { restore(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    void restore() {
+        if (shown_)
+            QApplication::restoreOverrideCursor();
+        shown_ = false;
+    }
+
+  private:
+    bool shown_;
+};
+
+QString canonicalFolder(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+}
+
 }  // namespace
+
+QString installedProgramFolder() {
+    return QStringLiteral(KORVELIN_INSTALLED_BINDIR);
+}
+
+QString firstDialogFolder(const QString& programFolder, const QString& installedFolder) {
+    if (canonicalFolder(programFolder) != canonicalFolder(installedFolder))
+        return programFolder;
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
+}
 
 MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     : QMainWindow(parent),
@@ -166,11 +219,9 @@ void MainWindow::createControls() {
     info2 = createButton("info2", QStringLiteral("?"), twipsRect(60, 480, 255, 255), fr_s);
     info3 = createButton("info3", QStringLiteral("?"), twipsRect(60, 720, 255, 255), fr_s);
 
-    logo = new QLabel(client);
+    logo = new LogoPicture(LogoPicture::Fit::Stretch, client);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setGeometry(twipsRect(7380, 6240, 1380, 1260));
-    logo->setPixmap(QPixmap(QStringLiteral(":/korvelin/logo.png")));
-    logo->setScaledContents(true);
 
     setTabOrder(btn_load, list);
     setTabOrder(list, info2);
@@ -223,16 +274,23 @@ void MainWindow::createActions() {
                           QKeySequence(Qt::CTRL | Qt::Key_F));
     Find_next =
         action("Find_next", QStringLiteral("Найти далее ()"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    exit = action("exit", QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    exit_item = action("exit", QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_X));
+    // The desktop's usual quit key as well; the menu shows the designed one.
+    exit_item->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     about = action("about", QStringLiteral("О программе"), QKeySequence(Qt::Key_F1));
+    // Copying the selected row works wherever the focus is in the window.
+    copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
+    addAction(copy_row);
     findByNameEntry_ = std::make_unique<toolkit::QtMenuEntry>(Find_by_name);
     findNextEntry_ = std::make_unique<toolkit::QtMenuEntry>(Find_next);
 
     connect(Open, &QAction::triggered, this, &MainWindow::loadPlaylist);
     connect(Find_by_name, &QAction::triggered, this, &MainWindow::findByName);
     connect(Find_next, &QAction::triggered, this, &MainWindow::findNext);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(exit_item, &QAction::triggered, this, &QWidget::close);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(copy_row, &QAction::triggered, list, &toolkit::QtListView::copySelectedRow);
 }
 
 void MainWindow::createMenus() {
@@ -242,7 +300,7 @@ void MainWindow::createMenus() {
     file->addAction(Find_by_name);
     file->addAction(Find_next);
     file->addSeparator()->setObjectName(QStringLiteral("a1"));
-    file->addAction(exit);
+    file->addAction(exit_item);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
     help->addAction(about);
@@ -252,7 +310,7 @@ void MainWindow::startUp() {
     findByNameEntry_->setEnabled(false);
     findNextEntry_->setEnabled(false);
     state_.loaded = false;
-    cd1->setInitDir(QCoreApplication::applicationDirPath());
+    cd1->setInitDir(firstDialogFolder(toolkit_.appPath(), installedProgramFolder()));
     cd1->setFilter(QStringLiteral("*.pls|*.PLS"));
     // Widths are taken afresh from the list's width, in single precision.
     const auto width = static_cast<float>(list->widthTwips());
@@ -263,33 +321,39 @@ void MainWindow::startUp() {
 }
 
 void MainWindow::loadPlaylist() {
-    // The load yields once; its own controls must not start a second one then.
-    if (loading_)
-        return;
-    loading_ = true;
-    const auto done = qScopeGuard([this] { loading_ = false; });
-
-    cd1->showOpen();
-    state_.file_name = cd1->fileName();
-    if (state_.file_name.isEmpty())
-        return;
-    load(state_.file_name);
+    runLoad([this] {
+        cd1->showOpen();
+        return cd1->fileName();
+    });
 }
 
 void MainWindow::loadFile(const QString& path) {
+    runLoad([&path] { return path; });
+}
+
+// The one road of every load, from the dialog, an argument or a drop.
+template <typename ChoosePath>
+void MainWindow::runLoad(ChoosePath choosePath) {
+    // The load yields once; its own controls must not start a second one then.
     if (loading_)
         return;
-    loading_ = true;
-    const auto done = qScopeGuard([this] { loading_ = false; });
-    state_.file_name = path;
-    load(path);
+    const LoadGuard running(loading_);
+    state_.file_name = choosePath();
+    if (state_.file_name.isEmpty())
+        return;
+    // The next dialog starts where this file is, whether the load succeeds or not.
+    cd1->setInitDir(QFileInfo(state_.file_name).absolutePath());
+    load(state_.file_name);
 }
 
 void MainWindow::load(const QString& path) {
+    const QFileInfo file(path);
+    BusyPointer busy(file.isFile() && file.size() >= kNoticeableLoadBytes);
     // The file is read whole before anything changes, so a bad file leaves
     // the list and the statistics as they were.
     FileLoad result = readPlaylistFile(path);
     if (!result.playlist) {
+        busy.restore();
         toolkit_.msgBox(result.error, toolkit::MsgStyle::Critical);
         return;
     }

@@ -23,6 +23,18 @@ class QtListView;
 namespace korvelin::ui {
 
 class AboutWindow;
+class LogoPicture;
+
+// The bin folder of the prefix the program was configured to be installed in.
+QString installedProgramFolder();
+
+// The folder the first open-file dialog shows: the program's own folder, unless
+// it runs installed, where nobody keeps playlists; then the user's music
+// folder, or home when there is none.
+QString firstDialogFolder(const QString& programFolder, const QString& installedFolder);
+
+// A file at least this large shows the busy pointer while it loads.
+constexpr qint64 kNoticeableLoadBytes = qint64{4} << 20;
 
 // MF, the main window: the designed controls, the start-up sequence and the
 // routing of every command. The work itself is done in the core.
@@ -58,6 +70,8 @@ class MainWindow : public QMainWindow {
     void createActions();
     void createMenus();
     void startUp();
+    template <typename ChoosePath>
+    void runLoad(ChoosePath choosePath);
     void load(const QString& path);
     search::SearchControls searchControls();
     void apply(const LoadedPlaylist& playlist);
@@ -77,13 +91,14 @@ class MainWindow : public QMainWindow {
     QLabel* l_av = nullptr;
     QPushButton* info2 = nullptr;
     QPushButton* info3 = nullptr;
-    QLabel* logo = nullptr;
+    LogoPicture* logo = nullptr;
 
     QAction* Open = nullptr;
     QAction* Find_by_name = nullptr;
     QAction* Find_next = nullptr;
-    QAction* exit = nullptr;
+    QAction* exit_item = nullptr;  // the menu item exit
     QAction* about = nullptr;
+    QAction* copy_row = nullptr;  // beyond the design: not in the menu
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
     // The one About window while it is open; it deletes itself on close.

@@ -5,6 +5,7 @@
 
 #include "toolkit/toolkit.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QStringList>
 
@@ -70,6 +71,7 @@ class FakeToolkit : public toolkit::Toolkit {
         if (onYield)
             onYield();
     }
+    QString appPath() const override { return programFolder; }
 
     // Queues the path the next open-file dialog returns ("" cancels).
     void answerOpen(const QString& path) { dialog->answers.append(path); }
@@ -79,6 +81,8 @@ class FakeToolkit : public toolkit::Toolkit {
     QList<InputRequest> inputs;
     QStringList inputAnswers;
     int yields = 0;
+    // The program's folder as the window is told it.
+    QString programFolder = QCoreApplication::applicationDirPath();
     std::function<void()> onYield;
     std::function<void()> onMessage;
 };

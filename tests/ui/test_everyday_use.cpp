@@ -1,0 +1,493 @@
+// Daily use of the main window beyond its design: Qt's own texts in Russian,
+// the first folder of the open-file dialog, tips with a cell's whole text,
+// copying a row, the busy pointer, the quit key, texts that fit their boxes,
+// sharp pictures and buttons in their designed colour.
+
+#include "gui_test_main.h"
+#include "main_window_fixture.h"
+
+#include "playlist/playlist_file.h"
+#include "toolkit/qt_list_view.h"
+#include "toolkit/qt_toolkit.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLibraryInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QUrl>
+
+#include <memory>
+
+using namespace korvelin;
+using korvelin::testing::FakeToolkit;
+using korvelin::testing::kFixtures;
+using korvelin::testing::Window;
+using korvelin::testing::writeFile;
+
+namespace {
+
+const QString kCyrillic = kFixtures + QStringLiteral("/cyrillic_utf8.pls");
+
+void show(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
+        qFatal("window not active");
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// A playlist of one track with this title and length.
+QByteArray oneTrack(const QByteArray& title, const QByteArray& length = "60") {
+    return "[playlist]\nFile1=a.mp3\nTitle1=" + title + "\nLength1=" + length +
+           "\nNumberOfEntries=1\nVersion=2\n";
+}
+
+// Drops a file on the list from outside, as a file manager does.
+void dropFile(Window& w, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = w.list()->mapTo(&w.mf, w.list()->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.mf.windowHandle(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.mf.windowHandle(), &drop);
+    QCoreApplication::sendPostedEvents(&w.mf, QEvent::MetaCall);
+}
+
+// The share of a picture's pixels whose colours differ from another's by more
+// than a little: 0 for the same picture.
+double differingShare(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) >
+                24)
+                ++differing;
+        }
+    return double(differing) / (x.width() * x.height());
+}
+
+}  // namespace
+
+class TestEverydayUse : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void qtTextsInRussian();
+    void firstDialogFolder_data();
+    void firstDialogFolder();
+    void nextDialogStartsWhereTheLastFileWas_data();
+    void nextDialogStartsWhereTheLastFileWas();
+    void tipShowsWhatACellCannot_data();
+    void tipShowsWhatACellCannot();
+    void copyTakesTheSelectedRow_data();
+    void copyTakesTheSelectedRow();
+    void busyPointerAroundALongLoad_data();
+    void busyPointerAroundALongLoad();
+    void quitKeys_data();
+    void quitKeys();
+    void designedTextsFitTheirBoxes();
+    void picturesAtTheScreensResolution();
+    void buttonsInTheirDesignedColour();
+    void tabInFragmentStaysInTheCaption();
+};
+
+void TestEverydayUse::qtTextsInRussian() {
+    const auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel);
+        return box.button(QDialogButtonBox::Cancel)->text();
+    };
+    // Without the translation the program goes on in English.
+    QTemporaryDir empty;
+    QVERIFY(!toolkit::installQtTranslation(empty.path()));
+    QCOMPARE(cancelText(), QStringLiteral("Cancel"));
+
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(folder + QStringLiteral("/qtbase_ru.qm")))
+        QSKIP(
+            "Qt's Russian translation (qtbase_ru.qm, package qt6-translations-l10n) is not "
+            "installed");
+    QVERIFY(toolkit::installQtTranslation(folder));
+    QCOMPARE(cancelText(), QStringLiteral("Отмена"));
+}
+
+void TestEverydayUse::firstDialogFolder_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("hasMusic");
+    QTest::addColumn<QString>("expected");  // "program", "music" or "home"
+    QTest::newRow("built copy") << false << true << QStringLiteral("program");
+    QTest::newRow("installed, music folder") << true << true << QStringLiteral("music");
+    QTest::newRow("installed, no music folder") << true << false << QStringLiteral("home");
+}
+
+void TestEverydayUse::firstDialogFolder() {
+    QFETCH(bool, installed);
+    QFETCH(bool, hasMusic);
+    QFETCH(QString, expected);
+    QTemporaryDir home, program;
+    const ScopedEnv homeEnv("HOME", home.path().toLocal8Bit());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", QByteArray());
+    if (hasMusic)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Music")));
+
+    FakeToolkit toolkit;
+    toolkit.programFolder = installed ? ui::installedProgramFolder() : program.path();
+    ui::MainWindow mf(&toolkit);
+    const QString folder = expected == QLatin1String("program") ? program.path()
+                           : expected == QLatin1String("music")
+                               ? home.path() + QStringLiteral("/Music")
+                               : home.path();
+    QCOMPARE(QDir(toolkit.dialog->initDir).canonicalPath(), QDir(folder).canonicalPath());
+    QCOMPARE(toolkit.dialog->shown, 0);
+}
+
+void TestEverydayUse::nextDialogStartsWhereTheLastFileWas_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("dialog") << QStringLiteral("dialog") << true;
+    QTest::newRow("argument") << QStringLiteral("argument") << true;
+    QTest::newRow("drop") << QStringLiteral("drop") << true;
+    QTest::newRow("dialog, bad file") << QStringLiteral("dialog") << false;
+}
+
+void TestEverydayUse::nextDialogStartsWhereTheLastFileWas() {
+    QFETCH(QString, how);
+    QFETCH(bool, readable);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lists")));
+    const QString path = readable ? writeFile(dir, QStringLiteral("lists/a.pls"), oneTrack("A"))
+                                  : dir.filePath(QStringLiteral("lists/missing.pls"));
+    Window w;
+    show(w.mf);
+    const QString first = w.toolkit.dialog->initDir;
+    if (how == QLatin1String("dialog"))
+        w.load(path);
+    else if (how == QLatin1String("argument"))
+        w.mf.loadFile(path);
+    else
+        dropFile(w, path);
+    QCOMPARE(w.mf.state().loaded, readable);
+    QCOMPARE(w.toolkit.messages.size(), readable ? 0 : 1);
+    QCOMPARE(w.toolkit.dialog->initDir, dir.filePath(QStringLiteral("lists")));
+
+    // A cancel moves nothing.
+    w.load(QString());
+    QCOMPARE(w.toolkit.dialog->initDir, dir.filePath(QStringLiteral("lists")));
+    QVERIFY(first != w.toolkit.dialog->initDir);
+}
+
+void TestEverydayUse::tipShowsWhatACellCannot_data() {
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("length");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("columnWidth");  // 0: as designed
+    QTest::addColumn<QString>("tip");      // empty: none
+    const QByteArray longTitle = "Очень длинное название трека, которое не помещается в столбец";
+    const QByteArray huge(5000, '7');
+    const QString hugeShown = QString(kMaxShownChars, QLatin1Char('7')) + QChar(0x2026);
+    QTest::newRow("title fits") << QByteArray("Кино") << QByteArray("60") << 1 << 0 << QString();
+    QTest::newRow("title elided") << longTitle << QByteArray("60") << 1 << 0
+                                  << QString::fromUtf8(longTitle);
+    QTest::newRow("same title, column wide enough")
+        << longTitle << QByteArray("60") << 1 << 2000 << QString();
+    QTest::newRow("number fits") << longTitle << QByteArray("60") << 0 << 0 << QString();
+    QTest::newRow("length fits") << longTitle << QByteArray("60") << 2 << 0 << QString();
+    QTest::newRow("title cut for length") << huge << QByteArray("60") << 1 << 0 << hugeShown;
+    // Even where the column could show all that is left of it.
+    QTest::newRow("length cut for length, wide column")
+        << QByteArray("Кино") << huge << 2 << 1000000 << hugeShown;
+}
+
+void TestEverydayUse::tipShowsWhatACellCannot() {
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, length);
+    QFETCH(int, column);
+    QFETCH(int, columnWidth);
+    QFETCH(QString, tip);
+    QTemporaryDir dir;
+    Window w;
+    show(w.mf);
+    w.load(writeFile(dir, QStringLiteral("a.pls"), oneTrack(title, length)));
+    toolkit::QtListView* list = w.list();
+    if (columnWidth > 0)
+        list->horizontalHeader()->resizeSection(column, columnWidth);
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    const QModelIndex cell = list->model()->index(0, column);
+    const QPoint at = list->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    if (tip.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tip);
+    }
+    QToolTip::hideText();
+    // The window's caption is not a cell: it keeps its text.
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Korvelin."));
+}
+
+void TestEverydayUse::copyTakesTheSelectedRow_data() {
+    QTest::addColumn<int>("row");  // -1: none selected
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("track") << 0 << QStringLiteral("list")
+                           << QStringLiteral(" 1\tКино - Группа крови\t285 сек.");
+    QTest::newRow("track, focus on the button")
+        << 2 << QStringLiteral("btn_load")
+        << QStringLiteral(" 3\tАквариум - Город золотой\t187 сек.");
+    QTest::newRow("entry count") << 4 << QStringLiteral("list")
+                                 << QStringLiteral("Всего треков: \t3");
+    QTest::newRow("version") << 5 << QStringLiteral("list") << QStringLiteral("Версия списка: \t2");
+    QTest::newRow("empty row") << 3 << QStringLiteral("list") << QString();
+    QTest::newRow("nothing selected") << -1 << QStringLiteral("list") << QStringLiteral("kept");
+}
+
+void TestEverydayUse::copyTakesTheSelectedRow() {
+    QFETCH(int, row);
+    QFETCH(QString, focus);
+    QFETCH(QString, expected);
+    Window w;
+    show(w.mf);
+    w.load(kCyrillic);
+    toolkit::QtListView* list = w.list();
+    if (row >= 0)
+        list->selectRow(row);
+    w.child<QWidget>(qPrintable(focus))->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    const QStringList labels = w.labels();
+    const QStringList rows = w.rows();
+
+    QTest::keySequence(&w.mf, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(w.labels(), labels);
+    QCOMPARE(w.rows(), rows);
+    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.toolkit.dialog->shown, 1);
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestEverydayUse::busyPointerAroundALongLoad_data() {
+    QTest::addColumn<QString>("file");  // "large", "small" or "too large"
+    QTest::addColumn<bool>("busyDuringLoad");
+    QTest::addColumn<bool>("secondLoadTried");
+    QTest::newRow("large file") << QStringLiteral("large") << true << false;
+    QTest::newRow("large file, second load refused") << QStringLiteral("large") << true << true;
+    QTest::newRow("small file") << QStringLiteral("small") << false << false;
+    QTest::newRow("file refused for its size") << QStringLiteral("too large") << false << false;
+}
+
+void TestEverydayUse::busyPointerAroundALongLoad() {
+    QFETCH(QString, file);
+    QFETCH(bool, busyDuringLoad);
+    QFETCH(bool, secondLoadTried);
+    QTemporaryDir dir;
+    QString path;
+    if (file == QLatin1String("large")) {
+        QByteArray bytes = "[playlist]\n";
+        for (int i = 1; bytes.size() < ui::kNoticeableLoadBytes; ++i)
+            bytes +=
+                "Title" + QByteArray::number(i) + "=Трек\nLength" + QByteArray::number(i) + "=60\n";
+        path = writeFile(dir, QStringLiteral("large.pls"), bytes);
+    } else if (file == QLatin1String("small")) {
+        path = kCyrillic;
+    } else {
+        // Sparse: refused before a byte is read.
+        path = writeFile(dir, QStringLiteral("huge.pls"), QByteArray());
+        QFile huge(path);
+        QVERIFY(huge.resize(kMaxPlaylistFileBytes + 1));
+    }
+    // Whatever happens, no test after this one inherits a busy pointer.
+    const auto reset = qScopeGuard([] {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    });
+
+    Window w;
+    QList<bool> busyAtYield, busyAtMessage;
+    w.toolkit.onYield = [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        busyAtYield << (cursor && cursor->shape() == Qt::WaitCursor);
+        if (secondLoadTried)
+            w.load(kCyrillic);
+    };
+    w.toolkit.onMessage = [&] { busyAtMessage << (QApplication::overrideCursor() != nullptr); };
+    w.load(path);
+
+    const bool refused = file == QLatin1String("too large");
+    QCOMPARE(w.mf.state().loaded, !refused);
+    QCOMPARE(busyAtYield, refused ? QList<bool>() : QList<bool>{busyDuringLoad});
+    // The box about a refused file comes with the ordinary pointer.
+    QCOMPARE(busyAtMessage, refused ? QList<bool>{false} : QList<bool>());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestEverydayUse::quitKeys_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("Ctrl+X") << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
+
+void TestEverydayUse::quitKeys() {
+    QFETCH(QKeySequence, key);
+    Window w;
+    show(w.mf);
+    QTest::keySequence(&w.mf, key);
+    QVERIFY(!w.mf.isVisible());
+    // The menu still names the designed key.
+    QCOMPARE(w.action("exit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+}
+
+void TestEverydayUse::designedTextsFitTheirBoxes() {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        QSKIP(
+            "Liberation Sans (package fonts-liberation2) is not installed; the boxes were "
+            "measured for its metrics");
+    ui::AboutWindow about;
+    for (const char* name : {"lblTitle", "lblVersion", "lblDescription", "lblDisclaimer"}) {
+        const auto* label = about.findChild<QLabel*>(QLatin1String(name));
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
+    }
+    Window w;
+    for (const char* name : {"btn_load", "info2", "info3"}) {
+        const auto* button = w.child<QPushButton>(name);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(), name);
+        QVERIFY2(button->fontMetrics().height() <= button->height(), name);
+    }
+    const auto* ok = about.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    QVERIFY(ok->fontMetrics().horizontalAdvance(ok->text()) < ok->width());
+}
+
+void TestEverydayUse::picturesAtTheScreensResolution() {
+    ui::AboutWindow about;
+    const QImage shown = about.grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    if (ratio != 1.0 && ratio != 2.0)
+        QSKIP("pictures are kept for device pixel ratios 1 and 2");
+    const QString source = ratio == 1.0 ? QStringLiteral(":/korvelin/logo.png")
+                                        : QStringLiteral(":/korvelin/logo@2x.png");
+    const int side = qRound(100 * ratio);
+    // In device pixels: Qt reads "@2x" in a name as a ratio of 2.
+    const auto pixels = [](const QString& file) {
+        QImage image(file);
+        image.setDevicePixelRatio(1.0);
+        return image;
+    };
+    // Unscaled from the picture box's corner, pixel for pixel.
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(128, 128, 255));
+    QPainter(&picture).drawImage(0, 0, pixels(source));
+    const int corner = qRound(4 * ratio);
+    QImage drawnIcon = shown.copy(corner, corner, side, side).convertToFormat(picture.format());
+    drawnIcon.setDevicePixelRatio(1.0);
+    QCOMPARE(drawnIcon, picture);
+
+    // The main window's logo, stretched to its box, from the same source: nearer
+    // to it than to the small picture blown up.
+    Window w;
+    QWidget* logo = w.child<QWidget>("logo");
+    const QImage drawn = logo->parentWidget()->grab(logo->geometry()).toImage();
+    const QSize device = drawn.size();
+    QCOMPARE(device, logo->size() * ratio);
+    const auto stretched = [&pixels, device, format = drawn.format()](const QString& file) {
+        QImage out(device, format);
+        out.fill(QColor(128, 128, 255));
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint(0, 0), device), pixels(file));
+        return out;
+    };
+    const double fromSource = differingShare(drawn, stretched(source));
+    QVERIFY2(fromSource < 0.02, qPrintable(QString::number(fromSource)));
+    if (ratio == 2.0)
+        QVERIFY(differingShare(drawn, stretched(QStringLiteral(":/korvelin/logo.png"))) >
+                fromSource);
+}
+
+void TestEverydayUse::buttonsInTheirDesignedColour() {
+    const QColor designed(128, 128, 255);
+    Window w;
+    show(w.mf);
+    ui::AboutWindow about;
+    show(about);
+    QList<QPushButton*> buttons{w.child<QPushButton>("btn_load"), w.child<QPushButton>("info2"),
+                                w.child<QPushButton>("info3")};
+    buttons << about.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    for (QPushButton* button : buttons) {
+        const QString name = button->objectName();
+        const auto face = [button] {
+            return button->grab().toImage().pixelColor(QPoint(4, button->height() / 2) *
+                                                       button->devicePixelRatioF());
+        };
+        const auto rim = [button] {
+            return button->grab().toImage().pixelColor(QPoint(1, button->height() / 2) *
+                                                       button->devicePixelRatioF());
+        };
+        button->clearFocus();
+        QTRY_VERIFY(!button->hasFocus());
+        QVERIFY2(face() == designed, qPrintable(name + QLatin1Char(' ') + face().name()));
+        const QColor plainRim = rim();
+
+        button->setDown(true);
+        QVERIFY2(face() != designed, qPrintable(name + QStringLiteral(" pressed")));
+        button->setDown(false);
+
+        button->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(button->window()));
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY2(rim() != plainRim, qPrintable(name + QStringLiteral(" focused")));
+        QCOMPARE(face(), designed);
+    }
+}
+
+void TestEverydayUse::tabInFragmentStaysInTheCaption() {
+    QTemporaryDir dir;
+    Window w;
+    w.load(writeFile(dir, QStringLiteral("a.pls"), oneTrack("до\tпосле")));
+    w.toolkit.inputAnswers << QStringLiteral("до\tпосле");
+    w.action("Find_by_name")->trigger();
+    QVERIFY(w.action("Find_next")->isEnabled());
+    // Qt takes what follows a tab for the shortcut column.
+    QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (до после)"));
+    QCOMPARE(w.mf.state().find_text, QStringLiteral("до\tпосле"));
+}
+
+KORVELIN_GUI_TEST_MAIN(TestEverydayUse)
+#include "test_everyday_use.moc"
