@@ -5,13 +5,13 @@
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/packages.sh
+install_packages "${run_packages[@]}" "${fuzz_packages[@]}"
 seconds=${1:-60}
 build=build-fuzz
 targets=(fuzz_parse fuzz_leading_number)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DKORVELIN_BUILD_FUZZ=ON \
-  -DKORVELIN_BUILD_TESTS=OFF -DKORVELIN_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$build" --parallel --target "${targets[@]}"
 
 if command -v llvm-symbolizer-14 >/dev/null; then

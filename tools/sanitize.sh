@@ -5,12 +5,14 @@
 #   tools/sanitize.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/packages.sh
+# GCC brings its sanitizer runtimes along.
+install_packages "${run_packages[@]}" "${test_packages[@]}"
 build=build-asan
-flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 rm -rf "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+# The flags are those of the preset.
+cmake --preset asan
 cmake --build "$build" --parallel
 
 # Leaks are reported at exit. Qt and fontconfig report none on the offscreen

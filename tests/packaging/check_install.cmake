@@ -12,7 +12,11 @@ set(expected
   bin/korvelin
   share/applications/${APP_ID}.desktop
   share/metainfo/${APP_ID}.metainfo.xml
-  share/icons/hicolor/scalable/apps/korvelin.svg)
+  share/icons/hicolor/scalable/apps/korvelin.svg
+  share/man/man1/korvelin.1.gz
+  share/man/ru/man1/korvelin.1.gz
+  share/doc/korvelin/copyright
+  share/doc/korvelin/changelog.gz)
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/korvelin.png)
 endforeach()
