@@ -1,0 +1,60 @@
+#pragma once
+
+#include "loaded_playlist.h"
+#include "playlist_builder.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstdint>
+
+namespace korvelin {
+
+enum class TextEncoding { Utf8, Windows1251 };
+
+// Cuts bytes into lines (CR, LF and CR LF all end one) and feeds them to a
+// builder, in pieces of any size. In UTF-8 mode it checks the bytes as it goes.
+class PlaylistReader {
+  public:
+    explicit PlaylistReader(TextEncoding encoding);
+    // The number of bytes that will be fed, when known; storage is then sized
+    // once, from the first few hundred kilobytes.
+    void setExpectedSize(std::int64_t bytes) { expectedSize_ = bytes; }
+    // False once the bytes have turned out not to be UTF-8 in UTF-8 mode.
+    bool feed(QByteArrayView bytes);
+    bool finish();
+    LoadedPlaylist take() { return builder_.finish(); }
+
+  private:
+    bool feedPiece(QByteArrayView bytes);
+    bool processLines(const char* begin, const char* end);
+
+    TextEncoding encoding_;
+    PlaylistBuilder builder_;
+    QByteArray carry_;      // an unfinished last line
+    QByteArray converted_;  // scratch for Windows-1251 input
+    std::int64_t expectedSize_ = 0;
+    std::int64_t fedSize_ = 0;
+    bool reserved_ = false;
+};
+
+// The bytes of a playlist, which the reader may go through more than once.
+class PlaylistSource {
+  public:
+    virtual ~PlaylistSource() = default;
+    // The size known before reading, which the storage is sized from.
+    virtual std::int64_t expectedSize() const = 0;
+    // Up to n bytes from offset: a view of them, in buffer when they have to be
+    // copied; empty at the end. On failure, empty with error set to an errno.
+    virtual QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer,
+                                int& error) = 0;
+};
+
+// Reads a whole playlist: as UTF-8 when every byte of it is UTF-8, else as
+// Windows-1251, which accepts every byte. 0, or the errno of a failed read.
+int readPlaylist(PlaylistSource& source, LoadedPlaylist& out);
+
+// Reads a whole playlist held in memory.
+LoadedPlaylist parsePlaylist(QByteArrayView bytes);
+
+}  // namespace korvelin
