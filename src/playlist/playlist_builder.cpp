@@ -1,12 +1,27 @@
 #include "playlist_builder.h"
 
 #include "pls_line_rules.h"
+#include "windows1251.h"
 
 #include <limits>
 
 namespace korvelin {
 
-PlaylistBuilder::PlaylistBuilder() : rows_(std::make_shared<PlaylistRows>()) {}
+PlaylistBuilder::PlaylistBuilder(TextEncoding encoding)
+    : encoding_(encoding), rows_(std::make_shared<PlaylistRows>()) {}
+
+inline void PlaylistBuilder::storeText(std::vector<char>& pool, const char* begin,
+                                       const char* end) {
+    if (encoding_ == TextEncoding::Utf8) {
+        pool.insert(pool.end(), begin, end);
+        return;
+    }
+    const std::size_t start = pool.size();
+    const std::size_t size = windows1251Utf8Size(begin, end);
+    pool.resize(start + size + 2);  // the room the writer needs past the end
+    writeWindows1251AsUtf8(begin, end, pool.data() + start);
+    pool.resize(start + size);
+}
 
 inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
     Row row;
@@ -21,8 +36,8 @@ inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     std::vector<char>& text = rows_->cellText_;
     TextRef ref;
     ref.offset = static_cast<std::uint32_t>(text.size());
-    ref.size = static_cast<std::uint32_t>(end - begin);
-    text.insert(text.end(), begin, end);
+    storeText(text, begin, end);
+    ref.size = static_cast<std::uint32_t>(text.size() - ref.offset);
     rows_->cells_.push_back(ref);
     ++rows_->rows_.back().cellCount;
 }
@@ -44,15 +59,25 @@ void PlaylistBuilder::reserveScaled(double factor) {
     prefault_.start();
 }
 
-void PlaylistBuilder::addLine(const char* begin, const char* end) {
-    const auto line = rules::classify(begin, end);
-    const char* vb = line.valueBegin;
-    const char* ve = line.valueEnd;
+template <typename Unit>
+void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
+    const auto* b = reinterpret_cast<const Unit*>(begin);
+    const auto line = rules::classify(b, b + (end - begin));
+    if (line.kind == LineKind::None)
+        return;
+    const char* vb = begin + (line.valueBegin - b);
+    const char* ve = begin + (line.valueEnd - b);
     switch (line.kind) {
         case LineKind::None:
             return;
         case LineKind::PlaylistName:
-            caption_ = QString::fromUtf8(vb, ve - vb);
+            if (encoding_ == TextEncoding::Utf8) {
+                caption_ = QString::fromUtf8(vb, ve - vb);
+            } else {
+                std::vector<char> utf8;
+                storeText(utf8, vb, ve);
+                caption_ = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            }
             return;
         case LineKind::Title: {
             TrackNames& tracks = rows_->tracks_;
@@ -60,13 +85,14 @@ void PlaylistBuilder::addLine(const char* begin, const char* end) {
             if (tracks.count() == std::numeric_limits<std::int32_t>::max() - 1)
                 return;
             tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
-            tracks.pool_.insert(tracks.pool_.end(), vb, ve);
+            storeText(tracks.pool_, vb, ve);
             tracks.starts_.push_back(static_cast<std::uint32_t>(tracks.pool_.size()));
             addRow(RowKind::Track, tracks.count());
             return;
         }
         case LineKind::Length:
-            lengths_.count(rules::leadingNumber(vb, ve));
+            lengths_.count(rules::leadingNumber(reinterpret_cast<const Unit*>(vb),
+                                                reinterpret_cast<const Unit*>(ve)));
             // A length before any row has no row to go to; it still counts above.
             if (!rows_->rows_.empty())
                 addCell(vb, ve);
@@ -83,6 +109,9 @@ void PlaylistBuilder::addLine(const char* begin, const char* end) {
             return;
     }
 }
+
+template void PlaylistBuilder::addLineAs<char>(const char*, const char*);
+template void PlaylistBuilder::addLineAs<unsigned char>(const char*, const char*);
 
 LoadedPlaylist PlaylistBuilder::finish() {
     prefault_.wait();

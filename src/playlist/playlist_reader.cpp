@@ -2,7 +2,6 @@
 
 #include "line_ends.h"
 #include "utf8_check.h"
-#include "windows1251.h"
 
 #include <algorithm>
 
@@ -15,7 +14,7 @@ constexpr std::int64_t kSizingSample = 256 << 10;
 constexpr qsizetype kPiece = 4 << 20;
 }  // namespace
 
-PlaylistReader::PlaylistReader(TextEncoding encoding) : encoding_(encoding) {}
+PlaylistReader::PlaylistReader(TextEncoding encoding) : encoding_(encoding), builder_(encoding) {}
 
 bool PlaylistReader::processLines(const char* p, const char* end) {
     if (encoding_ == TextEncoding::Utf8 && !isValidUtf8(QByteArrayView(p, end - p)))
@@ -35,12 +34,6 @@ bool PlaylistReader::feed(QByteArrayView bytes) {
 bool PlaylistReader::feedPiece(QByteArrayView bytes) {
     const char* p = bytes.data();
     const char* e = p + bytes.size();
-    if (encoding_ == TextEncoding::Windows1251) {
-        converted_.resize(0);  // keeps its room for the next piece
-        appendWindows1251AsUtf8(converted_, bytes);
-        p = converted_.constData();
-        e = p + converted_.size();
-    }
     if (!carry_.isEmpty()) {
         const char* lineEnd = findLineEnd(p, e);
         carry_.append(p, lineEnd - p);

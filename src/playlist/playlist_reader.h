@@ -10,8 +10,6 @@
 
 namespace korvelin {
 
-enum class TextEncoding { Utf8, Windows1251 };
-
 // Cuts bytes into lines (CR, LF and CR LF all end one) and feeds them to a
 // builder, in pieces of any size. In UTF-8 mode it checks the bytes as it goes.
 class PlaylistReader {
@@ -31,8 +29,7 @@ class PlaylistReader {
 
     TextEncoding encoding_;
     PlaylistBuilder builder_;
-    QByteArray carry_;      // an unfinished last line
-    QByteArray converted_;  // scratch for Windows-1251 input
+    QByteArray carry_;  // an unfinished last line
     std::int64_t expectedSize_ = 0;
     std::int64_t fedSize_ = 0;
     bool reserved_ = false;
