@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace korvelin {
 
@@ -13,6 +14,10 @@ struct PlaylistStats;
 // rounded half to even after every length, so it depends on the order.
 class LengthStatistics {
   public:
+    // Deferred statistics keep their lengths in order instead of a total, to be
+    // added after the lengths of an earlier part of the file (append).
+    explicit LengthStatistics(bool deferred = false) : deferred_(deferred) {}
+
     void count(double seconds) {
         // Unknown lengths (-1 for streams) and values beyond any real duration
         // stay out of the statistics.
@@ -32,14 +37,28 @@ class LengthStatistics {
             if (seconds < minLen_)
                 minLen_ = whole;
         }
-        totalLen_ =
-            static_cast<std::int64_t>(roundHalfEven(static_cast<double>(totalLen_) + seconds));
+        if (deferred_)
+            inOrder_.push_back(seconds);
+        else
+            addToTotal(seconds);
     }
+
+    // Counts the lengths of a later part of the file, which must be deferred.
+    void append(const LengthStatistics& later);
+    // Forgets every length, keeping the room of a deferred list.
+    void clear();
 
     // Fills the length fields of stats.
     void report(PlaylistStats& stats) const;
 
   private:
+    void addToTotal(double seconds) {
+        totalLen_ =
+            static_cast<std::int64_t>(roundHalfEven(static_cast<double>(totalLen_) + seconds));
+    }
+
+    bool deferred_;
+    std::vector<double> inOrder_;  // the counted lengths, when deferred
     std::int64_t totalLen_ = 0;
     std::int32_t minLen_ = 0;  // 0 with no counted length
     std::int32_t maxLen_ = 0;

@@ -7,8 +7,11 @@
 
 namespace korvelin {
 
-PlaylistBuilder::PlaylistBuilder(TextEncoding encoding)
-    : encoding_(encoding), rows_(std::make_shared<PlaylistRows>()) {}
+PlaylistBuilder::PlaylistBuilder(TextEncoding encoding, Role role)
+    : encoding_(encoding),
+      part_(role == Role::Part),
+      rows_(std::make_shared<PlaylistRows>()),
+      lengths_(part_) {}
 
 inline void PlaylistBuilder::storeText(std::vector<char>& pool, const char* begin,
                                        const char* end) {
@@ -39,7 +42,10 @@ inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     storeText(text, begin, end);
     ref.size = static_cast<std::uint32_t>(text.size() - ref.offset);
     rows_->cells_.push_back(ref);
-    ++rows_->rows_.back().cellCount;
+    if (rows_->rows_.empty())
+        ++cellsBeforeFirstRow_;
+    else
+        ++rows_->rows_.back().cellCount;
 }
 
 void PlaylistBuilder::reserveScaled(double factor) {
@@ -94,7 +100,8 @@ void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
             lengths_.count(rules::leadingNumber(reinterpret_cast<const Unit*>(vb),
                                                 reinterpret_cast<const Unit*>(ve)));
             // A length before any row has no row to go to; it still counts above.
-            if (!rows_->rows_.empty())
+            // In a part, the row may come before the part.
+            if (part_ || !rows_->rows_.empty())
                 addCell(vb, ve);
             return;
         case LineKind::EntryCount:
@@ -124,6 +131,74 @@ LoadedPlaylist PlaylistBuilder::finish() {
     result.rows = std::move(rows_);
     rows_ = std::make_shared<PlaylistRows>();
     return result;
+}
+
+}  // namespace korvelin
+
+namespace korvelin {
+
+void PlaylistBuilder::append(const PlaylistBuilder& part) {
+    PlaylistRows& r = *rows_;
+    const PlaylistRows& p = *part.rows_;
+    // The part's first cells go to this builder's last row, or nowhere.
+    std::size_t skippedCells = 0;
+    if (r.rows_.empty())
+        skippedCells = part.cellsBeforeFirstRow_;
+    else
+        r.rows_.back().cellCount += part.cellsBeforeFirstRow_;
+    const std::uint32_t skippedText = skippedCells == 0 ? 0
+                                      : skippedCells < p.cells_.size()
+                                          ? p.cells_[skippedCells].offset
+                                          : static_cast<std::uint32_t>(p.cellText_.size());
+
+    const auto cellShift = static_cast<std::uint32_t>(r.cells_.size() - skippedCells);
+    const auto textShift = static_cast<std::uint32_t>(r.cellText_.size() - skippedText);
+    r.cells_.reserve(r.cells_.size() + p.cells_.size() - skippedCells);
+    for (std::size_t i = skippedCells; i < p.cells_.size(); ++i)
+        r.cells_.push_back({p.cells_[i].offset + textShift, p.cells_[i].size});
+    r.cellText_.insert(r.cellText_.end(), p.cellText_.begin() + skippedText, p.cellText_.end());
+
+    // Tracks in the part count on from this builder's tracks; the cap on their
+    // number is the caller's: it appends parts only below 2 GiB of text.
+    TrackNames& t = r.tracks_;
+    const TrackNames& pt = p.tracks_;
+    const auto rowShift = static_cast<std::uint32_t>(r.rows_.size());
+    const std::int32_t trackShift = t.count();
+    const auto poolShift = static_cast<std::uint32_t>(t.pool_.size());
+    r.rows_.reserve(r.rows_.size() + p.rows_.size());
+    for (Row row : p.rows_) {
+        row.firstCell += cellShift;
+        if (row.kind == RowKind::Track)
+            row.number += trackShift;
+        r.rows_.push_back(row);
+    }
+    t.rows_.reserve(t.rows_.size() + pt.rows_.size());
+    for (const std::uint32_t row : pt.rows_)
+        t.rows_.push_back(row + rowShift);
+    t.starts_.reserve(t.starts_.size() + pt.starts_.size() - 1);
+    for (std::size_t i = 1; i < pt.starts_.size(); ++i)
+        t.starts_.push_back(pt.starts_[i] + poolShift);
+    t.pool_.insert(t.pool_.end(), pt.pool_.begin(), pt.pool_.end());
+
+    if (part.visibleRow_ >= 0)
+        visibleRow_ = rowShift + part.visibleRow_;
+    if (part.caption_)
+        caption_ = part.caption_;
+    lengths_.append(part.lengths_);
+}
+
+void PlaylistBuilder::clearPart() {
+    PlaylistRows& r = *rows_;
+    r.rows_.clear();
+    r.cells_.clear();
+    r.cellText_.clear();
+    r.tracks_.rows_.clear();
+    r.tracks_.starts_.resize(1);
+    r.tracks_.pool_.clear();
+    cellsBeforeFirstRow_ = 0;
+    lengths_.clear();
+    caption_.reset();
+    visibleRow_ = -1;
 }
 
 }  // namespace korvelin

@@ -19,7 +19,12 @@ enum class TextEncoding { Utf8, Windows1251 };
 // texts that are kept are turned into UTF-8.
 class PlaylistBuilder {
   public:
-    explicit PlaylistBuilder(TextEncoding encoding);
+    // A part builds a piece of the file on its own, to be appended to the
+    // builder of everything before it: it keeps the lengths that come before
+    // its first row for the row added last before it.
+    enum class Role { Whole, Part };
+    explicit PlaylistBuilder(TextEncoding encoding, Role role = Role::Whole);
+    TextEncoding encoding() const { return encoding_; }
     void addLine(const char* begin, const char* end) {
         if (encoding_ == TextEncoding::Utf8)
             addLineAs<char>(begin, end);
@@ -31,6 +36,11 @@ class PlaylistBuilder {
     void reserveScaled(double factor);
     LoadedPlaylist finish();
 
+    // Adds what a part built, as if its lines had come here one by one.
+    void append(const PlaylistBuilder& part);
+    // Empties a part for the next piece, keeping the room of its storage.
+    void clearPart();
+
   private:
     // Unit: char for UTF-8, unsigned char for Windows-1251.
     template <typename Unit>
@@ -40,6 +50,8 @@ class PlaylistBuilder {
     void storeText(std::vector<char>& pool, const char* begin, const char* end);
 
     TextEncoding encoding_;
+    bool part_;
+    std::uint32_t cellsBeforeFirstRow_ = 0;  // a part's cells for an earlier row
     std::shared_ptr<PlaylistRows> rows_;
     PagePrefault prefault_;  // after rows_, so it is joined before they go
     LengthStatistics lengths_;

@@ -81,20 +81,25 @@ class FileSource : public PlaylistSource {
     QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer, int& error) override {
         if (buffer.size() < n)
             buffer.resize(n);
-        for (;;) {
-            const ssize_t got = ::pread(fd_, buffer.data(), static_cast<std::size_t>(n), offset);
-            if (got < 0 && errno == EINTR)
+        qsizetype got = 0;
+        while (got < n) {
+            const ssize_t r =
+                ::pread(fd_, buffer.data() + got, static_cast<std::size_t>(n - got), offset + got);
+            if (r < 0 && errno == EINTR)
                 continue;
-            if (got < 0) {
+            if (r < 0) {
                 error = errno;
                 return {};
             }
-            if (offset + got > kMaxPlaylistFileBytes) {
-                error = EFBIG;  // the file grew while it was read
-                return {};
-            }
-            return QByteArrayView(buffer.constData(), got);
+            if (r == 0)
+                break;
+            got += r;
         }
+        if (offset + got > kMaxPlaylistFileBytes) {
+            error = EFBIG;  // the file grew while it was read
+            return {};
+        }
+        return QByteArrayView(buffer.constData(), got);
     }
 
   private:
@@ -103,7 +108,7 @@ class FileSource : public PlaylistSource {
 };
 
 // Reads the file at a path into out; the reason for the user when it cannot.
-QString readInto(const QByteArray& path, LoadedPlaylist& out) {
+QString readInto(const QByteArray& path, const ReadOptions& options, LoadedPlaylist& out) {
     // A device or a pipe is refused before it is opened: opening one can have
     // effects of its own.
     struct stat info {};
@@ -123,7 +128,7 @@ QString readInto(const QByteArray& path, LoadedPlaylist& out) {
     // runs out refuses the file rather than ending the program.
     try {
         FileSource source(fd.get(), info.st_size);
-        if (const int error = readPlaylist(source, out); error != 0)
+        if (const int error = readPlaylist(source, out, options); error != 0)
             return reasonText(error);
     } catch (const std::bad_alloc&) {
         out = {};
@@ -134,10 +139,10 @@ QString readInto(const QByteArray& path, LoadedPlaylist& out) {
 
 }  // namespace
 
-FileLoad readPlaylistFile(const QString& path) {
+FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
     FileLoad result;
     LoadedPlaylist playlist;
-    const QString reason = readInto(QFile::encodeName(path), playlist);
+    const QString reason = readInto(QFile::encodeName(path), options, playlist);
     if (reason.isEmpty())
         result.playlist = std::move(playlist);
     else

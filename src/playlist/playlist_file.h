@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loaded_playlist.h"
+#include "parallel_read.h"
 
 #include <QString>
 
@@ -21,6 +22,6 @@ struct FileLoad {
 // Reads the playlist at a path. Only regular files are opened; nothing blocks
 // on a pipe and no device is opened. The bytes are read in pieces and never
 // held whole.
-FileLoad readPlaylistFile(const QString& path);
+FileLoad readPlaylistFile(const QString& path, const ReadOptions& options = {});
 
 }  // namespace korvelin

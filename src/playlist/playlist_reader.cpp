@@ -16,11 +16,28 @@ constexpr qsizetype kPiece = 4 << 20;
 
 PlaylistReader::PlaylistReader(TextEncoding encoding) : encoding_(encoding), builder_(encoding) {}
 
-bool PlaylistReader::processLines(const char* p, const char* end) {
-    if (encoding_ == TextEncoding::Utf8 && !isValidUtf8(QByteArrayView(p, end - p)))
+bool cutLines(const char* p, const char* end, PlaylistBuilder& builder) {
+    if (builder.encoding() == TextEncoding::Utf8 && !isValidUtf8(QByteArrayView(p, end - p)))
         return false;
-    forEachLine(p, end, [this](const char* b, const char* e) { builder_.addLine(b, e); });
+    forEachLine(p, end, [&builder](const char* b, const char* e) { builder.addLine(b, e); });
     return true;
+}
+
+bool PlaylistReader::processLines(const char* p, const char* end) {
+    return cutLines(p, end, builder_);
+}
+
+void PlaylistReader::appendPart(const PlaylistBuilder& part, qsizetype bytes) {
+    builder_.append(part);
+    fedSize_ += bytes;
+    sizeStorage();
+}
+
+void PlaylistReader::sizeStorage() {
+    if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
+        reserved_ = true;
+        builder_.reserveScaled(static_cast<double>(expectedSize_) / fedSize_ * 1.02);
+    }
 }
 
 bool PlaylistReader::feed(QByteArrayView bytes) {
@@ -50,10 +67,7 @@ bool PlaylistReader::feedPiece(QByteArrayView bytes) {
     carry_.append(last, e - last);
 
     fedSize_ += bytes.size();
-    if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
-        reserved_ = true;
-        builder_.reserveScaled(static_cast<double>(expectedSize_) / fedSize_ * 1.02);
-    }
+    sizeStorage();
     return true;
 }
 
@@ -63,13 +77,18 @@ bool PlaylistReader::finish() {
     return ok;
 }
 
-int readPlaylist(PlaylistSource& source, LoadedPlaylist& out) {
+int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions& options) {
     QByteArray buffer;
     for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
         PlaylistReader reader(encoding);
         reader.setExpectedSize(source.expectedSize());
-        bool textOk = true;
-        for (std::int64_t offset = 0; textOk;) {
+        // The bytes known at the start go on threads when there are many; the
+        // rest, if the file has grown, one piece after another.
+        ParallelRead parallel = readInParallel(source, options, reader);
+        if (parallel.error != 0)
+            return parallel.error;
+        bool textOk = parallel.textOk;
+        for (std::int64_t offset = parallel.bytesRead; textOk;) {
             int error = 0;
             const QByteArrayView piece = source.read(offset, kPiece, buffer, error);
             if (error != 0)
@@ -106,10 +125,10 @@ class MemorySource : public PlaylistSource {
 
 }  // namespace
 
-LoadedPlaylist parsePlaylist(QByteArrayView bytes) {
+LoadedPlaylist parsePlaylist(QByteArrayView bytes, const ReadOptions& options) {
     MemorySource source(bytes);
     LoadedPlaylist result;
-    readPlaylist(source, result);
+    readPlaylist(source, result, options);
     return result;
 }
 
