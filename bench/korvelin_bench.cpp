@@ -6,7 +6,7 @@
 #include "load_harness.h"
 #include "playlist_generator.h"
 
-#include "playlist/loaded_playlist.h"
+#include "playlist/playlist_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -208,7 +208,9 @@ int loadFromCommandLine(const QString& path, int times) {
         const double cpuBefore = threadCpuMs();
         timer.start();
         if (!h.loadAndPaint(path)) {
-            std::fprintf(stderr, "load failed: %s\n", qPrintable(h.toolkit.messages.isEmpty() ? QString() : h.toolkit.messages.last().text));
+            std::fprintf(stderr, "load failed: %s\n",
+                         qPrintable(h.toolkit.messages.isEmpty() ? QString()
+                                                                 : h.toolkit.messages.last().text));
             return 1;
         }
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;

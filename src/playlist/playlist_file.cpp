@@ -1,5 +1,7 @@
 #include "playlist_file.h"
 
+#include "playlist_reader.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -35,14 +37,12 @@ QString reasonText(int error) {
         case ENFILE:
         case ENOMEM:
             return QStringLiteral("не хватает системных ресурсов");
+        case EFBIG:
+            return QStringLiteral("файл больше %1 МБ, это не похоже на список проигрывания")
+                .arg(kMaxPlaylistFileBytes >> 20);
         default:
             return QStringLiteral("ошибка ввода-вывода (код %1)").arg(error);
     }
-}
-
-QString failure(const QString& path, const QString& reason) {
-    return QStringLiteral("Не удалось загрузить файл «%1»: %2.")
-        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 class FileDescriptor {
@@ -60,93 +60,95 @@ class FileDescriptor {
     int fd_;
 };
 
-// Feeds the whole file to a reader; 0 on success, else the errno of the failure.
-int readAll(int fd, PlaylistReader& reader, bool& textOk) {
-    static constexpr qsizetype kPiece = 4 << 20;
-    QByteArray buffer(kPiece, Qt::Uninitialized);
-    std::int64_t total = 0;
-    textOk = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), kPiece);
-        if (n < 0) {
-            if (errno == EINTR)
+// Why a path is not a playlist file that can be read, from what stat tells of
+// it; empty when it is one.
+QString refusal(const struct stat& info) {
+    if (S_ISDIR(info.st_mode))
+        return reasonText(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("это не обычный файл (устройство или канал)");
+    if (info.st_size > kMaxPlaylistFileBytes)
+        return reasonText(EFBIG);
+    return {};
+}
+
+// An open regular file, read with pread so that pieces can be read in any
+// order and more than once.
+class FileSource : public PlaylistSource {
+  public:
+    FileSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    std::int64_t expectedSize() const override { return size_; }
+    QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer, int& error) override {
+        if (buffer.size() < n)
+            buffer.resize(n);
+        qsizetype got = 0;
+        while (got < n) {
+            const ssize_t r =
+                ::pread(fd_, buffer.data() + got, static_cast<std::size_t>(n - got), offset + got);
+            if (r < 0 && errno == EINTR)
                 continue;
-            return errno;
+            if (r < 0) {
+                error = errno;
+                return {};
+            }
+            if (r == 0)
+                break;
+            got += r;
         }
-        if (n == 0)
-            break;
-        total += n;
-        if (total > kMaxPlaylistFileBytes)
-            return EFBIG;  // the file grew while it was read
-        if (!reader.feed(QByteArrayView(buffer.constData(), n))) {
-            textOk = false;
-            return 0;
+        if (offset + got > kMaxPlaylistFileBytes) {
+            error = EFBIG;  // the file grew while it was read
+            return {};
         }
+        return QByteArrayView(buffer.constData(), got);
     }
-    textOk = reader.finish();
-    return 0;
-}
 
-QString tooLarge() {
-    return QStringLiteral("файл больше %1 МБ, это не похоже на список проигрывания")
-        .arg(kMaxPlaylistFileBytes >> 20);
-}
+  private:
+    int fd_;
+    std::int64_t size_;
+};
 
-}  // namespace
-
-FileLoad readPlaylistFile(const QString& path) {
-    FileLoad result;
-    const QByteArray native = QFile::encodeName(path);
-    // Non-blocking, so that opening a FIFO cannot wait for a writer.
-    FileDescriptor fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        result.error = failure(path, reasonText(errno));
-        return result;
-    }
+// Reads the file at a path into out; the reason for the user when it cannot.
+QString readInto(const QByteArray& path, const ReadOptions& options, LoadedPlaylist& out) {
+    // A device or a pipe is refused before it is opened: opening one can have
+    // effects of its own.
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        result.error = failure(path, reasonText(errno));
-        return result;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        result.error = failure(path, reasonText(EISDIR));
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.error = failure(path, QStringLiteral("это не обычный файл (устройство или канал)"));
-        return result;
-    }
-    if (info.st_size > kMaxPlaylistFileBytes) {
-        result.error = failure(path, tooLarge());
-        return result;
-    }
+    if (::stat(path.constData(), &info) != 0)
+        return reasonText(errno);
+    if (QString reason = refusal(info); !reason.isEmpty())
+        return reason;
+    // Non-blocking, so that a path replaced meanwhile by a FIFO cannot wait for
+    // a writer; what is read is checked again on the descriptor itself.
+    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0)
+        return reasonText(errno);
+    if (QString reason = refusal(info); !reason.isEmpty())
+        return reason;
 
     // A file of short lines needs many times its size in rows; a machine that
     // runs out refuses the file rather than ending the program.
     try {
-        for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
-            if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
-                result.error = failure(path, reasonText(errno));
-                return result;
-            }
-            PlaylistReader reader(encoding);
-            reader.setExpectedSize(info.st_size);
-            bool textOk = true;
-            if (const int error = readAll(fd.get(), reader, textOk); error != 0) {
-                result.error = failure(path, error == EFBIG ? tooLarge() : reasonText(error));
-                return result;
-            }
-            if (textOk) {
-                result.playlist = reader.take();
-                return result;
-            }
-            // Not UTF-8 after all: read it again as Windows-1251, from the start.
-        }
+        FileSource source(fd.get(), info.st_size);
+        if (const int error = readPlaylist(source, out, options); error != 0)
+            return reasonText(error);
     } catch (const std::bad_alloc&) {
-        result.playlist.reset();
-        result.error = failure(path, QStringLiteral("не хватает памяти, чтобы прочитать файл"));
+        out = {};
+        return QStringLiteral("не хватает памяти, чтобы прочитать файл");
     }
-    return result;  // Windows-1251 accepts every byte, so only a failure comes here
+    return {};
+}
+
+}  // namespace
+
+FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
+    FileLoad result;
+    LoadedPlaylist playlist;
+    const QString reason = readInto(QFile::encodeName(path), options, playlist);
+    if (reason.isEmpty())
+        result.playlist = std::move(playlist);
+    else
+        result.error = QStringLiteral("Не удалось загрузить файл «%1»: %2.")
+                           .arg(QDir::toNativeSeparators(path), reason);
+    return result;
 }
 
 }  // namespace korvelin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "loaded_playlist.h"
+#include "parallel_read.h"
 
 #include <QString>
 
@@ -18,8 +19,9 @@ struct FileLoad {
     QString error;  // the message for the user when there is no playlist
 };
 
-// Reads the playlist at a path. Only regular files are read; nothing blocks on
-// a pipe or a device. The bytes are read in pieces and never held whole.
-FileLoad readPlaylistFile(const QString& path);
+// Reads the playlist at a path. Only regular files are opened; nothing blocks
+// on a pipe and no device is opened. The bytes are read in pieces and never
+// held whole.
+FileLoad readPlaylistFile(const QString& path, const ReadOptions& options = {});
 
 }  // namespace korvelin

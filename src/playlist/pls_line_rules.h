@@ -1,7 +1,8 @@
 #pragma once
 
-// The line rules written once for both kinds of text the program handles: UTF-8
-// bytes (the reader's hot path) and UTF-16 (the QString interface).
+// The line rules written once for the kinds of text the program handles: UTF-8
+// bytes (the reader's hot path), Windows-1251 bytes as unsigned char (one byte
+// one character) and UTF-16 (the QString interface).
 
 #include "pls_line.h"
 
@@ -16,6 +17,9 @@ namespace korvelin::rules {
 inline char32_t unitValue(char c) {
     return static_cast<unsigned char>(c);
 }
+inline char32_t unitValue(unsigned char c) {
+    return c;
+}
 inline char32_t unitValue(char16_t c) {
     return c;
 }
@@ -24,6 +28,9 @@ inline char32_t unitValue(char16_t c) {
 // positions count characters rather than bytes or surrogate halves.
 inline bool continuesCharacter(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+inline bool continuesCharacter(unsigned char) {
+    return false;
 }
 inline bool continuesCharacter(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;

@@ -1,6 +1,6 @@
 #include "utf8_check.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(KORVELIN_NO_SIMD)
 #define KORVELIN_UTF8_AVX2 1
 #include <immintrin.h>
 #endif

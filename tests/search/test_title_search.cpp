@@ -1,4 +1,4 @@
-#include "playlist/loaded_playlist.h"
+#include "playlist/playlist_reader.h"
 #include "search/title_search.h"
 
 #include <QTest>

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "round_half_even.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace korvelin {
+
+struct PlaylistStats;
+
+// The statistics of the length lines, counted in file order: the total is
+// rounded half to even after every length, so it depends on the order.
+class LengthStatistics {
+  public:
+    // Deferred statistics keep their lengths in order instead of a total, to be
+    // added after the lengths of an earlier part of the file (append).
+    explicit LengthStatistics(bool deferred = false) : deferred_(deferred) {}
+
+    void count(double seconds) {
+        // Unknown lengths (-1 for streams) and values beyond any real duration
+        // stay out of the statistics.
+        if (!(seconds >= 0))
+            return;
+        const double rounded = roundHalfEven(seconds);
+        if (rounded > std::numeric_limits<std::int32_t>::max())
+            return;
+        const auto whole = static_cast<std::int32_t>(rounded);
+        if (!any_) {
+            any_ = true;
+            minLen_ = whole;
+            maxLen_ = whole;
+        } else {
+            if (seconds > maxLen_)
+                maxLen_ = whole;
+            if (seconds < minLen_)
+                minLen_ = whole;
+        }
+        if (deferred_)
+            inOrder_.push_back(seconds);
+        else
+            addToTotal(seconds);
+    }
+
+    // Counts the lengths of a later part of the file, which must be deferred.
+    void append(const LengthStatistics& later);
+    // Forgets every length, keeping the room of a deferred list.
+    void clear();
+
+    // Fills the length fields of stats.
+    void report(PlaylistStats& stats) const;
+
+  private:
+    void addToTotal(double seconds) {
+        totalLen_ =
+            static_cast<std::int64_t>(roundHalfEven(static_cast<double>(totalLen_) + seconds));
+    }
+
+    bool deferred_;
+    std::vector<double> inOrder_;  // the counted lengths, when deferred
+    std::int64_t totalLen_ = 0;
+    std::int32_t minLen_ = 0;  // 0 with no counted length
+    std::int32_t maxLen_ = 0;
+    bool any_ = false;
+};
+
+}  // namespace korvelin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "bulk_memory.h"
+#include "length_statistics.h"
+#include "loaded_playlist.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace korvelin {
+
+enum class TextEncoding { Utf8, Windows1251 };
+
+// Classifies lines, one at a time, into the rows, texts and statistics of a
+// loaded playlist. Lines in Windows-1251 are classified as they are; only the
+// texts that are kept are turned into UTF-8.
+class PlaylistBuilder {
+  public:
+    // A part builds a piece of the file on its own, to be appended to the
+    // builder of everything before it: it keeps the lengths that come before
+    // its first row for the row added last before it.
+    enum class Role { Whole, Part };
+    explicit PlaylistBuilder(TextEncoding encoding, Role role = Role::Whole);
+    TextEncoding encoding() const { return encoding_; }
+    void addLine(const char* begin, const char* end) {
+        if (encoding_ == TextEncoding::Utf8)
+            addLineAs<char>(begin, end);
+        else
+            addLineAs<unsigned char>(begin, end);
+    }
+    // Makes room for what is there so far times factor, so that a large load
+    // grows its storage once instead of by doubling.
+    void reserveScaled(double factor);
+    LoadedPlaylist finish();
+
+    // Adds what a part built, as if its lines had come here one by one.
+    void append(const PlaylistBuilder& part);
+    // Empties a part for the next piece, keeping the room of its storage.
+    void clearPart();
+
+  private:
+    // Unit: char for UTF-8, unsigned char for Windows-1251.
+    template <typename Unit>
+    void addLineAs(const char* begin, const char* end);
+    void addRow(RowKind kind, std::int32_t number);
+    void addCell(const char* begin, const char* end);
+    void storeText(std::vector<char>& pool, const char* begin, const char* end);
+
+    TextEncoding encoding_;
+    bool part_;
+    std::uint32_t cellsBeforeFirstRow_ = 0;  // a part's cells for an earlier row
+    std::shared_ptr<PlaylistRows> rows_;
+    PagePrefault prefault_;  // after rows_, so it is joined before they go
+    LengthStatistics lengths_;
+    std::optional<QString> caption_;
+    std::int64_t visibleRow_ = -1;
+};
+
+}  // namespace korvelin

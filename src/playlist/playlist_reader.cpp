@@ -1,0 +1,135 @@
+#include "playlist_reader.h"
+
+#include "line_ends.h"
+#include "utf8_check.h"
+
+#include <algorithm>
+
+namespace korvelin {
+
+namespace {
+// The bytes whose rows and texts tell how much storage the whole file needs.
+constexpr std::int64_t kSizingSample = 256 << 10;
+// The size of the pieces the bytes are read in.
+constexpr qsizetype kPiece = 4 << 20;
+}  // namespace
+
+PlaylistReader::PlaylistReader(TextEncoding encoding) : encoding_(encoding), builder_(encoding) {}
+
+bool cutLines(const char* p, const char* end, PlaylistBuilder& builder) {
+    if (builder.encoding() == TextEncoding::Utf8 && !isValidUtf8(QByteArrayView(p, end - p)))
+        return false;
+    forEachLine(p, end, [&builder](const char* b, const char* e) { builder.addLine(b, e); });
+    return true;
+}
+
+bool PlaylistReader::processLines(const char* p, const char* end) {
+    return cutLines(p, end, builder_);
+}
+
+void PlaylistReader::appendPart(const PlaylistBuilder& part, qsizetype bytes) {
+    builder_.append(part);
+    fedSize_ += bytes;
+    sizeStorage();
+}
+
+void PlaylistReader::sizeStorage() {
+    if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
+        reserved_ = true;
+        builder_.reserveScaled(static_cast<double>(expectedSize_) / fedSize_ * 1.02);
+    }
+}
+
+bool PlaylistReader::feed(QByteArrayView bytes) {
+    // A large first piece is taken in two, so that the storage is sized early.
+    const std::int64_t toSample = kSizingSample - fedSize_;
+    if (!reserved_ && expectedSize_ > kSizingSample && toSample > 0 && bytes.size() > toSample)
+        return feedPiece(bytes.first(toSample)) && feedPiece(bytes.sliced(toSample));
+    return feedPiece(bytes);
+}
+
+bool PlaylistReader::feedPiece(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const char* e = p + bytes.size();
+    if (!carry_.isEmpty()) {
+        const char* lineEnd = findLineEnd(p, e);
+        carry_.append(p, lineEnd - p);
+        if (lineEnd == e)
+            return true;
+        if (!processLines(carry_.constData(), carry_.constData() + carry_.size()))
+            return false;
+        carry_.resize(0);
+        p = lineEnd + 1;
+    }
+    const char* last = afterLastLineEnd(p, e);
+    if (!processLines(p, last))
+        return false;
+    carry_.append(last, e - last);
+
+    fedSize_ += bytes.size();
+    sizeStorage();
+    return true;
+}
+
+bool PlaylistReader::finish() {
+    const bool ok = processLines(carry_.constData(), carry_.constData() + carry_.size());
+    carry_.clear();
+    return ok;
+}
+
+int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions& options) {
+    QByteArray buffer;
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
+        PlaylistReader reader(encoding);
+        reader.setExpectedSize(source.expectedSize());
+        // The bytes known at the start go on threads when there are many; the
+        // rest, if the file has grown, one piece after another.
+        ParallelRead parallel = readInParallel(source, options, reader);
+        if (parallel.error != 0)
+            return parallel.error;
+        bool textOk = parallel.textOk;
+        for (std::int64_t offset = parallel.bytesRead; textOk;) {
+            int error = 0;
+            const QByteArrayView piece = source.read(offset, kPiece, buffer, error);
+            if (error != 0)
+                return error;
+            if (piece.isEmpty())
+                break;
+            offset += piece.size();
+            textOk = reader.feed(piece);
+        }
+        // Windows-1251 accepts every byte, so the second reading always ends here.
+        if ((textOk && reader.finish()) || encoding == TextEncoding::Windows1251) {
+            out = reader.take();
+            return 0;
+        }
+        // Not UTF-8 after all: read it again as Windows-1251, from the start.
+    }
+    return 0;
+}
+
+namespace {
+
+class MemorySource : public PlaylistSource {
+  public:
+    explicit MemorySource(QByteArrayView bytes) : bytes_(bytes) {}
+    std::int64_t expectedSize() const override { return bytes_.size(); }
+    QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray&, int&) override {
+        const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
+        return bytes_.sliced(start, std::min(n, bytes_.size() - start));
+    }
+
+  private:
+    QByteArrayView bytes_;
+};
+
+}  // namespace
+
+LoadedPlaylist parsePlaylist(QByteArrayView bytes, const ReadOptions& options) {
+    MemorySource source(bytes);
+    LoadedPlaylist result;
+    readPlaylist(source, result, options);
+    return result;
+}
+
+}  // namespace korvelin
