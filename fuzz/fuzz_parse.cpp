@@ -3,6 +3,7 @@
 // are cut into pieces (the file reader feeds 4 MiB at a time).
 
 #include "playlist/loaded_playlist.h"
+#include "playlist/playlist_reader.h"
 
 #include <QStringList>
 

@@ -7,8 +7,7 @@ cd "$(dirname "$0")/.."
 build=build-scalar
 
 rm -rf "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_SIMD=OFF \
-  -DKORVELIN_BUILD_BENCH=OFF
+cmake --preset scalar
 cmake --build "$build" --parallel --target test_playlist test_search test_stats test_app
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
   -R '^(test_playlist|test_search|test_stats|test_app)$'
