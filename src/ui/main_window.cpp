@@ -3,9 +3,9 @@
 #include "about_window.h"
 #include "design.h"
 #include "playlist/playlist_file.h"
+#include "qt_toolkit/qt_list_view.h"
 #include "search/find_commands.h"
 #include "stats/reports.h"
-#include "toolkit/qt_list_view.h"
 
 #include <QAction>
 #include <QApplication>
