@@ -23,12 +23,4 @@ struct MainState {
     std::int32_t max_len = 0;
 };
 
-// The average length per track, 0 for a playlist without tracks.
-std::int64_t averageLength(std::int64_t totalLen, std::int32_t trackCnt);
-
-// The three statistics lines of the main window.
-QString trackCountLabel(std::int32_t trackCnt);
-QString totalLengthLabel(std::int64_t totalLen);
-QString averageLengthLabel(std::int64_t totalLen, std::int32_t trackCnt);
-
 }  // namespace korvelin

@@ -5,6 +5,7 @@
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
 #include "search/find_commands.h"
+#include "stats/label_texts.h"
 #include "stats/reports.h"
 
 #include <QAction>

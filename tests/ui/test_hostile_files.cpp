@@ -7,6 +7,7 @@
 
 #include "playlist/main_state.h"
 #include "playlist/playlist_file.h"
+#include "stats/label_texts.h"
 
 #include <QDir>
 #include <QFile>
