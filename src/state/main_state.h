@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist_data.h"
+#include "playlist/playlist_data.h"
 
 #include <QString>
 
