@@ -9,6 +9,8 @@
 
 namespace korvelin {
 
+struct LoadedPlaylist;
+
 // The main window's state fields, shared by the load, the reports and the search.
 struct MainState {
     std::int64_t total_len = 0;  // seconds
@@ -21,6 +23,11 @@ struct MainState {
     QString find_text;
     std::int32_t min_len = 0;  // seconds
     std::int32_t max_len = 0;
+
+    // Takes a completed load's statistics, titles and last row; the mark stays
+    // where it was when the load added no row. The search fields stay, and
+    // loaded is for the caller to set once the load is shown.
+    void takeLoaded(const LoadedPlaylist& playlist);
 };
 
 }  // namespace korvelin
