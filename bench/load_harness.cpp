@@ -1,6 +1,6 @@
 #include "load_harness.h"
 
-#include "toolkit/qt_list_view.h"
+#include "qt_toolkit/qt_list_view.h"
 
 #include <QCoreApplication>
 #include <QEvent>

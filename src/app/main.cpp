@@ -1,5 +1,5 @@
 #include "app/command_line.h"
-#include "toolkit/qt_toolkit.h"
+#include "qt_toolkit/qt_toolkit.h"
 #include "ui/main_window.h"
 
 #include <QApplication>

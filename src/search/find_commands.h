@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/main_state.h"
+#include "state/main_state.h"
 #include "toolkit/toolkit.h"
 
 namespace korvelin::search {

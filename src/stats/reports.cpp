@@ -1,6 +1,6 @@
 #include "reports.h"
 
-#include "playlist/main_state.h"
+#include "label_texts.h"
 #include "playlist/shown_number.h"
 
 namespace korvelin::stats {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The narrow window-toolkit interface the program's logic talks to. The one
-// real implementation is on Qt Widgets (qt_toolkit.h, qt_list_view.h); tests
-// replace the boxes and the open-file dialog with scripted fakes.
+// real implementation is on Qt Widgets (src/qt_toolkit/); tests replace the
+// boxes and the open-file dialog with scripted fakes.
 
 #include <QString>
 

@@ -3,9 +3,10 @@
 #include "about_window.h"
 #include "design.h"
 #include "playlist/playlist_file.h"
+#include "qt_toolkit/qt_list_view.h"
 #include "search/find_commands.h"
+#include "stats/label_texts.h"
 #include "stats/reports.h"
-#include "toolkit/qt_list_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -364,14 +365,7 @@ void MainWindow::load(const QString& path) {
 }
 
 void MainWindow::apply(const LoadedPlaylist& playlist) {
-    const PlaylistStats& stats = playlist.stats;
-    state_.total_len = stats.totalLen;
-    state_.track_cnt = stats.trackCnt;
-    state_.min_len = stats.minLen;
-    state_.max_len = stats.maxLen;
-    state_.track_names = std::shared_ptr<const TrackNames>(playlist.rows, &playlist.rows->tracks());
-    if (playlist.lastRow >= 0)
-        state_.cur_item = playlist.lastRow;
+    state_.takeLoaded(playlist);
 
     list->listItemsAdd(playlist.rows);
     if (playlist.visibleRow >= 0)
@@ -379,9 +373,9 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
     if (playlist.caption)
         setWindowTitle(literalWindowTitle(shownText(*playlist.caption)));
 
-    l_cnt->setText(trackCountLabel(stats.trackCnt));
-    l_len->setText(totalLengthLabel(stats.totalLen));
-    l_av->setText(averageLengthLabel(stats.totalLen, stats.trackCnt));
+    l_cnt->setText(trackCountLabel(state_.track_cnt));
+    l_len->setText(totalLengthLabel(state_.total_len));
+    l_av->setText(averageLengthLabel(state_.total_len, state_.track_cnt));
     // A reader hears the line as shown, without the padding that aligns the colons.
     for (QLabel* line : {l_cnt, l_len, l_av})
         line->setAccessibleName(line->text().simplified());

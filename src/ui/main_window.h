@@ -1,9 +1,9 @@
 #pragma once
 
 #include "playlist/loaded_playlist.h"
-#include "playlist/main_state.h"
+#include "qt_toolkit/qt_toolkit.h"
 #include "search/find_commands.h"
-#include "toolkit/qt_toolkit.h"
+#include "state/main_state.h"
 #include "toolkit/toolkit.h"
 
 #include <QMainWindow>

@@ -1,11 +1,11 @@
 #include "playlist/loaded_playlist.h"
-#include "playlist/main_state.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/pls_line.h"
 #include "playlist/shown_number.h"
 #include "playlist/utf8_check.h"
 #include "playlist/windows1251.h"
+#include "stats/label_texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "fake_toolkit.h"
 
-#include "toolkit/qt_list_view.h"
+#include "qt_toolkit/qt_list_view.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemModel>

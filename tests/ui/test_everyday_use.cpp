@@ -7,8 +7,8 @@
 #include "main_window_fixture.h"
 
 #include "playlist/playlist_file.h"
-#include "toolkit/qt_list_view.h"
-#include "toolkit/qt_toolkit.h"
+#include "qt_toolkit/qt_list_view.h"
+#include "qt_toolkit/qt_toolkit.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 

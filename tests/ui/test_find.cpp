@@ -1,7 +1,7 @@
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
-#include "toolkit/playlist_model.h"
+#include "qt_toolkit/playlist_model.h"
 
 #include <QAction>
 

@@ -5,8 +5,9 @@
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
-#include "playlist/main_state.h"
 #include "playlist/playlist_file.h"
+#include "state/main_state.h"
+#include "stats/label_texts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
-#include "toolkit/playlist_model.h"
-#include "toolkit/qt_list_view.h"
-#include "toolkit/qt_toolkit.h"
+#include "qt_toolkit/playlist_model.h"
+#include "qt_toolkit/qt_list_view.h"
+#include "qt_toolkit/qt_toolkit.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
-#include "main_state.h"
+#include "label_texts.h"
 
-#include "shown_number.h"
+#include "playlist/shown_number.h"
 
 namespace korvelin {
 

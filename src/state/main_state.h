@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist_data.h"
+#include "playlist/playlist_data.h"
 
 #include <QString>
 
@@ -8,6 +8,8 @@
 #include <memory>
 
 namespace korvelin {
+
+struct LoadedPlaylist;
 
 // The main window's state fields, shared by the load, the reports and the search.
 struct MainState {
@@ -21,14 +23,11 @@ struct MainState {
     QString find_text;
     std::int32_t min_len = 0;  // seconds
     std::int32_t max_len = 0;
+
+    // Takes a completed load's statistics, titles and last row; the mark stays
+    // where it was when the load added no row. The search fields stay, and
+    // loaded is for the caller to set once the load is shown.
+    void takeLoaded(const LoadedPlaylist& playlist);
 };
-
-// The average length per track, 0 for a playlist without tracks.
-std::int64_t averageLength(std::int64_t totalLen, std::int32_t trackCnt);
-
-// The three statistics lines of the main window.
-QString trackCountLabel(std::int32_t trackCnt);
-QString totalLengthLabel(std::int64_t totalLen);
-QString averageLengthLabel(std::int64_t totalLen, std::int32_t trackCnt);
 
 }  // namespace korvelin

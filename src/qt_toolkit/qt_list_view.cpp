@@ -1,7 +1,7 @@
 #include "qt_list_view.h"
 
 #include "playlist_model.h"
-#include "twips.h"
+#include "toolkit/twips.h"
 
 #include <QClipboard>
 #include <QEvent>

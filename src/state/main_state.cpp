@@ -1,0 +1,19 @@
+#include "main_state.h"
+
+#include "playlist/loaded_playlist.h"
+
+namespace korvelin {
+
+void MainState::takeLoaded(const LoadedPlaylist& playlist) {
+    const PlaylistStats& stats = playlist.stats;
+    total_len = stats.totalLen;
+    track_cnt = stats.trackCnt;
+    min_len = stats.minLen;
+    max_len = stats.maxLen;
+    // The titles live as long as the rows that hold them.
+    track_names = std::shared_ptr<const TrackNames>(playlist.rows, &playlist.rows->tracks());
+    if (playlist.lastRow >= 0)
+        cur_item = playlist.lastRow;
+}
+
+}  // namespace korvelin
