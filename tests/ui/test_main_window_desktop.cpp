@@ -79,7 +79,7 @@ QString readerName(QObject* object) {
 
 }  // namespace
 
-class TestDesktop : public QObject {
+class TestMainWindowDesktop : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void commandLineFileLoads();
@@ -96,7 +96,7 @@ class TestDesktop : public QObject {
     void scaledWindowKeepsItsDesign();
 };
 
-void TestDesktop::commandLineFileLoads() {
+void TestMainWindowDesktop::commandLineFileLoads() {
     const app::CommandLine command = app::parseCommandLine({QStringLiteral("korvelin"), kUtf8});
     QVERIFY(command.run);
     Window w;
@@ -113,7 +113,7 @@ void TestDesktop::commandLineFileLoads() {
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestDesktop::commandLineBadFileReported() {
+void TestMainWindowDesktop::commandLineBadFileReported() {
     const QString missing = kFixtures + QStringLiteral("/нет такого.pls");
     Window w;
     show(w);
@@ -126,7 +126,7 @@ void TestDesktop::commandLineBadFileReported() {
     QCOMPARE(w.mf.windowTitle(), QStringLiteral("Korvelin."));
 }
 
-void TestDesktop::dropLoadsAndSecondDropReplaces() {
+void TestMainWindowDesktop::dropLoadsAndSecondDropReplaces() {
     QTemporaryDir dir;
     const QString second = writeFile(dir, QStringLiteral("второй.pls"),
                                      "[playlist]\nTitle1=Only\nLength1=2\nNumberOfEntries=1\n");
@@ -148,7 +148,7 @@ void TestDesktop::dropLoadsAndSecondDropReplaces() {
     QCOMPARE(w.toolkit.yields, 2);
 }
 
-void TestDesktop::dropIsNeverAMove() {
+void TestMainWindowDesktop::dropIsNeverAMove() {
     Window w;
     show(w);
     Drag drag(localUrls({kUtf8}));
@@ -162,7 +162,7 @@ void TestDesktop::dropIsNeverAMove() {
     QCOMPARE(linked.rows(), kCyrillicRows);
 }
 
-void TestDesktop::dragRefused_data() {
+void TestMainWindowDesktop::dragRefused_data() {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<int>("actions");
     const int any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
@@ -175,7 +175,7 @@ void TestDesktop::dragRefused_data() {
     QTest::newRow("move only") << localUrls({kUtf8}) << int(Qt::MoveAction);
 }
 
-void TestDesktop::dragRefused() {
+void TestMainWindowDesktop::dragRefused() {
     QFETCH(QList<QUrl>, urls);
     QFETCH(int, actions);
     Window w;
@@ -190,7 +190,7 @@ void TestDesktop::dragRefused() {
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestDesktop::droppedBadFileReported() {
+void TestMainWindowDesktop::droppedBadFileReported() {
     Window w;
     show(w);
     w.mf.loadFile(kUtf8);
@@ -202,7 +202,7 @@ void TestDesktop::droppedBadFileReported() {
     QCOMPARE(w.mf.state().total_len, 773);
 }
 
-void TestDesktop::noLoadFromOutsideDuringTheYield() {
+void TestMainWindowDesktop::noLoadFromOutsideDuringTheYield() {
     Window w;
     show(w);
     bool dropTaken = true;
@@ -221,7 +221,7 @@ void TestDesktop::noLoadFromOutsideDuringTheYield() {
     QCOMPARE(w.rows(), kCyrillicRows);
 }
 
-void TestDesktop::accessibleNames_data() {
+void TestMainWindowDesktop::accessibleNames_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::newRow("fr_v") << "fr_v" << QStringLiteral("Просмотрщик базы");
@@ -240,7 +240,7 @@ void TestDesktop::accessibleNames_data() {
     QTest::newRow("logo") << "logo" << QStringLiteral("Логотип Korvelin");
 }
 
-void TestDesktop::accessibleNames() {
+void TestMainWindowDesktop::accessibleNames() {
     QFETCH(QString, control);
     QFETCH(QString, name);
     Window w;
@@ -252,7 +252,7 @@ void TestDesktop::accessibleNames() {
         QVERIFY(!widget->accessibleDescription().isEmpty());
 }
 
-void TestDesktop::statisticsNamesFollowTheLoad() {
+void TestMainWindowDesktop::statisticsNamesFollowTheLoad() {
     Window w;
     w.load(kUtf8);
     QCOMPARE(readerName(w.child<QLabel>("l_cnt")), QStringLiteral("Всего треков : 3"));
@@ -267,7 +267,7 @@ void TestDesktop::statisticsNamesFollowTheLoad() {
 
 // Run at QT_SCALE_FACTOR=2 too: places stay in device-independent pixels, the
 // picture is drawn at twice the pixels, and every text still fits its control.
-void TestDesktop::scaledWindowKeepsItsDesign() {
+void TestMainWindowDesktop::scaledWindowKeepsItsDesign() {
     Window w;
     show(w);
     w.load(kUtf8);
@@ -287,5 +287,5 @@ void TestDesktop::scaledWindowKeepsItsDesign() {
     QVERIFY(load->fontMetrics().horizontalAdvance(load->text()) < load->width());
 }
 
-KORVELIN_GUI_TEST_MAIN(TestDesktop)
-#include "test_desktop.moc"
+KORVELIN_GUI_TEST_MAIN(TestMainWindowDesktop)
+#include "test_main_window_desktop.moc"

@@ -78,7 +78,7 @@ QByteArray utf16le(const QString& text) {
 
 }  // namespace
 
-class TestHostileFiles : public QObject {
+class TestMainWindowHostileFiles : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void refused_data();
@@ -87,7 +87,7 @@ class TestHostileFiles : public QObject {
     void oddFilesLoad();
 };
 
-void TestHostileFiles::refused_data() {
+void TestMainWindowHostileFiles::refused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     const QString notRegular = QStringLiteral("это не обычный файл (устройство или канал)");
@@ -104,7 +104,7 @@ void TestHostileFiles::refused_data() {
         << QStringLiteral("файл больше 1024 МБ, это не похоже на список проигрывания");
 }
 
-void TestHostileFiles::refused() {
+void TestMainWindowHostileFiles::refused() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QTemporaryDir dir;
@@ -150,7 +150,7 @@ void TestHostileFiles::refused() {
     QCOMPARE(w.toolkit.yields, 1);  // the list was never cleared
 }
 
-void TestHostileFiles::oddFilesLoad_data() {
+void TestMainWindowHostileFiles::oddFilesLoad_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("tracks");
@@ -221,7 +221,7 @@ void TestHostileFiles::oddFilesLoad_data() {
     }
 }
 
-void TestHostileFiles::oddFilesLoad() {
+void TestMainWindowHostileFiles::oddFilesLoad() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, rows);
     QFETCH(int, tracks);
@@ -262,5 +262,5 @@ void TestHostileFiles::oddFilesLoad() {
     QVERIFY(!w.mf.grab().isNull());
 }
 
-KORVELIN_GUI_TEST_MAIN(TestHostileFiles)
-#include "test_hostile_files.moc"
+KORVELIN_GUI_TEST_MAIN(TestMainWindowHostileFiles)
+#include "test_main_window_hostile_files.moc"

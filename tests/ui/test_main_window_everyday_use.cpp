@@ -104,7 +104,7 @@ double differingShare(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-class TestEverydayUse : public QObject {
+class TestMainWindowEverydayUse : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void qtTextsInRussian();
@@ -126,7 +126,7 @@ class TestEverydayUse : public QObject {
     void tabInFragmentStaysInTheCaption();
 };
 
-void TestEverydayUse::qtTextsInRussian() {
+void TestMainWindowEverydayUse::qtTextsInRussian() {
     const auto cancelText = [] {
         QDialogButtonBox box(QDialogButtonBox::Cancel);
         return box.button(QDialogButtonBox::Cancel)->text();
@@ -145,7 +145,7 @@ void TestEverydayUse::qtTextsInRussian() {
     QCOMPARE(cancelText(), QStringLiteral("Отмена"));
 }
 
-void TestEverydayUse::firstDialogFolder_data() {
+void TestMainWindowEverydayUse::firstDialogFolder_data() {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<bool>("hasMusic");
     QTest::addColumn<QString>("expected");  // "program", "music" or "home"
@@ -154,7 +154,7 @@ void TestEverydayUse::firstDialogFolder_data() {
     QTest::newRow("installed, no music folder") << true << false << QStringLiteral("home");
 }
 
-void TestEverydayUse::firstDialogFolder() {
+void TestMainWindowEverydayUse::firstDialogFolder() {
     QFETCH(bool, installed);
     QFETCH(bool, hasMusic);
     QFETCH(QString, expected);
@@ -175,7 +175,7 @@ void TestEverydayUse::firstDialogFolder() {
     QCOMPARE(toolkit.dialog->shown, 0);
 }
 
-void TestEverydayUse::nextDialogStartsWhereTheLastFileWas_data() {
+void TestMainWindowEverydayUse::nextDialogStartsWhereTheLastFileWas_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("readable");
     QTest::newRow("dialog") << QStringLiteral("dialog") << true;
@@ -184,7 +184,7 @@ void TestEverydayUse::nextDialogStartsWhereTheLastFileWas_data() {
     QTest::newRow("dialog, bad file") << QStringLiteral("dialog") << false;
 }
 
-void TestEverydayUse::nextDialogStartsWhereTheLastFileWas() {
+void TestMainWindowEverydayUse::nextDialogStartsWhereTheLastFileWas() {
     QFETCH(QString, how);
     QFETCH(bool, readable);
     QTemporaryDir dir;
@@ -210,7 +210,7 @@ void TestEverydayUse::nextDialogStartsWhereTheLastFileWas() {
     QVERIFY(first != w.toolkit.dialog->initDir);
 }
 
-void TestEverydayUse::tipShowsWhatACellCannot_data() {
+void TestMainWindowEverydayUse::tipShowsWhatACellCannot_data() {
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QByteArray>("length");
     QTest::addColumn<int>("column");
@@ -232,7 +232,7 @@ void TestEverydayUse::tipShowsWhatACellCannot_data() {
         << QByteArray("Кино") << huge << 2 << 1000000 << hugeShown;
 }
 
-void TestEverydayUse::tipShowsWhatACellCannot() {
+void TestMainWindowEverydayUse::tipShowsWhatACellCannot() {
     QFETCH(QByteArray, title);
     QFETCH(QByteArray, length);
     QFETCH(int, column);
@@ -263,7 +263,7 @@ void TestEverydayUse::tipShowsWhatACellCannot() {
     QCOMPARE(w.mf.windowTitle(), QStringLiteral("Korvelin."));
 }
 
-void TestEverydayUse::copyTakesTheSelectedRow_data() {
+void TestMainWindowEverydayUse::copyTakesTheSelectedRow_data() {
     QTest::addColumn<int>("row");  // -1: none selected
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("expected");
@@ -279,7 +279,7 @@ void TestEverydayUse::copyTakesTheSelectedRow_data() {
     QTest::newRow("nothing selected") << -1 << QStringLiteral("list") << QStringLiteral("kept");
 }
 
-void TestEverydayUse::copyTakesTheSelectedRow() {
+void TestMainWindowEverydayUse::copyTakesTheSelectedRow() {
     QFETCH(int, row);
     QFETCH(QString, focus);
     QFETCH(QString, expected);
@@ -303,7 +303,7 @@ void TestEverydayUse::copyTakesTheSelectedRow() {
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestEverydayUse::busyPointerAroundALongLoad_data() {
+void TestMainWindowEverydayUse::busyPointerAroundALongLoad_data() {
     QTest::addColumn<QString>("file");  // "large", "small" or "too large"
     QTest::addColumn<bool>("busyDuringLoad");
     QTest::addColumn<bool>("secondLoadTried");
@@ -313,7 +313,7 @@ void TestEverydayUse::busyPointerAroundALongLoad_data() {
     QTest::newRow("file refused for its size") << QStringLiteral("too large") << false << false;
 }
 
-void TestEverydayUse::busyPointerAroundALongLoad() {
+void TestMainWindowEverydayUse::busyPointerAroundALongLoad() {
     QFETCH(QString, file);
     QFETCH(bool, busyDuringLoad);
     QFETCH(bool, secondLoadTried);
@@ -358,13 +358,13 @@ void TestEverydayUse::busyPointerAroundALongLoad() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
-void TestEverydayUse::quitKeys_data() {
+void TestMainWindowEverydayUse::quitKeys_data() {
     QTest::addColumn<QKeySequence>("key");
     QTest::newRow("Ctrl+X") << QKeySequence(Qt::CTRL | Qt::Key_X);
     QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q);
 }
 
-void TestEverydayUse::quitKeys() {
+void TestMainWindowEverydayUse::quitKeys() {
     QFETCH(QKeySequence, key);
     Window w;
     show(w.mf);
@@ -374,7 +374,7 @@ void TestEverydayUse::quitKeys() {
     QCOMPARE(w.action("exit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
 }
 
-void TestEverydayUse::designedTextsFitTheirBoxes() {
+void TestMainWindowEverydayUse::designedTextsFitTheirBoxes() {
     if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
         QSKIP(
             "Liberation Sans (package fonts-liberation2) is not installed; the boxes were "
@@ -394,7 +394,7 @@ void TestEverydayUse::designedTextsFitTheirBoxes() {
     QVERIFY(ok->fontMetrics().horizontalAdvance(ok->text()) < ok->width());
 }
 
-void TestEverydayUse::picturesAtTheScreensResolution() {
+void TestMainWindowEverydayUse::picturesAtTheScreensResolution() {
     ui::AboutWindow about;
     const QImage shown = about.grab().toImage();
     const qreal ratio = shown.devicePixelRatio();
@@ -440,7 +440,7 @@ void TestEverydayUse::picturesAtTheScreensResolution() {
                 fromSource);
 }
 
-void TestEverydayUse::buttonsInTheirDesignedColour() {
+void TestMainWindowEverydayUse::buttonsInTheirDesignedColour() {
     const QColor designed(128, 128, 255);
     Window w;
     show(w.mf);
@@ -477,7 +477,7 @@ void TestEverydayUse::buttonsInTheirDesignedColour() {
     }
 }
 
-void TestEverydayUse::tabInFragmentStaysInTheCaption() {
+void TestMainWindowEverydayUse::tabInFragmentStaysInTheCaption() {
     QTemporaryDir dir;
     Window w;
     w.load(writeFile(dir, QStringLiteral("a.pls"), oneTrack("до\tпосле")));
@@ -489,5 +489,5 @@ void TestEverydayUse::tabInFragmentStaysInTheCaption() {
     QCOMPARE(w.mf.state().find_text, QStringLiteral("до\tпосле"));
 }
 
-KORVELIN_GUI_TEST_MAIN(TestEverydayUse)
-#include "test_everyday_use.moc"
+KORVELIN_GUI_TEST_MAIN(TestMainWindowEverydayUse)
+#include "test_main_window_everyday_use.moc"
