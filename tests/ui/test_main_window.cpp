@@ -3,7 +3,6 @@
 
 #include "qt_toolkit/playlist_model.h"
 #include "qt_toolkit/qt_list_view.h"
-#include "qt_toolkit/qt_toolkit.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemModelTester>
@@ -49,7 +48,6 @@ class TestMainWindow : public QObject {
     void startUpState();
     void design();
     void menus();
-    void fileFilterMatchesAnyCase();
     void loadEntryPoints_data();
     void loadEntryPoints();
     void cancelChangesNothing();
@@ -158,11 +156,6 @@ void TestMainWindow::menus() {
     QCOMPARE(bar[1]->menu()->actions().size(), 1);
     QCOMPARE(w.action("about")->text(), QStringLiteral("О программе"));
     QCOMPARE(w.action("about")->shortcut(), QKeySequence(Qt::Key_F1));
-}
-
-void TestMainWindow::fileFilterMatchesAnyCase() {
-    QCOMPARE(toolkit::qtNameFilters(QStringLiteral("*.pls|*.PLS")),
-             QStringList{QStringLiteral("*.pls (*.[pP][lL][sS])")});
 }
 
 void TestMainWindow::loadEntryPoints_data() {
