@@ -2,6 +2,7 @@
 // open-file dialog, tips with a cell's whole text, copying a row, the busy
 // pointer, the quit keys and a tab in a searched fragment.
 
+#include "cyrillic_playlist.h"
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
@@ -23,14 +24,12 @@
 #include <memory>
 
 using namespace korvelin;
+namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::FakeToolkit;
-using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 
 namespace {
-
-const QString kCyrillic = kFixtures + QStringLiteral("/cyrillic_utf8.pls");
 
 void show(QWidget& window) {
     window.show();
@@ -239,7 +238,7 @@ void TestMainWindowEverydayUse::copyTakesTheSelectedRow() {
     QFETCH(QString, expected);
     Window w;
     show(w.mf);
-    w.load(kCyrillic);
+    w.load(cyrillic::kUtf8File);
     toolkit::QtListView* list = w.list();
     if (row >= 0)
         list->selectRow(row);
@@ -252,7 +251,7 @@ void TestMainWindowEverydayUse::copyTakesTheSelectedRow() {
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(w.labels(), labels);
     QCOMPARE(w.rows(), rows);
-    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
     QCOMPARE(w.toolkit.dialog->shown, 1);
     QVERIFY(w.toolkit.messages.isEmpty());
 }
@@ -280,7 +279,7 @@ void TestMainWindowEverydayUse::busyPointerAroundALongLoad() {
                 "Title" + QByteArray::number(i) + "=Трек\nLength" + QByteArray::number(i) + "=60\n";
         path = writeFile(dir, QStringLiteral("large.pls"), bytes);
     } else if (file == QLatin1String("small")) {
-        path = kCyrillic;
+        path = cyrillic::kUtf8File;
     } else {
         // Sparse: refused before a byte is read.
         path = writeFile(dir, QStringLiteral("huge.pls"), QByteArray());
@@ -299,7 +298,7 @@ void TestMainWindowEverydayUse::busyPointerAroundALongLoad() {
         const QCursor* cursor = QApplication::overrideCursor();
         busyAtYield << (cursor && cursor->shape() == Qt::WaitCursor);
         if (secondLoadTried)
-            w.load(kCyrillic);
+            w.load(cyrillic::kUtf8File);
     };
     w.toolkit.onMessage = [&] { busyAtMessage << (QApplication::overrideCursor() != nullptr); };
     w.load(path);

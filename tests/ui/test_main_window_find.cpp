@@ -6,7 +6,6 @@
 #include <QAction>
 
 using namespace korvelin;
-using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;
