@@ -1,6 +1,6 @@
 // Daily use of the main window beyond its design: the first folder of the
 // open-file dialog, tips with a cell's whole text, copying a row, the busy
-// pointer, the quit keys and a tab in a searched fragment.
+// pointer, and the quit keys.
 
 #include "cyrillic_playlist.h"
 #include "gui_test_main.h"
@@ -95,7 +95,6 @@ class TestMainWindowEverydayUse : public QObject {
     void busyPointerAroundALongLoad();
     void quitKeys_data();
     void quitKeys();
-    void tabInFragmentStaysInTheCaption();
 };
 
 void TestMainWindowEverydayUse::firstDialogFolder_data() {
@@ -325,18 +324,6 @@ void TestMainWindowEverydayUse::quitKeys() {
     QVERIFY(!w.mf.isVisible());
     // The menu still names the designed key.
     QCOMPARE(w.action("exit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
-}
-
-void TestMainWindowEverydayUse::tabInFragmentStaysInTheCaption() {
-    QTemporaryDir dir;
-    Window w;
-    w.load(writeFile(dir, QStringLiteral("a.pls"), oneTrack("до\tпосле")));
-    w.toolkit.inputAnswers << QStringLiteral("до\tпосле");
-    w.action("Find_by_name")->trigger();
-    QVERIFY(w.action("Find_next")->isEnabled());
-    // Qt takes what follows a tab for the shortcut column.
-    QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (до после)"));
-    QCOMPARE(w.mf.state().find_text, QStringLiteral("до\tпосле"));
 }
 
 KORVELIN_GUI_TEST_MAIN(TestMainWindowEverydayUse)

@@ -67,6 +67,7 @@ class TestMainWindowFind : public QObject {
     void reloadThenFindNext();
     void marksTheTracksOwnRow();
     void fragmentShownLiterally();
+    void tabInFragmentStaysInTheCaption();
     void markScrollsWithoutSelecting();
 };
 
@@ -202,6 +203,15 @@ void TestMainWindowFind::fragmentShownLiterally() {
     w.findByName(QStringLiteral("k & R"));
     QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (k && R)"));
     QCOMPARE(w.action("Find_next")->iconText(), QStringLiteral("Найти далее (k & R)"));
+}
+
+void TestMainWindowFind::tabInFragmentStaysInTheCaption() {
+    FindWindow w("Title1=до\tпосле\n");
+    w.findByName(QStringLiteral("до\tпосле"));
+    QVERIFY(w.action("Find_next")->isEnabled());
+    // Qt takes what follows a tab for the shortcut column.
+    QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (до после)"));
+    QCOMPARE(w.mf.state().find_text, QStringLiteral("до\tпосле"));
 }
 
 void TestMainWindowFind::markScrollsWithoutSelecting() {
