@@ -188,6 +188,8 @@ class TestPlaylist : public QObject {
     void readerMatchesLineByLineReference();
     void largeFilesMatchReference_data();
     void largeFilesMatchReference();
+    void fixturesMatchReference_data();
+    void fixturesMatchReference();
     void fileTooLargeForMemory();
 };
 
@@ -704,6 +706,28 @@ void TestPlaylist::largeFilesMatchReference() {
     f.close();
     const FileLoad load = readPlaylistFile(path);
     QVERIFY2(load.playlist, qPrintable(load.error));
+    compareWithReference(*load.playlist, reference);
+}
+
+void TestPlaylist::fixturesMatchReference_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("UTF-8") << QStringLiteral("cyrillic_utf8.pls");
+    QTest::newRow("Windows-1251") << QStringLiteral("cyrillic_cp1251.pls");
+    // U+FEFF opening the file and each kind of value: text like any other.
+    QTest::newRow("byte-order marks") << QStringLiteral("marks_at_value_start.pls");
+}
+
+void TestPlaylist::fixturesMatchReference() {
+    QFETCH(QString, name);
+    const QString path = QStringLiteral(KORVELIN_FIXTURES "/") + name;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const ReferenceLoad reference = referenceLoad(f.readAll());
+    const FileLoad load = readPlaylistFile(path);
+    QVERIFY2(load.playlist, qPrintable(load.error));
+    QEXPECT_FAIL("byte-order marks",
+                 "cells and the caption go through QString::fromUtf8, which drops a leading U+FEFF",
+                 Abort);
     compareWithReference(*load.playlist, reference);
 }
 
