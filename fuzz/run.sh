@@ -12,7 +12,7 @@ targets=(fuzz_parse fuzz_leading_number)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DKORVELIN_BUILD_FUZZ=ON \
   -DKORVELIN_BUILD_TESTS=OFF -DKORVELIN_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel --target "${targets[@]}"
+cmake --build "$build" --target "${targets[@]}"
 
 if command -v llvm-symbolizer-14 >/dev/null; then
   export ASAN_SYMBOLIZER_PATH
