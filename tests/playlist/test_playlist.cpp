@@ -23,11 +23,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVELIN_ASAN 1
+// The sanitizers' allocators end the process on a failed allocation.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVELIN_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVELIN_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVELIN_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
@@ -732,7 +733,7 @@ void TestPlaylist::fixturesMatchReference() {
 }
 
 void TestPlaylist::fileTooLargeForMemory() {
-#ifdef KORVELIN_ASAN
+#ifdef KORVELIN_SANITIZER_ALLOCATOR
     QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
 #else
     // Each four-byte entry-count line makes two rows and a cell: this 32 MB file
