@@ -830,9 +830,6 @@ void TestPlaylist::fixturesMatchReference() {
     const ReferenceLoad reference = referenceLoad(f.readAll());
     const FileLoad load = readPlaylistFile(path);
     QVERIFY2(load.playlist, qPrintable(load.error));
-    QEXPECT_FAIL("byte-order marks",
-                 "cells and the caption go through QString::fromUtf8, which drops a leading U+FEFF",
-                 Abort);
     compareWithReference(*load.playlist, reference);
 }
 
