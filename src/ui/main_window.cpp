@@ -22,8 +22,6 @@ namespace korvelin::ui {
 
 namespace {
 
-constexpr toolkit::Color kListTextColor{0, 0, 128};
-
 QFont statisticsFont() {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::Monospace);
