@@ -28,7 +28,7 @@ inline std::uint64_t lineEndMask64(const char* p) {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const auto bits = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
@@ -345,7 +345,8 @@ bool PlaylistReader::feedPiece(QByteArrayView bytes) {
     fedSize_ += bytes.size();
     if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
         reserved_ = true;
-        builder_.reserveScaled(static_cast<double>(expectedSize_) / fedSize_ * 1.02);
+        builder_.reserveScaled(static_cast<double>(expectedSize_) / static_cast<double>(fedSize_) *
+                               1.02);
     }
     return true;
 }
