@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -161,6 +163,8 @@ class TestPlaylist : public QObject {
     void classify();
     void leadingNumber_data();
     void leadingNumber();
+    void leadingNumberBitForBit_data();
+    void leadingNumberBitForBit();
 
     void winampLayout();
     void lineEnds_data();
@@ -307,6 +311,51 @@ void TestPlaylist::leadingNumber() {
     QFETCH(QString, text);
     QFETCH(double, number);
     QCOMPARE(korvelin::leadingNumber(text), number);
+}
+
+void TestPlaylist::leadingNumberBitForBit_data() {
+    // Numbers off the short way, where the digits, the exponent and the
+    // saturation each decide the result; QCOMPARE's fuzzy double comparison
+    // would not tell -0 from 0 or a subnormal from 0.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sixteen digits") << "1234567890123456";
+    QTest::newRow("fifteen digits with blanks") << "12345 67890 12345";
+    QTest::newRow("sixteen digits with a blank") << "123456789012345 6";
+    QTest::newRow("blanks through the exponent") << "1 . 5 e - 3";
+    QTest::newRow("point before exponent") << "5.e2";
+    QTest::newRow("point first, then exponent") << ".5e1";
+    QTest::newRow("exponent minus only") << "2e-";
+    QTest::newRow("zeros before an overflow") << "00020e307";
+    QTest::newRow("zeros before the largest") << "00017e307";
+    QTest::newRow("fraction that overflows") << "0.0002e312";
+    QTest::newRow("fraction below overflow") << "0.0001e312";
+    QTest::newRow("negative fraction overflow") << "-0.0002e312";
+    QTest::newRow("zeros before an underflow") << "0.001e-322";
+    QTest::newRow("subnormal") << "1e-320";
+    QTest::newRow("negative underflow") << "-1e-999";
+    QTest::newRow("exponent beyond any integer") << "1e99999999999999999999";
+    QTest::newRow("negative exponent beyond any integer") << "1e-99999999999999999999";
+    QTest::newRow("many digits, small exponent")
+        << QString(400, QLatin1Char('9')) + QStringLiteral("e-500");
+    QTest::newRow("many zeros, then a digit")
+        << QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QStringLiteral("1e400");
+    QTest::newRow("zeros outweigh the exponent")
+        << QStringLiteral("0.") + QString(700, QLatin1Char('0')) + QStringLiteral("1e350");
+    QTest::newRow("digits outweigh the exponent")
+        << QString(700, QLatin1Char('9')) + QStringLiteral("e-350");
+    QTest::newRow("many digits, all zero")
+        << QString(400, QLatin1Char('0')) + QStringLiteral("e999");
+}
+
+void TestPlaylist::leadingNumberBitForBit() {
+    QFETCH(QString, text);
+    std::string plain = text.toStdString();
+    plain.erase(std::remove(plain.begin(), plain.end(), ' '), plain.end());
+    const double expected = std::strtod(plain.c_str(), nullptr);
+    const double got = korvelin::leadingNumber(text);
+    if (std::memcmp(&expected, &got, sizeof got) != 0)
+        QFAIL(qPrintable(
+            QStringLiteral("%1 instead of %2").arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
 }
 
 void TestPlaylist::winampLayout() {
