@@ -7,6 +7,7 @@
 #include "playlist_generator.h"
 
 #include "playlist/playlist_reader.h"
+#include "playlist/pls_line_rules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,9 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 using namespace korvelin;
 using namespace korvelin::bench;
@@ -79,6 +82,24 @@ void BM_Parse(benchmark::State& state, bool windows1251) {
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.counters["tracks"] = static_cast<double>(tracks);
+}
+
+// The length conversion alone, on the texts of each of its two ways: those a
+// playlist usually holds, and numbers written out with blanks, exponents or
+// more digits than a double holds.
+void BM_LeadingNumber(benchmark::State& state, bool usual) {
+    static const std::vector<std::string> kUsual = {"245", "-1",     "187.25", "60",
+                                                    "0",   "3599.5", "+12"};
+    static const std::vector<std::string> kWrittenOut = {
+        "1 2 3", "25e-1", "1 e 2", "0.000125", "123456789012345678", "1e999", "-1e-999", "3:45"};
+    const auto& texts = usual ? kUsual : kWrittenOut;
+    for (auto _ : state) {
+        for (const std::string& t : texts) {
+            double seconds = rules::leadingNumber(t.data(), t.data() + t.size());
+            benchmark::DoNotOptimize(seconds);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 
 void BM_LoadToFirstPaint(benchmark::State& state) {
@@ -187,6 +208,8 @@ void BM_FindNext(benchmark::State& state, bool match) {
 
 BENCHMARK_CAPTURE(BM_Parse, utf8, false)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Parse, cp1251, true)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LeadingNumber, usual, true);
+BENCHMARK_CAPTURE(BM_LeadingNumber, written_out, false);
 BENCHMARK(BM_LoadToFirstPaint)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindByName, match_in_last_title, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindByName, no_match, false)->Unit(benchmark::kMillisecond);

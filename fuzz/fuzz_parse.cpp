@@ -1,9 +1,11 @@
 // Bytes to a loaded playlist: the whole parse must never fault, must satisfy
-// the invariants the window relies on, and must not depend on how the bytes
-// are cut into pieces (the file reader feeds 4 MiB at a time).
+// the invariants the window relies on, must give what the plain line-by-line
+// reference gives, and must not depend on how the bytes are cut into pieces
+// (the file reader feeds 4 MiB at a time).
 
 #include "playlist/loaded_playlist.h"
 #include "playlist/playlist_reader.h"
+#include "reference_playlist.h"
 
 #include <QStringList>
 
@@ -23,6 +25,14 @@ namespace {
 void check(bool ok, const char* what) {
     if (!ok)
         fail(what);
+}
+
+void checkAgainst(const ReferenceLoad& reference, const LoadedPlaylist& p, const char* how) {
+    const QString difference = differenceFromReference(p, reference);
+    if (!difference.isEmpty()) {
+        std::fprintf(stderr, "fuzz_parse: %s: %s\n", how, qPrintable(difference));
+        std::abort();
+    }
 }
 
 // Everything a load shows, through the same accessors the list model uses.
@@ -74,14 +84,16 @@ QStringList describe(const LoadedPlaylist& p) {
     return out;
 }
 
-// Reads the bytes as the file reader does, in pieces of the sizes next() gives.
+// Reads the bytes as the file reader does, in pieces: next(at) gives the size
+// of the piece that starts at byte at.
 template <typename Next>
 LoadedPlaylist parseInPieces(QByteArrayView bytes, Next next) {
     for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
         PlaylistReader reader(encoding);
         bool ok = true;
         for (qsizetype i = 0; ok && i < bytes.size();) {
-            const qsizetype n = qMin<qsizetype>(next(), bytes.size() - i);
+            const qsizetype n =
+                qBound<qsizetype>(1, static_cast<qsizetype>(next(i)), bytes.size() - i);
             ok = reader.feed(bytes.sliced(i, n));
             i += n;
         }
@@ -96,20 +108,42 @@ LoadedPlaylist parseInPieces(QByteArrayView bytes, Next next) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList whole = describe(parsePlaylist(bytes));
+    const ReferenceLoad reference = referenceLoad(bytes);
+    const LoadedPlaylist parsed = parsePlaylist(bytes);
+    const QStringList whole = describe(parsed);
+    checkAgainst(reference, parsed, "whole");
 
-    check(describe(parseInPieces(bytes, [] { return 1; })) == whole, "byte pieces differ");
+    const auto inPieces = [&](auto next, const char* how) {
+        const LoadedPlaylist p = parseInPieces(bytes, next);
+        checkAgainst(reference, p, how);
+        check(describe(p) == whole, how);
+    };
+    inPieces([](qsizetype) { return 1; }, "byte pieces");
 
     // Piece sizes from the input itself, so the fuzzer explores the cuts too.
     std::uint32_t state = 2166136261u;
     for (std::size_t i = 0; i < size; ++i)
         state = (state ^ data[i]) * 16777619u;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<qsizetype>(state % 67) + 1;
-    };
-    check(describe(parseInPieces(bytes, next)) == whole, "random pieces differ");
+    inPieces(
+        [&state](qsizetype) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return static_cast<qsizetype>(state % 67) + 1;
+        },
+        "random pieces");
+
+    // A cut after every byte equal to the first one: a mutation there moves
+    // every cut, and a CR, an LF or a lead byte of a character puts a cut
+    // between the two bytes of a line end or inside a character.
+    if (size > 0) {
+        const char mark = bytes[0];
+        inPieces(
+            [&](qsizetype at) {
+                const qsizetype end = bytes.sliced(at).indexOf(mark);
+                return end < 0 ? bytes.size() - at : end + 1;
+            },
+            "pieces after the first byte");
+    }
     return 0;
 }

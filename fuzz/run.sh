@@ -12,7 +12,7 @@ build=build-fuzz
 targets=(fuzz_parse fuzz_leading_number)
 
 cmake --preset fuzz >/dev/null
-cmake --build "$build" --parallel --target "${targets[@]}"
+cmake --build "$build" --target "${targets[@]}"
 
 if command -v llvm-symbolizer-14 >/dev/null; then
   export ASAN_SYMBOLIZER_PATH

@@ -21,7 +21,10 @@ case "$mode" in
   test)
     install_packages "${run_packages[@]}" "${test_packages[@]}"
     rm -rf build-test
-    cmake --preset test
+    # CI holds the build to no compiler warning; a user's newer compiler may warn.
+    werror=OFF
+    [ "${CI:-}" = true ] && werror=ON
+    cmake --preset test -DKORVELIN_WERROR="$werror"
     cmake --build build-test --parallel
     ctest --test-dir build-test --output-on-failure --parallel "$(nproc)"
     ;;

@@ -16,6 +16,10 @@ test_packages=(
   desktop-file-utils appstream lintian
   libbenchmark-dev
 )
+# The static checks: clang-tidy and the clang build.
+lint_packages=(
+  clang-14 clang-tidy-14
+)
 # The fuzz targets: clang with libFuzzer and its sanitizer runtimes, and the
 # symbolizer for readable reports.
 fuzz_packages=(

@@ -27,6 +27,7 @@ void adviseHugePages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     const auto [begin, end] = innerPages(data, bytes, kHugePage);
     if (end > begin)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): page bounds are computed as integers
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
     (void)data;
@@ -56,6 +57,7 @@ void PagePrefault::start() {
                     continue;
                 const std::uintptr_t sliceEnd = std::min(end, begin + kHugePage);
                 // Fails harmlessly on an old kernel or a range freed meanwhile.
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): as in adviseHugePages
                 ::madvise(reinterpret_cast<void*>(begin), sliceEnd - begin, MADV_POPULATE_WRITE);
                 begin = sliceEnd;
                 more = more || begin != end;

@@ -3,6 +3,7 @@
 // Finding the ends of lines: a CR and an LF each end one, so CR LF ends a line
 // and leaves an empty one, which carries nothing.
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__) && !defined(KORVELIN_NO_SIMD)
@@ -22,7 +23,7 @@ inline std::uint64_t lineEndMask64(const char* p) {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const auto bits = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));

@@ -183,7 +183,7 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
     // Small enough that the chunks in flight stay a small part of the storage.
     s.chunkBytes = options.chunkBytes > 0
                        ? options.chunkBytes
-                       : std::clamp<std::int64_t>(size / (threads * 8), 64 << 10, 1 << 20);
+                       : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
     for (int i = 0; i < 2 * threads; ++i)
         s.slots.push_back(std::make_unique<Chunk>(reader.encoding()));

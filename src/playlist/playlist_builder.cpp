@@ -78,11 +78,12 @@ void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
             return;
         case LineKind::PlaylistName:
             if (encoding_ == TextEncoding::Utf8) {
-                caption_ = QString::fromUtf8(vb, ve - vb);
+                caption_ = textFromUtf8(QByteArrayView(vb, ve - vb));
             } else {
                 std::vector<char> utf8;
                 storeText(utf8, vb, ve);
-                caption_ = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+                caption_ =
+                    textFromUtf8(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
             }
             return;
         case LineKind::Title: {

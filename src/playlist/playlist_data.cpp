@@ -28,14 +28,21 @@ QString decodeShown(QByteArrayView utf8, bool* wasCut) {
     // hold more than the shown characters.
     constexpr qsizetype kBytes = 3 * kMaxShownChars + 3;
     if (utf8.size() <= kBytes)
-        return cutText(QString::fromUtf8(utf8), false, wasCut);
+        return cutText(textFromUtf8(utf8), false, wasCut);
     qsizetype end = kBytes;
     while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
         --end;
-    return cutText(QString::fromUtf8(utf8.first(end)), true, wasCut);
+    return cutText(textFromUtf8(utf8.first(end)), true, wasCut);
 }
 
 }  // namespace
+
+QString textFromUtf8(QByteArrayView utf8) {
+    QString text = QString::fromUtf8(utf8);
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        text.prepend(QChar(0xFEFF));
+    return text;
+}
 
 QString shownText(const QString& text) {
     return text.size() <= kMaxShownChars ? text : cutText(text, true, nullptr);
@@ -82,7 +89,7 @@ QString PlaylistRows::shownSubItem(std::size_t index, std::uint32_t subIndex) co
 QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
     bool wasCut = false;
     const auto decode = [shown, &wasCut](QByteArrayView utf8) {
-        return shown ? decodeShown(utf8, &wasCut) : QString::fromUtf8(utf8);
+        return shown ? decodeShown(utf8, &wasCut) : textFromUtf8(utf8);
     };
     const Row& r = rows_[index];
     if (subIndex == 0 || subIndex > subItemCount(index))

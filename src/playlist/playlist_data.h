@@ -17,6 +17,10 @@ constexpr qsizetype kMaxShownChars = 4096;
 // A text as the window shows it: whole, or cut at kMaxShownChars.
 QString shownText(const QString& text);
 
+// Decodes a stored text. QString::fromUtf8 takes a leading U+FEFF for a
+// byte-order mark and drops it; a value from the file keeps every character.
+QString textFromUtf8(QByteArrayView utf8);
+
 enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
 
 // A piece of a UTF-8 text pool.
@@ -39,7 +43,7 @@ class TrackNames {
   public:
     std::int32_t count() const { return static_cast<std::int32_t>(rows_.size()); }
     QByteArrayView titleUtf8(std::int32_t track) const;
-    QString title(std::int32_t track) const { return QString::fromUtf8(titleUtf8(track)); }
+    QString title(std::int32_t track) const { return textFromUtf8(titleUtf8(track)); }
     // The list row that the load added for the track.
     std::uint32_t row(std::int32_t track) const {
         return rows_[static_cast<std::size_t>(track - 1)];

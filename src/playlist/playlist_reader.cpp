@@ -36,7 +36,7 @@ void PlaylistReader::appendPart(const PlaylistBuilder& part, qsizetype bytes) {
 void PlaylistReader::sizeStorage() {
     if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
         reserved_ = true;
-        builder_.reserveScaled(static_cast<double>(expectedSize_) / fedSize_ * 1.02);
+        builder_.reserveScaled(static_cast<double>(expectedSize_) / static_cast<double>(fedSize_) * 1.02);
     }
 }
 

@@ -25,8 +25,6 @@ namespace korvelin::ui {
 
 namespace {
 
-constexpr toolkit::Color kListTextColor{0, 0, 128};
-
 QFont statisticsFont() {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::Monospace);
@@ -155,7 +153,7 @@ QString installedProgramFolder() {
 QString firstDialogFolder(const QString& programFolder, const QString& installedFolder) {
     if (canonicalFolder(programFolder) != canonicalFolder(installedFolder))
         return programFolder;
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (!music.isEmpty() && QFileInfo(music).isDir())
         return music;
     return QDir::homePath();

@@ -5,6 +5,7 @@
 #include "playlist/shown_number.h"
 #include "playlist/utf8_check.h"
 #include "playlist/windows1251.h"
+#include "reference_playlist.h"
 #include "stats/label_texts.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +27,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVELIN_ASAN 1
+// The sanitizers' allocators end the process on a failed allocation.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVELIN_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVELIN_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVELIN_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
@@ -43,107 +46,10 @@ QByteArray utf8(const char* text) {
     return QByteArray(text);
 }
 
-// All rows of a load as "text|sub1|sub2..." lines, bold rows marked with '*'.
-QStringList dump(const LoadedPlaylist& p) {
-    QStringList out;
-    for (std::size_t i = 0; i < p.rows->rowCount(); ++i) {
-        QString line = (p.rows->bold(i) ? QStringLiteral("*") : QString()) + p.rows->text(i);
-        for (std::uint32_t s = 1; s <= p.rows->subItemCount(i); ++s)
-            line += QLatin1Char('|') + p.rows->subItem(i, s);
-        out << line;
-    }
-    return out;
-}
-
-// The load as plain code over QString: decode the whole text, cut it at every
-// CR and LF, classify each line and build rows and statistics from it.
-struct ReferenceLoad {
-    QStringList rows;
-    PlaylistStats stats;
-    std::optional<QString> caption;
-    std::int64_t visibleRow = -1;
-};
-
-QString decodeReference(const QByteArray& bytes) {
-    if (QByteArrayView(bytes).isValidUtf8())
-        return QString::fromUtf8(bytes);
-    QString text = QStringDecoder("windows-1251").decode(bytes);
-    // The decoder gives U+FFFD for the unassigned 0x98; the reader its C1 control.
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (static_cast<unsigned char>(bytes[i]) == 0x98)
-            text[i] = QChar(0x98);
-    }
-    return text;
-}
-
-ReferenceLoad referenceLoad(const QByteArray& bytes) {
-    ReferenceLoad r;
-    bool counted = false;
-    QString text = decodeReference(bytes);
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const ClassifiedLine c = classifyLine(line);
-        const QString value = c.value.toString();
-        switch (c.kind) {
-            case LineKind::None:
-                break;
-            case LineKind::PlaylistName:
-                r.caption = value;
-                break;
-            case LineKind::Title:
-                ++r.stats.trackCnt;
-                r.rows << shownNumber(r.stats.trackCnt) + QLatin1Char('|') + value;
-                break;
-            case LineKind::Length: {
-                const double seconds = leadingNumber(value);
-                const double rounded = std::nearbyint(seconds);
-                if (seconds >= 0 && rounded <= std::numeric_limits<std::int32_t>::max()) {
-                    const auto whole = static_cast<std::int32_t>(rounded);
-                    if (!counted || seconds > r.stats.maxLen)
-                        r.stats.maxLen = whole;
-                    if (!counted || seconds < r.stats.minLen)
-                        r.stats.minLen = whole;
-                    counted = true;
-                    r.stats.totalLen = static_cast<std::int64_t>(
-                        std::nearbyint(static_cast<double>(r.stats.totalLen) + seconds));
-                }
-                if (!r.rows.isEmpty())
-                    r.rows.last() += QLatin1Char('|') + value + QStringLiteral(" сек.");
-                break;
-            }
-            case LineKind::EntryCount:
-                r.rows << QString() << QStringLiteral("*Всего треков: |") + value;
-                break;
-            case LineKind::Version:
-                r.rows << QStringLiteral("*Версия списка: |") + value;
-                r.visibleRow = r.rows.size() - 1;
-                break;
-        }
-    }
-    return r;
-}
-
+// Shows the first difference from the reference, if any.
 void compareWithReference(const LoadedPlaylist& p, const ReferenceLoad& r) {
-    const QStringList rows = dump(p);
-    QCOMPARE(rows.size(), r.rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] != r.rows[i])
-            QFAIL(qPrintable(
-                QStringLiteral("row %1: %2 instead of %3").arg(i).arg(rows[i], r.rows[i])));
-    }
-    QCOMPARE(p.stats.trackCnt, r.stats.trackCnt);
-    QCOMPARE(p.stats.totalLen, r.stats.totalLen);
-    QCOMPARE(p.stats.minLen, r.stats.minLen);
-    QCOMPARE(p.stats.maxLen, r.stats.maxLen);
-    QCOMPARE(p.caption, r.caption);
-    QCOMPARE(p.visibleRow, r.visibleRow);
-    QCOMPARE(p.lastRow, static_cast<std::int64_t>(r.rows.size()) - 1);
-    const TrackNames& names = p.rows->tracks();
-    QCOMPARE(names.count(), r.stats.trackCnt);
-    for (std::int32_t k = 1; k <= names.count(); ++k) {
-        const QString& row = rows[static_cast<qsizetype>(names.row(k))];
-        QVERIFY(row.startsWith(shownNumber(k) + QLatin1Char('|') + names.title(k)));
-    }
+    const QString difference = differenceFromReference(p, r);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // Random playlist text: the known keys among other lines, values with Latin,
@@ -257,6 +163,8 @@ class TestPlaylist : public QObject {
     void classify();
     void leadingNumber_data();
     void leadingNumber();
+    void leadingNumberBitForBit_data();
+    void leadingNumberBitForBit();
 
     void winampLayout();
     void lineEnds_data();
@@ -291,6 +199,8 @@ class TestPlaylist : public QObject {
     void sizesAroundTheThreadingThreshold();
     void largeFilesMatchReference_data();
     void largeFilesMatchReference();
+    void fixturesMatchReference_data();
+    void fixturesMatchReference();
     void fileTooLargeForMemory();
 };
 
@@ -403,16 +313,61 @@ void TestPlaylist::leadingNumber() {
     QCOMPARE(korvelin::leadingNumber(text), number);
 }
 
+void TestPlaylist::leadingNumberBitForBit_data() {
+    // Numbers off the short way, where the digits, the exponent and the
+    // saturation each decide the result; QCOMPARE's fuzzy double comparison
+    // would not tell -0 from 0 or a subnormal from 0.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sixteen digits") << "1234567890123456";
+    QTest::newRow("fifteen digits with blanks") << "12345 67890 12345";
+    QTest::newRow("sixteen digits with a blank") << "123456789012345 6";
+    QTest::newRow("blanks through the exponent") << "1 . 5 e - 3";
+    QTest::newRow("point before exponent") << "5.e2";
+    QTest::newRow("point first, then exponent") << ".5e1";
+    QTest::newRow("exponent minus only") << "2e-";
+    QTest::newRow("zeros before an overflow") << "00020e307";
+    QTest::newRow("zeros before the largest") << "00017e307";
+    QTest::newRow("fraction that overflows") << "0.0002e312";
+    QTest::newRow("fraction below overflow") << "0.0001e312";
+    QTest::newRow("negative fraction overflow") << "-0.0002e312";
+    QTest::newRow("zeros before an underflow") << "0.001e-322";
+    QTest::newRow("subnormal") << "1e-320";
+    QTest::newRow("negative underflow") << "-1e-999";
+    QTest::newRow("exponent beyond any integer") << "1e99999999999999999999";
+    QTest::newRow("negative exponent beyond any integer") << "1e-99999999999999999999";
+    QTest::newRow("many digits, small exponent")
+        << QString(400, QLatin1Char('9')) + QStringLiteral("e-500");
+    QTest::newRow("many zeros, then a digit")
+        << QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QStringLiteral("1e400");
+    QTest::newRow("zeros outweigh the exponent")
+        << QStringLiteral("0.") + QString(700, QLatin1Char('0')) + QStringLiteral("1e350");
+    QTest::newRow("digits outweigh the exponent")
+        << QString(700, QLatin1Char('9')) + QStringLiteral("e-350");
+    QTest::newRow("many digits, all zero")
+        << QString(400, QLatin1Char('0')) + QStringLiteral("e999");
+}
+
+void TestPlaylist::leadingNumberBitForBit() {
+    QFETCH(QString, text);
+    std::string plain = text.toStdString();
+    plain.erase(std::remove(plain.begin(), plain.end(), ' '), plain.end());
+    const double expected = std::strtod(plain.c_str(), nullptr);
+    const double got = korvelin::leadingNumber(text);
+    if (std::memcmp(&expected, &got, sizeof got) != 0)
+        QFAIL(qPrintable(
+            QStringLiteral("%1 instead of %2").arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+}
+
 void TestPlaylist::winampLayout() {
     const LoadedPlaylist p = parsePlaylist(kWinamp);
-    QCOMPARE(dump(p), (QStringList{
-                          QStringLiteral(" 1|Artist - Song A|180 сек."),
-                          QStringLiteral(" 2|Second = with equals|200 сек."),
-                          QStringLiteral(" 3|Третий|250 сек."),
-                          QString(),
-                          QStringLiteral("*Всего треков: |3"),
-                          QStringLiteral("*Версия списка: |2"),
-                      }));
+    QCOMPARE(dumpRows(p), (QStringList{
+                              QStringLiteral(" 1|Artist - Song A|180 сек."),
+                              QStringLiteral(" 2|Second = with equals|200 сек."),
+                              QStringLiteral(" 3|Третий|250 сек."),
+                              QString(),
+                              QStringLiteral("*Всего треков: |3"),
+                              QStringLiteral("*Версия списка: |2"),
+                          }));
     QCOMPARE(p.stats.trackCnt, 3);
     QCOMPARE(p.stats.totalLen, 630);
     QCOMPARE(p.stats.minLen, 180);
@@ -437,7 +392,7 @@ void TestPlaylist::lineEnds_data() {
 
 void TestPlaylist::lineEnds() {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(dump(parsePlaylist(bytes)), dump(parsePlaylist(kWinamp)));
+    QCOMPARE(dumpRows(parsePlaylist(bytes)), dumpRows(parsePlaylist(kWinamp)));
 }
 
 void TestPlaylist::decoding_data() {
@@ -500,7 +455,7 @@ void TestPlaylist::piecesGiveTheSameLoad() {
     PlaylistReader whole(enc);
     QVERIFY(whole.feed(bytes));
     QVERIFY(whole.finish());
-    const QStringList expected = dump(whole.take());
+    const QStringList expected = dumpRows(whole.take());
     // Pieces split lines, CR LF pairs and multi-byte characters.
     for (int piece = 1; piece <= 7; ++piece) {
         PlaylistReader reader(enc);
@@ -508,7 +463,7 @@ void TestPlaylist::piecesGiveTheSameLoad() {
             QVERIFY(reader.feed(
                 QByteArrayView(bytes).sliced(i, qMin<qsizetype>(piece, bytes.size() - i))));
         QVERIFY(reader.finish());
-        QCOMPARE(dump(reader.take()), expected);
+        QCOMPARE(dumpRows(reader.take()), expected);
     }
 }
 
@@ -557,9 +512,10 @@ void TestPlaylist::headerFirstEntryCount() {
     // Every title line counts, wherever the entry-count line stands.
     const LoadedPlaylist p = parsePlaylist(
         "[playlist]\nNumberOfEntries=5\nTitle1=a\nLength1=10\nTitle2=b\nLength2=20\nVersion=2\n");
-    QCOMPARE(dump(p), (QStringList{QString(), QStringLiteral("*Всего треков: |5"),
-                                   QStringLiteral(" 1|a|10 сек."), QStringLiteral(" 2|b|20 сек."),
-                                   QStringLiteral("*Версия списка: |2")}));
+    QCOMPARE(
+        dumpRows(p),
+        (QStringList{QString(), QStringLiteral("*Всего треков: |5"), QStringLiteral(" 1|a|10 сек."),
+                     QStringLiteral(" 2|b|20 сек."), QStringLiteral("*Версия списка: |2")}));
     QCOMPARE(p.stats.trackCnt, 2);
     QCOMPARE(p.rows->tracks().row(1), 2u);
 }
@@ -567,9 +523,9 @@ void TestPlaylist::headerFirstEntryCount() {
 void TestPlaylist::lengthsGoToTheRowAddedLast() {
     const LoadedPlaylist p = parsePlaylist(
         "Length0=1\nTitle1=a\nLength1=10\nLength1=11\nNumberOfEntries=1\nLength9=x\nVersion=2\n");
-    QCOMPARE(dump(p), (QStringList{QStringLiteral(" 1|a|10 сек.|11 сек."), QString(),
-                                   QStringLiteral("*Всего треков: |1|x сек."),
-                                   QStringLiteral("*Версия списка: |2")}));
+    QCOMPARE(dumpRows(p), (QStringList{QStringLiteral(" 1|a|10 сек.|11 сек."), QString(),
+                                       QStringLiteral("*Всего треков: |1|x сек."),
+                                       QStringLiteral("*Версия списка: |2")}));
 }
 
 void TestPlaylist::caption() {
@@ -763,6 +719,12 @@ void TestPlaylist::readerMatchesLineByLineReference() {
             bytes = toWindows1251(bytes);
         else if (round % 4 == 2)
             bytes.insert(soup.below(static_cast<std::size_t>(bytes.size()) + 1), '\xe9');
+        else if (round % 4 == 3)
+            // Cells about as long as the list shows, the title's cut inside a character.
+            bytes +=
+                "Title7=" + QString(kMaxShownChars - 1 + soup.below(3), QChar(0x0416)).toUtf8() +
+                "\nLength7=" + QByteArray(kMaxShownChars - 6 + soup.below(8), '9') + "\n" +
+                soup.lines(3);
         const ReferenceLoad reference = referenceLoad(bytes);
         compareWithReference(parsePlaylist(bytes), reference);
         // The same bytes in chunks of a few bytes on several threads.
@@ -901,8 +863,27 @@ void TestPlaylist::largeFilesMatchReference() {
     compareWithReference(*load.playlist, reference);
 }
 
+void TestPlaylist::fixturesMatchReference_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("UTF-8") << QStringLiteral("cyrillic_utf8.pls");
+    QTest::newRow("Windows-1251") << QStringLiteral("cyrillic_cp1251.pls");
+    // U+FEFF opening the file and each kind of value: text like any other.
+    QTest::newRow("byte-order marks") << QStringLiteral("marks_at_value_start.pls");
+}
+
+void TestPlaylist::fixturesMatchReference() {
+    QFETCH(QString, name);
+    const QString path = QStringLiteral(KORVELIN_FIXTURES "/") + name;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const ReferenceLoad reference = referenceLoad(f.readAll());
+    const FileLoad load = readPlaylistFile(path);
+    QVERIFY2(load.playlist, qPrintable(load.error));
+    compareWithReference(*load.playlist, reference);
+}
+
 void TestPlaylist::fileTooLargeForMemory() {
-#ifdef KORVELIN_ASAN
+#ifdef KORVELIN_SANITIZER_ALLOCATOR
     QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
 #else
     // Each four-byte entry-count line makes two rows and a cell: this 32 MB file
