@@ -8,6 +8,6 @@ build=build-scalar
 
 rm -rf "$build"
 cmake --preset scalar
-cmake --build "$build" --parallel --target test_playlist test_search test_stats test_app
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
-  -R '^(test_playlist|test_search|test_stats|test_app)$'
+# The tests labelled "core" are those without widgets (tests/CMakeLists.txt).
+cmake --build "$build" --parallel --target korvelin_core_tests
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -L core

@@ -187,7 +187,9 @@ void TestAboutWindow::controls() {
 void TestAboutWindow::look() {
     ui::AboutWindow about;
     const QImage shown = about.grab().toImage();
-    QCOMPARE(shown.size(), QSize(382, 283));
+    // Points are in the design's pixels; at a higher scale each covers several.
+    const qreal ratio = shown.devicePixelRatio();
+    QCOMPARE(shown.size(), QSize(382, 283) * ratio);
     const QColor window(192, 192, 255), blue(128, 128, 255), salmon(255, 128, 128),
         pale(255, 192, 192);
     const QList<std::tuple<const char*, QPoint, QColor>> points{
@@ -217,13 +219,16 @@ void TestAboutWindow::look() {
         {"right of the rim", {370, 200}, window},
     };
     for (const auto& [where, point, color] : points)
-        QVERIFY2(shown.pixelColor(point) == color,
+        QVERIFY2(shown.pixelColor(point * ratio) == color,
                  qPrintable(QStringLiteral("%1 at %2,%3 is %4")
                                 .arg(QLatin1String(where))
                                 .arg(point.x())
                                 .arg(point.y())
-                                .arg(shown.pixelColor(point).name())));
+                                .arg(shown.pixelColor(point * ratio).name())));
 
+    // At other scales another picture is drawn; the picture tests check that one.
+    if (ratio != 1.0)
+        return;
     // The logo, unscaled, from the picture box's corner over its background.
     QImage logo(100, 100, QImage::Format_ARGB32_Premultiplied);
     logo.fill(blue);

@@ -1,9 +1,9 @@
+#include "cyrillic_playlist.h"
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
 #include "qt_toolkit/playlist_model.h"
 #include "qt_toolkit/qt_list_view.h"
-#include "qt_toolkit/qt_toolkit.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemModelTester>
@@ -19,29 +19,13 @@
 #include <QWindow>
 
 using namespace korvelin;
+namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;
 
-namespace {
-
-const QStringList kCyrillicRows{
-    QStringLiteral(" 1|Кино - Группа крови|285 сек."),
-    QStringLiteral(" 2|ДДТ - Что такое осень|301 сек."),
-    QStringLiteral(" 3|Аквариум - Город золотой|187 сек."),
-    QStringLiteral("||"),
-    QStringLiteral("*Всего треков: |3|"),
-    QStringLiteral("*Версия списка: |2|"),
-};
-
-const QStringList kCyrillicLabels{
-    QStringLiteral("Всего треков             :  3"),
-    QStringLiteral("Общая продолжительность  :  773 сек."),
-    QStringLiteral("Средняя продолжительность:  257 сек."),
-};
-
-}  // namespace
+namespace {}  // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -49,7 +33,6 @@ class TestMainWindow : public QObject {
     void startUpState();
     void design();
     void menus();
-    void fileFilterMatchesAnyCase();
     void loadEntryPoints_data();
     void loadEntryPoints();
     void cancelChangesNothing();
@@ -160,11 +143,6 @@ void TestMainWindow::menus() {
     QCOMPARE(w.action("about")->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
-void TestMainWindow::fileFilterMatchesAnyCase() {
-    QCOMPARE(toolkit::qtNameFilters(QStringLiteral("*.pls|*.PLS")),
-             QStringList{QStringLiteral("*.pls (*.[pP][lL][sS])")});
-}
-
 void TestMainWindow::loadEntryPoints_data() {
     QTest::addColumn<QString>("entry");
     QTest::newRow("button") << QStringLiteral("button");
@@ -177,7 +155,7 @@ void TestMainWindow::loadEntryPoints() {
     Window w;
     w.mf.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
-    w.toolkit.answerOpen(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+    w.toolkit.answerOpen(cyrillic::kCp1251File);
     if (entry == QLatin1String("button"))
         QTest::mouseClick(w.child<QPushButton>("btn_load"), Qt::LeftButton);
     else if (entry == QLatin1String("menu"))
@@ -186,9 +164,9 @@ void TestMainWindow::loadEntryPoints() {
         QTest::keyClick(&w.mf, Qt::Key_O, Qt::ControlModifier);
 
     QCOMPARE(w.toolkit.dialog->shown, 1);
-    QCOMPARE(w.rows(), kCyrillicRows);
-    QCOMPARE(w.labels(), kCyrillicLabels);
-    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.rows(), cyrillic::kRows);
+    QCOMPARE(w.labels(), cyrillic::kLabels);
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
     QVERIFY(w.mf.state().loaded);
     QVERIFY(w.action("Find_by_name")->isEnabled());
     QVERIFY(!w.action("Find_next")->isEnabled());
@@ -197,7 +175,7 @@ void TestMainWindow::loadEntryPoints() {
     QCOMPARE(w.mf.state().min_len, 187);
     QCOMPARE(w.mf.state().max_len, 301);
     QCOMPARE(w.mf.state().track_names->title(2), QStringLiteral("ДДТ - Что такое осень"));
-    QCOMPARE(w.mf.state().file_name, kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+    QCOMPARE(w.mf.state().file_name, cyrillic::kCp1251File);
     QCOMPARE(w.toolkit.yields, 1);
     QVERIFY(w.toolkit.messages.isEmpty());
 }
@@ -211,16 +189,16 @@ void TestMainWindow::cancelChangesNothing() {
     QVERIFY(!w.action("Find_by_name")->isEnabled());
     QCOMPARE(w.toolkit.yields, 0);
 
-    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(cyrillic::kUtf8File);
     w.load(QString());
-    QCOMPARE(w.rows(), kCyrillicRows);
-    QCOMPARE(w.labels(), kCyrillicLabels);
+    QCOMPARE(w.rows(), cyrillic::kRows);
+    QCOMPARE(w.labels(), cyrillic::kLabels);
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
 void TestMainWindow::failedLoadChangesNothing() {
     Window w;
-    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(cyrillic::kUtf8File);
     const QString missing = kFixtures + QStringLiteral("/нет такого.pls");
     w.load(missing);
     QCOMPARE(w.toolkit.messages.size(), 1);
@@ -228,9 +206,9 @@ void TestMainWindow::failedLoadChangesNothing() {
     QCOMPARE(m.style, MsgStyle::Critical);
     QVERIFY(m.text.contains(missing));
     QVERIFY(m.text.contains(QStringLiteral("файл не найден")));
-    QCOMPARE(w.rows(), kCyrillicRows);
-    QCOMPARE(w.labels(), kCyrillicLabels);
-    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.rows(), cyrillic::kRows);
+    QCOMPARE(w.labels(), cyrillic::kLabels);
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
     QCOMPARE(w.mf.state().total_len, 773);
     QCOMPARE(w.toolkit.yields, 1);
 
@@ -247,14 +225,14 @@ void TestMainWindow::secondLoadReplacesFirstKeepsCaption() {
     const QString second = writeFile(dir, QStringLiteral("second.pls"),
                                      "[playlist]\nTitle1=Only\nLength1=2.5\nNumberOfEntries=1\n");
     Window w;
-    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(cyrillic::kUtf8File);
     w.load(second);
     QCOMPARE(w.rows(), (QStringList{QStringLiteral(" 1|Only|2.5 сек."), QStringLiteral("||"),
                                     QStringLiteral("*Всего треков: |1|")}));
     QCOMPARE(w.labels(), (QStringList{QStringLiteral("Всего треков             :  1"),
                                       QStringLiteral("Общая продолжительность  :  2 сек."),
                                       QStringLiteral("Средняя продолжительность:  2 сек.")}));
-    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
     QCOMPARE(w.mf.state().max_len, 2);
     QCOMPARE(w.toolkit.yields, 2);
 }
@@ -290,28 +268,28 @@ void TestMainWindow::fileTextsShownLiterally() {
 
 void TestMainWindow::noSecondLoadDuringTheYield() {
     Window w;
-    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(cyrillic::kUtf8File);
     w.toolkit.onYield = [&] {
         // The list is empty while the load yields; the statistics are the old ones.
         QCOMPARE(w.list()->model()->rowCount(), 0);
         QCOMPARE(w.mf.state().total_len, 773);
-        w.toolkit.answerOpen(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+        w.toolkit.answerOpen(cyrillic::kUtf8File);
         w.child<QPushButton>("btn_load")->click();
         w.action("Open")->trigger();
     };
-    w.load(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
+    w.load(cyrillic::kCp1251File);
     QCOMPARE(w.toolkit.dialog->shown, 2);
     QCOMPARE(w.toolkit.yields, 2);
-    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.rows(), cyrillic::kRows);
 }
 
 void TestMainWindow::modelIsConsistent() {
     Window w;
     QAbstractItemModelTester tester(w.list()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
-    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
-    w.load(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
-    QCOMPARE(w.list()->model()->rowCount(), kCyrillicRows.size());
+    w.load(cyrillic::kUtf8File);
+    w.load(cyrillic::kCp1251File);
+    QCOMPARE(w.list()->model()->rowCount(), cyrillic::kRows.size());
 }
 
 void TestMainWindow::exitClosesTheWindow() {
@@ -371,7 +349,7 @@ void TestMainWindow::reportButtons() {
     w.mf.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
     w.load(QString());
-    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(cyrillic::kUtf8File);
     auto* info = w.mf.findChild<QPushButton*>(button);
     // Any number of times, always the same, and nothing else changes.
     for (int click = 1; click <= 2; ++click) {
@@ -383,8 +361,8 @@ void TestMainWindow::reportButtons() {
         QCOMPARE(static_cast<int>(m.style), 64);
         QCOMPARE(m.text, text);
     }
-    QCOMPARE(w.rows(), kCyrillicRows);
-    QCOMPARE(w.labels(), kCyrillicLabels);
+    QCOMPARE(w.rows(), cyrillic::kRows);
+    QCOMPARE(w.labels(), cyrillic::kLabels);
     QCOMPARE(w.mf.state().total_len, 773);
     QCOMPARE(w.toolkit.dialog->shown, 2);
 }
@@ -394,7 +372,7 @@ void TestMainWindow::reportsShowTheLastCompletedLoad() {
     const QString second = writeFile(dir, QStringLiteral("second.pls"),
                                      "Title1=a\nLength1=100000\nTitle2=b\nLength2=-1\n");
     Window w;
-    w.load(kFixtures + QStringLiteral("/cyrillic_utf8.pls"));
+    w.load(cyrillic::kUtf8File);
     w.load(second);
     // The failed load keeps the figures of the one before it.
     w.load(kFixtures + QStringLiteral("/нет такого.pls"));

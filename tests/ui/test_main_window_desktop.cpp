@@ -1,3 +1,4 @@
+#include "cyrillic_playlist.h"
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
@@ -11,23 +12,13 @@
 #include <QWindow>
 
 using namespace korvelin;
+namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;
 
 namespace {
-
-const QString kUtf8 = kFixtures + QStringLiteral("/cyrillic_utf8.pls");
-
-const QStringList kCyrillicRows{
-    QStringLiteral(" 1|Кино - Группа крови|285 сек."),
-    QStringLiteral(" 2|ДДТ - Что такое осень|301 сек."),
-    QStringLiteral(" 3|Аквариум - Город золотой|187 сек."),
-    QStringLiteral("||"),
-    QStringLiteral("*Всего треков: |3|"),
-    QStringLiteral("*Версия списка: |2|"),
-};
 
 QList<QUrl> localUrls(const QStringList& paths) {
     QList<QUrl> urls;
@@ -79,7 +70,7 @@ QString readerName(QObject* object) {
 
 }  // namespace
 
-class TestDesktop : public QObject {
+class TestMainWindowDesktop : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void commandLineFileLoads();
@@ -96,24 +87,25 @@ class TestDesktop : public QObject {
     void scaledWindowKeepsItsDesign();
 };
 
-void TestDesktop::commandLineFileLoads() {
-    const app::CommandLine command = app::parseCommandLine({QStringLiteral("korvelin"), kUtf8});
+void TestMainWindowDesktop::commandLineFileLoads() {
+    const app::CommandLine command =
+        app::parseCommandLine({QStringLiteral("korvelin"), cyrillic::kUtf8File});
     QVERIFY(command.run);
     Window w;
     show(w);
     w.mf.loadFile(command.file);
     QCOMPARE(w.toolkit.dialog->shown, 0);
-    QCOMPARE(w.rows(), kCyrillicRows);
-    QCOMPARE(w.label("l_len"), QStringLiteral("Общая продолжительность  :  773 сек."));
-    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
-    QCOMPARE(w.mf.state().file_name, kUtf8);
+    QCOMPARE(w.rows(), cyrillic::kRows);
+    QCOMPARE(w.labels(), cyrillic::kLabels);
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
+    QCOMPARE(w.mf.state().file_name, cyrillic::kUtf8File);
     QVERIFY(w.mf.state().loaded);
     QVERIFY(w.action("Find_by_name")->isEnabled());
     QCOMPARE(w.toolkit.yields, 1);
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestDesktop::commandLineBadFileReported() {
+void TestMainWindowDesktop::commandLineBadFileReported() {
     const QString missing = kFixtures + QStringLiteral("/нет такого.pls");
     Window w;
     show(w);
@@ -126,15 +118,15 @@ void TestDesktop::commandLineBadFileReported() {
     QCOMPARE(w.mf.windowTitle(), QStringLiteral("Korvelin."));
 }
 
-void TestDesktop::dropLoadsAndSecondDropReplaces() {
+void TestMainWindowDesktop::dropLoadsAndSecondDropReplaces() {
     QTemporaryDir dir;
     const QString second = writeFile(dir, QStringLiteral("второй.pls"),
                                      "[playlist]\nTitle1=Only\nLength1=2\nNumberOfEntries=1\n");
     Window w;
     show(w);
-    QCOMPARE(Drag(localUrls({kUtf8})).dropOn(w).first, true);
-    QCOMPARE(w.rows(), kCyrillicRows);
-    QCOMPARE(w.mf.state().file_name, kUtf8);
+    QCOMPARE(Drag(localUrls({cyrillic::kUtf8File})).dropOn(w).first, true);
+    QCOMPARE(w.rows(), cyrillic::kRows);
+    QCOMPARE(w.mf.state().file_name, cyrillic::kUtf8File);
 
     QCOMPARE(Drag(localUrls({second})).dropOn(w).first, true);
     QCOMPARE(w.rows(), (QStringList{QStringLiteral(" 1|Only|2 сек."), QStringLiteral("||"),
@@ -143,46 +135,44 @@ void TestDesktop::dropLoadsAndSecondDropReplaces() {
     QCOMPARE(w.mf.state().total_len, 2);
     QCOMPARE(w.mf.state().file_name, second);
     // As with a second load from the dialog, the caption stays.
-    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
     QCOMPARE(w.toolkit.dialog->shown, 0);
     QCOMPARE(w.toolkit.yields, 2);
 }
 
-void TestDesktop::dropIsNeverAMove() {
+void TestMainWindowDesktop::dropIsNeverAMove() {
     Window w;
     show(w);
-    Drag drag(localUrls({kUtf8}));
+    Drag drag(localUrls({cyrillic::kUtf8File}));
     QCOMPARE(drag.dropOn(w), std::make_pair(true, Qt::CopyAction));
 
     Window linked;
     show(linked);
-    Drag link(localUrls({kUtf8}));
+    Drag link(localUrls({cyrillic::kUtf8File}));
     link.actions = Qt::MoveAction | Qt::LinkAction;
     QCOMPARE(link.dropOn(linked), std::make_pair(true, Qt::LinkAction));
-    QCOMPARE(linked.rows(), kCyrillicRows);
+    QCOMPARE(linked.rows(), cyrillic::kRows);
 }
 
-void TestDesktop::dragRefused_data() {
+void TestMainWindowDesktop::dragRefused_data() {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<int>("actions");
     const int any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QTest::newRow("two files") << localUrls(
-                                      {kUtf8, kFixtures + QStringLiteral("/cyrillic_cp1251.pls")})
-                               << any;
+    QTest::newRow("two files") << localUrls({cyrillic::kUtf8File, cyrillic::kCp1251File}) << any;
     QTest::newRow("remote") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.pls"))}
                             << any;
     QTest::newRow("text, no file") << QList<QUrl>{} << any;
-    QTest::newRow("move only") << localUrls({kUtf8}) << int(Qt::MoveAction);
+    QTest::newRow("move only") << localUrls({cyrillic::kUtf8File}) << int(Qt::MoveAction);
 }
 
-void TestDesktop::dragRefused() {
+void TestMainWindowDesktop::dragRefused() {
     QFETCH(QList<QUrl>, urls);
     QFETCH(int, actions);
     Window w;
     show(w);
     Drag drag(urls);
     if (urls.isEmpty())
-        drag.data.setText(kUtf8);
+        drag.data.setText(cyrillic::kUtf8File);
     drag.actions = Qt::DropActions(actions);
     QCOMPARE(drag.dropOn(w).first, false);
     QVERIFY(!w.mf.state().loaded);
@@ -190,38 +180,37 @@ void TestDesktop::dragRefused() {
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestDesktop::droppedBadFileReported() {
+void TestMainWindowDesktop::droppedBadFileReported() {
     Window w;
     show(w);
-    w.mf.loadFile(kUtf8);
+    w.mf.loadFile(cyrillic::kUtf8File);
     // A folder is refused by the load, with its box, as from the dialog.
     QCOMPARE(Drag(localUrls({kFixtures})).dropOn(w).first, true);
     QCOMPARE(w.toolkit.messages.size(), 1);
     QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
-    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.rows(), cyrillic::kRows);
     QCOMPARE(w.mf.state().total_len, 773);
 }
 
-void TestDesktop::noLoadFromOutsideDuringTheYield() {
+void TestMainWindowDesktop::noLoadFromOutsideDuringTheYield() {
     Window w;
     show(w);
     bool dropTaken = true;
     w.toolkit.onYield = [&] {
         w.toolkit.onYield = nullptr;
-        w.mf.loadFile(kFixtures + QStringLiteral("/cyrillic_cp1251.pls"));
-        dropTaken =
-            Drag(localUrls({kFixtures + QStringLiteral("/cyrillic_cp1251.pls")})).dropOn(w).first;
+        w.mf.loadFile(cyrillic::kCp1251File);
+        dropTaken = Drag(localUrls({cyrillic::kCp1251File})).dropOn(w).first;
     };
-    w.mf.loadFile(kUtf8);
+    w.mf.loadFile(cyrillic::kUtf8File);
     QVERIFY(!dropTaken);
     QCOMPARE(w.toolkit.yields, 1);
-    QCOMPARE(w.mf.state().file_name, kUtf8);
+    QCOMPARE(w.mf.state().file_name, cyrillic::kUtf8File);
     QCoreApplication::sendPostedEvents(&w.mf, QEvent::MetaCall);
     QCOMPARE(w.toolkit.yields, 1);
-    QCOMPARE(w.rows(), kCyrillicRows);
+    QCOMPARE(w.rows(), cyrillic::kRows);
 }
 
-void TestDesktop::accessibleNames_data() {
+void TestMainWindowDesktop::accessibleNames_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
     QTest::newRow("fr_v") << "fr_v" << QStringLiteral("Просмотрщик базы");
@@ -240,7 +229,7 @@ void TestDesktop::accessibleNames_data() {
     QTest::newRow("logo") << "logo" << QStringLiteral("Логотип Korvelin");
 }
 
-void TestDesktop::accessibleNames() {
+void TestMainWindowDesktop::accessibleNames() {
     QFETCH(QString, control);
     QFETCH(QString, name);
     Window w;
@@ -252,9 +241,9 @@ void TestDesktop::accessibleNames() {
         QVERIFY(!widget->accessibleDescription().isEmpty());
 }
 
-void TestDesktop::statisticsNamesFollowTheLoad() {
+void TestMainWindowDesktop::statisticsNamesFollowTheLoad() {
     Window w;
-    w.load(kUtf8);
+    w.load(cyrillic::kUtf8File);
     QCOMPARE(readerName(w.child<QLabel>("l_cnt")), QStringLiteral("Всего треков : 3"));
     QCOMPARE(readerName(w.child<QLabel>("l_len")),
              QStringLiteral("Общая продолжительность : 773 сек."));
@@ -267,10 +256,10 @@ void TestDesktop::statisticsNamesFollowTheLoad() {
 
 // Run at QT_SCALE_FACTOR=2 too: places stay in device-independent pixels, the
 // picture is drawn at twice the pixels, and every text still fits its control.
-void TestDesktop::scaledWindowKeepsItsDesign() {
+void TestMainWindowDesktop::scaledWindowKeepsItsDesign() {
     Window w;
     show(w);
-    w.load(kUtf8);
+    w.load(cyrillic::kUtf8File);
     const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
                             : 1.0;
@@ -287,5 +276,5 @@ void TestDesktop::scaledWindowKeepsItsDesign() {
     QVERIFY(load->fontMetrics().horizontalAdvance(load->text()) < load->width());
 }
 
-KORVELIN_GUI_TEST_MAIN(TestDesktop)
-#include "test_desktop.moc"
+KORVELIN_GUI_TEST_MAIN(TestMainWindowDesktop)
+#include "test_main_window_desktop.moc"

@@ -1,26 +1,20 @@
-// Daily use of the main window beyond its design: Qt's own texts in Russian,
-// the first folder of the open-file dialog, tips with a cell's whole text,
-// copying a row, the busy pointer, the quit key, texts that fit their boxes,
-// sharp pictures and buttons in their designed colour.
+// Daily use of the main window beyond its design: the first folder of the
+// open-file dialog, tips with a cell's whole text, copying a row, the busy
+// pointer, and the quit keys.
 
+#include "cyrillic_playlist.h"
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
-#include "qt_toolkit/qt_toolkit.h"
-#include "ui/about_window.h"
 #include "ui/main_window.h"
 
 #include <QClipboard>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QLibraryInfo>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -30,14 +24,12 @@
 #include <memory>
 
 using namespace korvelin;
+namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::FakeToolkit;
-using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 
 namespace {
-
-const QString kCyrillic = kFixtures + QStringLiteral("/cyrillic_utf8.pls");
 
 void show(QWidget& window) {
     window.show();
@@ -86,28 +78,11 @@ void dropFile(Window& w, const QString& path) {
     QCoreApplication::sendPostedEvents(&w.mf, QEvent::MetaCall);
 }
 
-// The share of a picture's pixels whose colours differ from another's by more
-// than a little: 0 for the same picture.
-double differingShare(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    int differing = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) >
-                24)
-                ++differing;
-        }
-    return double(differing) / (x.width() * x.height());
-}
-
 }  // namespace
 
-class TestEverydayUse : public QObject {
+class TestMainWindowEverydayUse : public QObject {
     Q_OBJECT
   private Q_SLOTS:
-    void qtTextsInRussian();
     void firstDialogFolder_data();
     void firstDialogFolder();
     void nextDialogStartsWhereTheLastFileWas_data();
@@ -120,32 +95,9 @@ class TestEverydayUse : public QObject {
     void busyPointerAroundALongLoad();
     void quitKeys_data();
     void quitKeys();
-    void designedTextsFitTheirBoxes();
-    void picturesAtTheScreensResolution();
-    void buttonsInTheirDesignedColour();
-    void tabInFragmentStaysInTheCaption();
 };
 
-void TestEverydayUse::qtTextsInRussian() {
-    const auto cancelText = [] {
-        QDialogButtonBox box(QDialogButtonBox::Cancel);
-        return box.button(QDialogButtonBox::Cancel)->text();
-    };
-    // Without the translation the program goes on in English.
-    QTemporaryDir empty;
-    QVERIFY(!toolkit::installQtTranslation(empty.path()));
-    QCOMPARE(cancelText(), QStringLiteral("Cancel"));
-
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!QFile::exists(folder + QStringLiteral("/qtbase_ru.qm")))
-        QSKIP(
-            "Qt's Russian translation (qtbase_ru.qm, package qt6-translations-l10n) is not "
-            "installed");
-    QVERIFY(toolkit::installQtTranslation(folder));
-    QCOMPARE(cancelText(), QStringLiteral("Отмена"));
-}
-
-void TestEverydayUse::firstDialogFolder_data() {
+void TestMainWindowEverydayUse::firstDialogFolder_data() {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<bool>("hasMusic");
     QTest::addColumn<QString>("expected");  // "program", "music" or "home"
@@ -154,7 +106,7 @@ void TestEverydayUse::firstDialogFolder_data() {
     QTest::newRow("installed, no music folder") << true << false << QStringLiteral("home");
 }
 
-void TestEverydayUse::firstDialogFolder() {
+void TestMainWindowEverydayUse::firstDialogFolder() {
     QFETCH(bool, installed);
     QFETCH(bool, hasMusic);
     QFETCH(QString, expected);
@@ -175,7 +127,7 @@ void TestEverydayUse::firstDialogFolder() {
     QCOMPARE(toolkit.dialog->shown, 0);
 }
 
-void TestEverydayUse::nextDialogStartsWhereTheLastFileWas_data() {
+void TestMainWindowEverydayUse::nextDialogStartsWhereTheLastFileWas_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("readable");
     QTest::newRow("dialog") << QStringLiteral("dialog") << true;
@@ -184,7 +136,7 @@ void TestEverydayUse::nextDialogStartsWhereTheLastFileWas_data() {
     QTest::newRow("dialog, bad file") << QStringLiteral("dialog") << false;
 }
 
-void TestEverydayUse::nextDialogStartsWhereTheLastFileWas() {
+void TestMainWindowEverydayUse::nextDialogStartsWhereTheLastFileWas() {
     QFETCH(QString, how);
     QFETCH(bool, readable);
     QTemporaryDir dir;
@@ -210,7 +162,7 @@ void TestEverydayUse::nextDialogStartsWhereTheLastFileWas() {
     QVERIFY(first != w.toolkit.dialog->initDir);
 }
 
-void TestEverydayUse::tipShowsWhatACellCannot_data() {
+void TestMainWindowEverydayUse::tipShowsWhatACellCannot_data() {
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QByteArray>("length");
     QTest::addColumn<int>("column");
@@ -232,7 +184,7 @@ void TestEverydayUse::tipShowsWhatACellCannot_data() {
         << QByteArray("Кино") << huge << 2 << 1000000 << hugeShown;
 }
 
-void TestEverydayUse::tipShowsWhatACellCannot() {
+void TestMainWindowEverydayUse::tipShowsWhatACellCannot() {
     QFETCH(QByteArray, title);
     QFETCH(QByteArray, length);
     QFETCH(int, column);
@@ -263,7 +215,7 @@ void TestEverydayUse::tipShowsWhatACellCannot() {
     QCOMPARE(w.mf.windowTitle(), QStringLiteral("Korvelin."));
 }
 
-void TestEverydayUse::copyTakesTheSelectedRow_data() {
+void TestMainWindowEverydayUse::copyTakesTheSelectedRow_data() {
     QTest::addColumn<int>("row");  // -1: none selected
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("expected");
@@ -279,13 +231,13 @@ void TestEverydayUse::copyTakesTheSelectedRow_data() {
     QTest::newRow("nothing selected") << -1 << QStringLiteral("list") << QStringLiteral("kept");
 }
 
-void TestEverydayUse::copyTakesTheSelectedRow() {
+void TestMainWindowEverydayUse::copyTakesTheSelectedRow() {
     QFETCH(int, row);
     QFETCH(QString, focus);
     QFETCH(QString, expected);
     Window w;
     show(w.mf);
-    w.load(kCyrillic);
+    w.load(cyrillic::kUtf8File);
     toolkit::QtListView* list = w.list();
     if (row >= 0)
         list->selectRow(row);
@@ -298,12 +250,12 @@ void TestEverydayUse::copyTakesTheSelectedRow() {
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(w.labels(), labels);
     QCOMPARE(w.rows(), rows);
-    QCOMPARE(w.mf.windowTitle(), QStringLiteral("Русский рок"));
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
     QCOMPARE(w.toolkit.dialog->shown, 1);
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestEverydayUse::busyPointerAroundALongLoad_data() {
+void TestMainWindowEverydayUse::busyPointerAroundALongLoad_data() {
     QTest::addColumn<QString>("file");  // "large", "small" or "too large"
     QTest::addColumn<bool>("busyDuringLoad");
     QTest::addColumn<bool>("secondLoadTried");
@@ -313,7 +265,7 @@ void TestEverydayUse::busyPointerAroundALongLoad_data() {
     QTest::newRow("file refused for its size") << QStringLiteral("too large") << false << false;
 }
 
-void TestEverydayUse::busyPointerAroundALongLoad() {
+void TestMainWindowEverydayUse::busyPointerAroundALongLoad() {
     QFETCH(QString, file);
     QFETCH(bool, busyDuringLoad);
     QFETCH(bool, secondLoadTried);
@@ -326,7 +278,7 @@ void TestEverydayUse::busyPointerAroundALongLoad() {
                 "Title" + QByteArray::number(i) + "=Трек\nLength" + QByteArray::number(i) + "=60\n";
         path = writeFile(dir, QStringLiteral("large.pls"), bytes);
     } else if (file == QLatin1String("small")) {
-        path = kCyrillic;
+        path = cyrillic::kUtf8File;
     } else {
         // Sparse: refused before a byte is read.
         path = writeFile(dir, QStringLiteral("huge.pls"), QByteArray());
@@ -345,7 +297,7 @@ void TestEverydayUse::busyPointerAroundALongLoad() {
         const QCursor* cursor = QApplication::overrideCursor();
         busyAtYield << (cursor && cursor->shape() == Qt::WaitCursor);
         if (secondLoadTried)
-            w.load(kCyrillic);
+            w.load(cyrillic::kUtf8File);
     };
     w.toolkit.onMessage = [&] { busyAtMessage << (QApplication::overrideCursor() != nullptr); };
     w.load(path);
@@ -358,13 +310,13 @@ void TestEverydayUse::busyPointerAroundALongLoad() {
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
-void TestEverydayUse::quitKeys_data() {
+void TestMainWindowEverydayUse::quitKeys_data() {
     QTest::addColumn<QKeySequence>("key");
     QTest::newRow("Ctrl+X") << QKeySequence(Qt::CTRL | Qt::Key_X);
     QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q);
 }
 
-void TestEverydayUse::quitKeys() {
+void TestMainWindowEverydayUse::quitKeys() {
     QFETCH(QKeySequence, key);
     Window w;
     show(w.mf);
@@ -374,120 +326,5 @@ void TestEverydayUse::quitKeys() {
     QCOMPARE(w.action("exit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
 }
 
-void TestEverydayUse::designedTextsFitTheirBoxes() {
-    if (!QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
-        QSKIP(
-            "Liberation Sans (package fonts-liberation2) is not installed; the boxes were "
-            "measured for its metrics");
-    ui::AboutWindow about;
-    for (const char* name : {"lblTitle", "lblVersion", "lblDescription", "lblDisclaimer"}) {
-        const auto* label = about.findChild<QLabel*>(QLatin1String(name));
-        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
-    }
-    Window w;
-    for (const char* name : {"btn_load", "info2", "info3"}) {
-        const auto* button = w.child<QPushButton>(name);
-        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(), name);
-        QVERIFY2(button->fontMetrics().height() <= button->height(), name);
-    }
-    const auto* ok = about.findChild<QPushButton*>(QStringLiteral("cmdOK"));
-    QVERIFY(ok->fontMetrics().horizontalAdvance(ok->text()) < ok->width());
-}
-
-void TestEverydayUse::picturesAtTheScreensResolution() {
-    ui::AboutWindow about;
-    const QImage shown = about.grab().toImage();
-    const qreal ratio = shown.devicePixelRatio();
-    if (ratio != 1.0 && ratio != 2.0)
-        QSKIP("pictures are kept for device pixel ratios 1 and 2");
-    const QString source = ratio == 1.0 ? QStringLiteral(":/korvelin/logo.png")
-                                        : QStringLiteral(":/korvelin/logo@2x.png");
-    const int side = qRound(100 * ratio);
-    // In device pixels: Qt reads "@2x" in a name as a ratio of 2.
-    const auto pixels = [](const QString& file) {
-        QImage image(file);
-        image.setDevicePixelRatio(1.0);
-        return image;
-    };
-    // Unscaled from the picture box's corner, pixel for pixel.
-    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(QColor(128, 128, 255));
-    QPainter(&picture).drawImage(0, 0, pixels(source));
-    const int corner = qRound(4 * ratio);
-    QImage drawnIcon = shown.copy(corner, corner, side, side).convertToFormat(picture.format());
-    drawnIcon.setDevicePixelRatio(1.0);
-    QCOMPARE(drawnIcon, picture);
-
-    // The main window's logo, stretched to its box, from the same source: nearer
-    // to it than to the small picture blown up.
-    Window w;
-    QWidget* logo = w.child<QWidget>("logo");
-    const QImage drawn = logo->parentWidget()->grab(logo->geometry()).toImage();
-    const QSize device = drawn.size();
-    QCOMPARE(device, logo->size() * ratio);
-    const auto stretched = [&pixels, device, format = drawn.format()](const QString& file) {
-        QImage out(device, format);
-        out.fill(QColor(128, 128, 255));
-        QPainter p(&out);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(QPoint(0, 0), device), pixels(file));
-        return out;
-    };
-    const double fromSource = differingShare(drawn, stretched(source));
-    QVERIFY2(fromSource < 0.02, qPrintable(QString::number(fromSource)));
-    if (ratio == 2.0)
-        QVERIFY(differingShare(drawn, stretched(QStringLiteral(":/korvelin/logo.png"))) >
-                fromSource);
-}
-
-void TestEverydayUse::buttonsInTheirDesignedColour() {
-    const QColor designed(128, 128, 255);
-    Window w;
-    show(w.mf);
-    ui::AboutWindow about;
-    show(about);
-    QList<QPushButton*> buttons{w.child<QPushButton>("btn_load"), w.child<QPushButton>("info2"),
-                                w.child<QPushButton>("info3")};
-    buttons << about.findChild<QPushButton*>(QStringLiteral("cmdOK"));
-    for (QPushButton* button : buttons) {
-        const QString name = button->objectName();
-        const auto face = [button] {
-            return button->grab().toImage().pixelColor(QPoint(4, button->height() / 2) *
-                                                       button->devicePixelRatioF());
-        };
-        const auto rim = [button] {
-            return button->grab().toImage().pixelColor(QPoint(1, button->height() / 2) *
-                                                       button->devicePixelRatioF());
-        };
-        button->clearFocus();
-        QTRY_VERIFY(!button->hasFocus());
-        QVERIFY2(face() == designed, qPrintable(name + QLatin1Char(' ') + face().name()));
-        const QColor plainRim = rim();
-
-        button->setDown(true);
-        QVERIFY2(face() != designed, qPrintable(name + QStringLiteral(" pressed")));
-        button->setDown(false);
-
-        button->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(button->window()));
-        button->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(button->hasFocus());
-        QVERIFY2(rim() != plainRim, qPrintable(name + QStringLiteral(" focused")));
-        QCOMPARE(face(), designed);
-    }
-}
-
-void TestEverydayUse::tabInFragmentStaysInTheCaption() {
-    QTemporaryDir dir;
-    Window w;
-    w.load(writeFile(dir, QStringLiteral("a.pls"), oneTrack("до\tпосле")));
-    w.toolkit.inputAnswers << QStringLiteral("до\tпосле");
-    w.action("Find_by_name")->trigger();
-    QVERIFY(w.action("Find_next")->isEnabled());
-    // Qt takes what follows a tab for the shortcut column.
-    QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (до после)"));
-    QCOMPARE(w.mf.state().find_text, QStringLiteral("до\tпосле"));
-}
-
-KORVELIN_GUI_TEST_MAIN(TestEverydayUse)
-#include "test_everyday_use.moc"
+KORVELIN_GUI_TEST_MAIN(TestMainWindowEverydayUse)
+#include "test_main_window_everyday_use.moc"

@@ -6,7 +6,6 @@
 #include <QAction>
 
 using namespace korvelin;
-using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;
@@ -55,7 +54,7 @@ struct FindWindow : Window {
 
 }  // namespace
 
-class TestFind : public QObject {
+class TestMainWindowFind : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void disabledBeforeALoad();
@@ -68,10 +67,11 @@ class TestFind : public QObject {
     void reloadThenFindNext();
     void marksTheTracksOwnRow();
     void fragmentShownLiterally();
+    void tabInFragmentStaysInTheCaption();
     void markScrollsWithoutSelecting();
 };
 
-void TestFind::disabledBeforeALoad() {
+void TestMainWindowFind::disabledBeforeALoad() {
     Window w;
     w.mf.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
@@ -82,7 +82,7 @@ void TestFind::disabledBeforeALoad() {
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestFind::firstMatchThenNextThenNoMore() {
+void TestMainWindowFind::firstMatchThenNextThenNoMore() {
     FindWindow w;
     w.mf.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
@@ -114,7 +114,7 @@ void TestFind::firstMatchThenNextThenNoMore() {
     QCOMPARE(w.titleColor(2), kNavy);
 }
 
-void TestFind::inputBoxTexts() {
+void TestMainWindowFind::inputBoxTexts() {
     FindWindow w;
     w.findByName(QStringLiteral("текст"));
     QCOMPARE(w.toolkit.inputs.size(), 1);
@@ -127,7 +127,7 @@ void TestFind::inputBoxTexts() {
     QVERIFY(!w.action("Find_next")->isEnabled());
 }
 
-void TestFind::cancelOrEmptyAnswer() {
+void TestMainWindowFind::cancelOrEmptyAnswer() {
     FindWindow w;
     w.findByName(QStringLiteral("Кино"));
     w.findByName(QString());  // a cancel gives the same empty answer
@@ -140,7 +140,7 @@ void TestFind::cancelOrEmptyAnswer() {
     QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (Кино)"));
 }
 
-void TestFind::newFragmentWithoutMatchKeepsCaptionAndPosition() {
+void TestMainWindowFind::newFragmentWithoutMatchKeepsCaptionAndPosition() {
     FindWindow w;
     w.findByName(QStringLiteral("Кино"));
     w.findByName(QStringLiteral("Осень"));
@@ -157,7 +157,7 @@ void TestFind::newFragmentWithoutMatchKeepsCaptionAndPosition() {
     QCOMPARE(w.lastMessage(), QStringLiteral("Нет совпадений !"));
 }
 
-void TestFind::emptyFragmentThenNext() {
+void TestMainWindowFind::emptyFragmentThenNext() {
     FindWindow w("Title1=a\nTitle2=\nTitle3=c\n");
     w.findByName(QStringLiteral("a"));
     w.findByName(QString());
@@ -167,7 +167,7 @@ void TestFind::emptyFragmentThenNext() {
     QVERIFY(w.toolkit.messages.isEmpty());
 }
 
-void TestFind::findByNameStartsAtTheFirstTrack() {
+void TestMainWindowFind::findByNameStartsAtTheFirstTrack() {
     FindWindow w;
     w.findByName(QStringLiteral("Кино"));
     w.findNext();
@@ -176,7 +176,7 @@ void TestFind::findByNameStartsAtTheFirstTrack() {
     QCOMPARE(w.redRows(), (QList<int>{0, 1}));
 }
 
-void TestFind::reloadThenFindNext() {
+void TestMainWindowFind::reloadThenFindNext() {
     FindWindow w;
     w.findByName(QStringLiteral("Кино"));
     QTemporaryDir dir;
@@ -189,7 +189,7 @@ void TestFind::reloadThenFindNext() {
     QCOMPARE(w.mf.state().find_pos, 3);
 }
 
-void TestFind::marksTheTracksOwnRow() {
+void TestMainWindowFind::marksTheTracksOwnRow() {
     // Summary rows before the tracks: the mark still lands on the track's row.
     FindWindow w("[playlist]\nVersion=2\nNumberOfEntries=2\nTitle1=one\nTitle2=two\n");
     w.findByName(QStringLiteral("two"));
@@ -198,14 +198,23 @@ void TestFind::marksTheTracksOwnRow() {
     QCOMPARE(w.list()->model()->index(4, 1).data().toString(), QStringLiteral("two"));
 }
 
-void TestFind::fragmentShownLiterally() {
+void TestMainWindowFind::fragmentShownLiterally() {
     FindWindow w("Title1=Rock & Roll\n");
     w.findByName(QStringLiteral("k & R"));
     QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (k && R)"));
     QCOMPARE(w.action("Find_next")->iconText(), QStringLiteral("Найти далее (k & R)"));
 }
 
-void TestFind::markScrollsWithoutSelecting() {
+void TestMainWindowFind::tabInFragmentStaysInTheCaption() {
+    FindWindow w("Title1=до\tпосле\n");
+    w.findByName(QStringLiteral("до\tпосле"));
+    QVERIFY(w.action("Find_next")->isEnabled());
+    // Qt takes what follows a tab for the shortcut column.
+    QCOMPARE(w.action("Find_next")->text(), QStringLiteral("Найти далее (до после)"));
+    QCOMPARE(w.mf.state().find_text, QStringLiteral("до\tпосле"));
+}
+
+void TestMainWindowFind::markScrollsWithoutSelecting() {
     QByteArray bytes;
     for (int i = 1; i <= 400; ++i)
         bytes += "Title" + QByteArray::number(i) + "=track " + QByteArray::number(i) + "\n";
@@ -221,5 +230,5 @@ void TestFind::markScrollsWithoutSelecting() {
     QCOMPARE(list->currentIndex().row() == 400, false);
 }
 
-KORVELIN_GUI_TEST_MAIN(TestFind)
-#include "test_find.moc"
+KORVELIN_GUI_TEST_MAIN(TestMainWindowFind)
+#include "test_main_window_find.moc"

@@ -2,6 +2,7 @@
 // file that cannot be read is refused with a message and changes nothing, and
 // an odd but readable one loads into a sensible display.
 
+#include "cyrillic_playlist.h"
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
@@ -17,14 +18,12 @@
 #include <sys/stat.h>
 
 using namespace korvelin;
+namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;
 
 namespace {
-
-const QString kGoodFile = QStringLiteral(KORVELIN_FIXTURES "/cyrillic_utf8.pls");
-const QString kGoodCaption = QStringLiteral("Русский рок");
 
 // Everything the user sees and the state the reports and the search read.
 QStringList snapshot(const Window& w) {
@@ -78,7 +77,7 @@ QByteArray utf16le(const QString& text) {
 
 }  // namespace
 
-class TestHostileFiles : public QObject {
+class TestMainWindowHostileFiles : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void refused_data();
@@ -87,7 +86,7 @@ class TestHostileFiles : public QObject {
     void oddFilesLoad();
 };
 
-void TestHostileFiles::refused_data() {
+void TestMainWindowHostileFiles::refused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     const QString notRegular = QStringLiteral("это не обычный файл (устройство или канал)");
@@ -104,14 +103,14 @@ void TestHostileFiles::refused_data() {
         << QStringLiteral("файл больше 1024 МБ, это не похоже на список проигрывания");
 }
 
-void TestHostileFiles::refused() {
+void TestMainWindowHostileFiles::refused() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Window w;
-    w.load(kGoodFile);
-    QCOMPARE(w.mf.windowTitle(), kGoodCaption);
+    w.load(cyrillic::kUtf8File);
+    QCOMPARE(w.mf.windowTitle(), cyrillic::kCaption);
     const QStringList before = snapshot(w);
     const auto* namesBefore = w.mf.state().track_names.get();
 
@@ -150,7 +149,7 @@ void TestHostileFiles::refused() {
     QCOMPARE(w.toolkit.yields, 1);  // the list was never cleared
 }
 
-void TestHostileFiles::oddFilesLoad_data() {
+void TestMainWindowHostileFiles::oddFilesLoad_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("tracks");
@@ -162,7 +161,7 @@ void TestHostileFiles::oddFilesLoad_data() {
     QTest::newRow("binary garbage")
         << garbage(32 << 10, 1) + "\nTitle1=after the garbage\nLength1=42\n" + garbage(32 << 10, 2)
         << QStringList{QStringLiteral(" 1|after the garbage|42 сек.")} << 1 << qint64(42) << 42
-        << 42 << kGoodCaption;
+        << 42 << cyrillic::kCaption;
     QTest::newRow("NUL bytes inside lines")
         << bytesOf("\0Title0=hidden\nTitle1=a\0b\nLength1=1\0 2\nPlaylistName=x\0y\n")
         << QStringList{textOf(" 1|a\0b|1\0 2 сек.")} << 1 << qint64(1) << 1 << 1 << textOf("x\0y");
@@ -177,12 +176,12 @@ void TestHostileFiles::oddFilesLoad_data() {
     QTest::newRow("UTF-8 cut at the end")
         << QByteArray("Title1=Ёж\nTitle2=\xd0")
         << QStringList{QStringLiteral(" 1|РЃР¶|"), QStringLiteral(" 2|Р|")} << 2 << qint64(0) << 0
-        << 0 << kGoodCaption;
+        << 0 << cyrillic::kCaption;
     // Every line after the first begins with the NUL half of a character.
     QTest::newRow("UTF-16 with its byte-order mark")
         << utf16le(QStringLiteral("[playlist]\r\nPlaylistName=Список\r\nTitle1=Кино\r\n"
                                   "Length1=285\r\nNumberOfEntries=1\r\nVersion=2\r\n"))
-        << QStringList{} << 0 << qint64(0) << 0 << 0 << kGoodCaption;
+        << QStringList{} << 0 << qint64(0) << 0 << 0 << cyrillic::kCaption;
 
     // Larger than the reader's 4 MiB pieces, so the line spans many of them. The
     // list shows as much of a long text as it has room for, and an ellipsis.
@@ -191,15 +190,15 @@ void TestHostileFiles::oddFilesLoad_data() {
                                   << QStringList{QStringLiteral(" 1|") +
                                                  QString(kMaxShownChars, QLatin1Char('x')) +
                                                  ellipsis + QStringLiteral("|7 сек.")}
-                                  << 1 << qint64(7) << 7 << 7 << kGoodCaption;
-    QTest::newRow("ten million '='")
-        << QByteArray(10'000'000, '=') << QStringList{} << 0 << qint64(0) << 0 << 0 << kGoodCaption;
+                                  << 1 << qint64(7) << 7 << 7 << cyrillic::kCaption;
+    QTest::newRow("ten million '='") << QByteArray(10'000'000, '=') << QStringList{} << 0
+                                     << qint64(0) << 0 << 0 << cyrillic::kCaption;
     const QString millionChars(1'000'000, QChar(0x44F));  // 'я', two bytes each
     QTest::newRow("a title of a million characters")
         << "Title1=" + millionChars.toUtf8() + "\nLength1=1\n"
         << QStringList{QStringLiteral(" 1|") + millionChars.left(kMaxShownChars) + ellipsis +
                        QStringLiteral("|1 сек.")}
-        << 1 << qint64(1) << 1 << 1 << kGoodCaption;
+        << 1 << qint64(1) << 1 << 1 << cyrillic::kCaption;
     QTest::newRow("a name of a million characters")
         << "PlaylistName=" + millionChars.toUtf8() << QStringList{} << 0 << qint64(0) << 0 << 0
         << millionChars.left(kMaxShownChars) + ellipsis;
@@ -217,11 +216,11 @@ void TestHostileFiles::oddFilesLoad_data() {
             << "Title1=odd\nLength1=" + QByteArray(l.value) + "\nTitle2=plain\nLength2=5\n"
             << QStringList{QStringLiteral(" 1|odd|") + value + QStringLiteral(" сек."),
                            QStringLiteral(" 2|plain|5 сек.")}
-            << 2 << qint64(5 + l.seconds) << (l.counted ? l.seconds : 5) << 5 << kGoodCaption;
+            << 2 << qint64(5 + l.seconds) << (l.counted ? l.seconds : 5) << 5 << cyrillic::kCaption;
     }
 }
 
-void TestHostileFiles::oddFilesLoad() {
+void TestMainWindowHostileFiles::oddFilesLoad() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, rows);
     QFETCH(int, tracks);
@@ -233,7 +232,7 @@ void TestHostileFiles::oddFilesLoad() {
     Window w;
     w.mf.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
-    w.load(kGoodFile);
+    w.load(cyrillic::kUtf8File);
     w.load(writeFile(dir, QStringLiteral("odd.pls"), bytes));
 
     QVERIFY2(w.toolkit.messages.isEmpty(), qPrintable(w.toolkit.messages.value(0).text));
@@ -262,5 +261,5 @@ void TestHostileFiles::oddFilesLoad() {
     QVERIFY(!w.mf.grab().isNull());
 }
 
-KORVELIN_GUI_TEST_MAIN(TestHostileFiles)
-#include "test_hostile_files.moc"
+KORVELIN_GUI_TEST_MAIN(TestMainWindowHostileFiles)
+#include "test_main_window_hostile_files.moc"

@@ -1,0 +1,207 @@
+// The list's model on its own: consistent for Qt's views over any sequence of
+// loads, and what it alone decides about a cell (its text and tip, its font,
+// its colour, whether it was cut) and about a copied row.
+
+#include "gui_test_main.h"
+
+#include "playlist/loaded_playlist.h"
+#include "playlist/playlist_reader.h"
+#include "qt_toolkit/playlist_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+
+using namespace korvelin;
+using korvelin::toolkit::PlaylistModel;
+
+namespace {
+
+const QByteArray kSmall =
+    "[playlist]\nTitle1=one\nLength1=60\nTitle2=two\nLength2=-1\nNumberOfEntries=2\n";
+
+std::shared_ptr<const PlaylistRows> rowsOf(const QByteArray& bytes) {
+    return parsePlaylist(bytes).rows;
+}
+
+// A model with the window's three columns.
+void addColumns(PlaylistModel& model) {
+    model.addColumn(QStringLiteral("№"), QStringLiteral("tracknum"));
+    model.addColumn(QStringLiteral("Имя трека"), QStringLiteral("trackname"));
+    model.addColumn(QStringLiteral("Длительность"), QStringLiteral("tracklen"));
+}
+
+QColor foreground(const PlaylistModel& model, int row, int column) {
+    return model.index(row, column).data(Qt::ForegroundRole).value<QColor>();
+}
+
+}  // namespace
+
+class TestPlaylistModel : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void consistentAcrossLoads_data();
+    void consistentAcrossLoads();
+    void cells();
+    void cutTexts();
+    void colors();
+    void rowText_data();
+    void rowText();
+};
+
+void TestPlaylistModel::consistentAcrossLoads_data() {
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("small, then small") << kSmall << QByteArray("Title1=a\nTitle2=b\nTitle3=c\n");
+    QTest::newRow("small, then empty") << kSmall << QByteArray();
+    QTest::newRow("empty, then small") << QByteArray() << kSmall;
+    QTest::newRow("empty, then empty") << QByteArray() << QByteArray();
+}
+
+void TestPlaylistModel::consistentAcrossLoads() {
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    PlaylistModel model;
+    // Any inconsistency the tester sees ends the test at once.
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // A proxy keeps its own map of the rows: it agrees only if every change was announced.
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    const auto announced = [&] {
+        return proxy.rowCount() == model.rowCount() && proxy.columnCount() == model.columnCount();
+    };
+    QVERIFY(announced());
+    addColumns(model);
+    QVERIFY(announced());
+    model.setTextColor({0, 0, 128});
+    model.setRows(rowsOf(first));
+    QVERIFY(announced());
+    const int firstRows = model.rowCount();
+    model.setCellColor(0, 1, {255, 0, 0});
+    model.setTextColor({0, 0, 128});
+    model.clear();
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(announced());
+    model.setCellColor(0, 1, {255, 0, 0});  // no row to colour
+    model.setRows(rowsOf(second));
+    QVERIFY(announced());
+    model.setRows(rowsOf(first));  // a second add replaces the rows
+    QCOMPARE(model.rowCount(), firstRows);
+    QCOMPARE(model.columnCount(), 3);
+    QVERIFY(announced());
+    model.clear();
+    QVERIFY(announced());
+}
+
+void TestPlaylistModel::cells() {
+    PlaylistModel model;
+    addColumns(model);
+    QFont bold;
+    bold.setBold(true);
+    model.setBoldFont(bold);
+    model.setRows(rowsOf(kSmall));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Имя трека"));
+    QVERIFY(!model.headerData(1, Qt::Vertical).isValid());
+    QCOMPARE(model.columnKey(2), QStringLiteral("tracklen"));
+
+    const QList<QStringList> shown{
+        {QStringLiteral(" 1"), QStringLiteral("one"), QStringLiteral("60 сек.")},
+        {QStringLiteral(" 2"), QStringLiteral("two"), QStringLiteral("-1 сек.")},
+        {QString(), QString(), QString()},
+        {QStringLiteral("Всего треков: "), QStringLiteral("2"), QString()},
+    };
+    QCOMPARE(model.rowCount(), shown.size());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QModelIndex i = model.index(r, c);
+            QCOMPARE(i.data().toString(), shown[r][c]);
+            // The tip is the whole shown text; the view decides when to offer it.
+            QCOMPARE(i.data(Qt::ToolTipRole).toString(), shown[r][c]);
+            QCOMPARE(model.flags(i), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            QVERIFY(!model.isCut(i));
+        }
+        // Only the summary rows' first cells are bold.
+        const bool boldRow = r == 3;
+        QCOMPARE(model.index(r, 0).data(Qt::FontRole).isValid(), boldRow);
+        if (boldRow)
+            QVERIFY(model.index(r, 0).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!model.index(r, 1).data(Qt::FontRole).isValid());
+    }
+}
+
+void TestPlaylistModel::cutTexts() {
+    const QString longTitle(kMaxShownChars + 1, QLatin1Char('x'));
+    const QString fitting(kMaxShownChars, QLatin1Char('y'));
+    PlaylistModel model;
+    addColumns(model);
+    model.setRows(rowsOf("Title1=" + longTitle.toLatin1() +
+                         "\nLength1=1\nTitle2=" + fitting.toLatin1() + "\n"));
+    const QModelIndex cut = model.index(0, 1);
+    // As much as is shown, then an ellipsis; the tip is no longer.
+    const QString shown = QString(kMaxShownChars, QLatin1Char('x')) + QChar(0x2026);
+    QCOMPARE(cut.data().toString(), shown);
+    QCOMPARE(cut.data(Qt::ToolTipRole).toString(), shown);
+    QVERIFY(model.isCut(cut));
+    QVERIFY(!model.isCut(model.index(0, 0)));
+    QVERIFY(!model.isCut(model.index(0, 2)));
+    QVERIFY(!model.isCut(model.index(1, 1)));  // exactly as long as is shown
+    QCOMPARE(model.index(1, 1).data().toString(), fitting);
+    QVERIFY(!model.isCut(QModelIndex()));
+}
+
+void TestPlaylistModel::colors() {
+    PlaylistModel model;
+    addColumns(model);
+    model.setRows(rowsOf(kSmall));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // No colour of its own until told: the view's palette decides.
+    QVERIFY(!model.index(0, 1).data(Qt::ForegroundRole).isValid());
+
+    model.setCellColor(1, 1, {255, 0, 0});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(1, 1));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(1, 1));
+    QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{Qt::ForegroundRole});
+
+    // The text colour covers every other cell and changes them all at once.
+    model.setTextColor({0, 0, 128});
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed[1][0].toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed[1][1].toModelIndex(), model.index(3, 2));
+    QCOMPARE(foreground(model, 1, 1), QColor(255, 0, 0));
+    QCOMPARE(foreground(model, 1, 2), QColor(0, 0, 128));
+    QCOMPARE(foreground(model, 0, 1), QColor(0, 0, 128));
+
+    for (const auto& [row, column] : {std::pair{-1, 1}, {4, 1}, {0, -1}, {0, 3}})
+        model.setCellColor(row, column, {255, 0, 0});
+    QCOMPARE(changed.size(), 2);
+
+    // Marks go with their rows; the text colour stays.
+    model.setRows(rowsOf(kSmall));
+    QCOMPARE(foreground(model, 1, 1), QColor(0, 0, 128));
+}
+
+void TestPlaylistModel::rowText_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("track") << 0 << QStringLiteral(" 1\tone\t60 сек.");
+    QTest::newRow("a tab inside a cell becomes a blank") << 1 << QStringLiteral(" 2\tдо после");
+    QTest::newRow("separator") << 2 << QString();
+    QTest::newRow("entry count") << 3 << QStringLiteral("Всего треков: \t2");
+    QTest::newRow("past the last row") << 4 << QString();
+    QTest::newRow("before the first row") << -1 << QString();
+}
+
+void TestPlaylistModel::rowText() {
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    PlaylistModel model;
+    addColumns(model);
+    model.setRows(
+        rowsOf("[playlist]\nTitle1=one\nLength1=60\nTitle2=до\tпосле\n"
+               "NumberOfEntries=2\n"));
+    QCOMPARE(model.rowText(row), text);
+}
+
+KORVELIN_GUI_TEST_MAIN(TestPlaylistModel)
+#include "test_playlist_model.moc"
