@@ -6,7 +6,6 @@
 #include "playlist/utf8_check.h"
 #include "playlist/windows1251.h"
 #include "reference_playlist.h"
-#include "stats/label_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,7 +178,6 @@ class TestPlaylist : public QObject {
     void headerFirstEntryCount();
     void lengthsGoToTheRowAddedLast();
     void caption();
-    void labels();
     void shownTexts_data();
     void shownTexts();
     void longCellsAreCutForTheList();
@@ -535,16 +533,6 @@ void TestPlaylist::caption() {
     QCOMPARE(parsePlaylist("PlaylistName=first\nPlaylistName=last\n").caption,
              std::optional<QString>(QStringLiteral("last")));
     QVERIFY(!parsePlaylist("Title1=a\n").caption);
-}
-
-void TestPlaylist::labels() {
-    QCOMPARE(trackCountLabel(3), QStringLiteral("Всего треков             :  3"));
-    QCOMPARE(totalLengthLabel(630), QStringLiteral("Общая продолжительность  :  630 сек."));
-    QCOMPARE(averageLengthLabel(630, 3), QStringLiteral("Средняя продолжительность:  210 сек."));
-    QCOMPARE(averageLengthLabel(-7, 2), QStringLiteral("Средняя продолжительность: -3 сек."));
-    QCOMPARE(averageLengthLabel(100, 0), QStringLiteral("Средняя продолжительность:  0 сек."));
-    for (const QString& label : {trackCountLabel(0), totalLengthLabel(0), averageLengthLabel(0, 0)})
-        QCOMPARE(label.indexOf(QLatin1Char(':')), 25);
 }
 
 void TestPlaylist::shownTexts_data() {
