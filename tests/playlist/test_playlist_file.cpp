@@ -1,0 +1,119 @@
+// Tests src/playlist/playlist_file: reading from files, and why a file cannot be read.
+
+#include "playlist/playlist_file.h"
+#include "playlist_samples.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+// The sanitizers' allocators end the process on a failed allocation.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVELIN_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVELIN_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+using namespace korvelin;
+using namespace korvelin::testing;
+
+class TestPlaylistFile : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void fileFailures_data();
+    void fileFailures();
+    void fileReadsBothEncodings();
+    void fixturesMatchReference_data();
+    void fixturesMatchReference();
+    void fileTooLargeForMemory();
+};
+
+void TestPlaylistFile::fileFailures_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/x.pls")
+                             << QStringLiteral("файл не найден");
+    QTest::newRow("folder") << QDir::tempPath() << QStringLiteral("это папка, а не файл");
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("это не обычный файл");
+}
+
+void TestPlaylistFile::fileFailures() {
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const FileLoad load = readPlaylistFile(path);
+    QVERIFY(!load.playlist);
+    QVERIFY2(load.error.contains(QStringLiteral("«") + path + QStringLiteral("»")),
+             qPrintable(load.error));
+    QVERIFY2(load.error.contains(reason), qPrintable(load.error));
+}
+
+void TestPlaylistFile::fileReadsBothEncodings() {
+    for (const char* name : {"cyrillic_utf8.pls", "cyrillic_cp1251.pls"}) {
+        const FileLoad load = readPlaylistFile(fixturePath(QLatin1String(name)));
+        QVERIFY2(load.playlist, qPrintable(load.error));
+        QCOMPARE(load.playlist->rows->tracks().title(1), QStringLiteral("Кино - Группа крови"));
+        QCOMPARE(load.playlist->stats.trackCnt, 3);
+        QCOMPARE(load.playlist->caption, std::optional<QString>(QStringLiteral("Русский рок")));
+    }
+}
+
+void TestPlaylistFile::fixturesMatchReference_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("UTF-8") << QStringLiteral("cyrillic_utf8.pls");
+    QTest::newRow("Windows-1251") << QStringLiteral("cyrillic_cp1251.pls");
+    // U+FEFF opening the file and each kind of value: text like any other.
+    QTest::newRow("byte-order marks") << QStringLiteral("marks_at_value_start.pls");
+}
+
+void TestPlaylistFile::fixturesMatchReference() {
+    QFETCH(QString, name);
+    const QString path = fixturePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const ReferenceLoad reference = referenceLoad(f.readAll());
+    const FileLoad load = readPlaylistFile(path);
+    QVERIFY2(load.playlist, qPrintable(load.error));
+    compareWithReference(*load.playlist, reference);
+}
+
+void TestPlaylistFile::fileTooLargeForMemory() {
+#ifdef KORVELIN_SANITIZER_ALLOCATOR
+    QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
+#else
+    // Each four-byte entry-count line makes two rows and a cell: this 32 MB file
+    // needs some 400 MB, and the process may grow by 128 MB only.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("short_lines.pls"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray lines = QByteArray("Num\n").repeated(1 << 20);
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(file.write(lines) == lines.size());
+    file.close();
+
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() *
+                        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = used + (rlim_t{128} << 20);
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    const FileLoad load = readPlaylistFile(path);
+    QCOMPARE(setrlimit(RLIMIT_AS, &saved), 0);
+
+    QVERIFY(!load.playlist);
+    QVERIFY2(load.error.contains(QStringLiteral("не хватает памяти")), qPrintable(load.error));
+    QVERIFY(readPlaylistFile(fixturePath(QStringLiteral("cyrillic_utf8.pls"))).playlist);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestPlaylistFile)
+#include "test_playlist_file.moc"

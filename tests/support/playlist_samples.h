@@ -1,0 +1,49 @@
+#pragma once
+
+// Sample playlist text for the reading tests, and the check of a load against
+// the plain reference reader.
+
+#include "playlist/loaded_playlist.h"
+#include "reference_playlist.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+#include <QTest>
+
+namespace korvelin::testing {
+
+inline QByteArray utf8(const char* text) {
+    return QByteArray(text);
+}
+
+// UTF-8 text as Windows-1251, for the characters that code page has.
+inline QByteArray toWindows1251(const QByteArray& utf8Text) {
+    return QStringEncoder("windows-1251").encode(QString::fromUtf8(utf8Text));
+}
+
+inline QString fixturePath(const QString& name) {
+    return QStringLiteral(KORVELIN_FIXTURES "/") + name;
+}
+
+// Shows the first difference from the reference, if any.
+inline void compareWithReference(const LoadedPlaylist& p, const ReferenceLoad& r) {
+    const QString difference = differenceFromReference(p, r);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+inline constexpr char kWinamp[] =
+    "[playlist]\n"
+    "File1=C:\\music\\a.mp3\n"
+    "Title1=Artist - Song A\n"
+    "Length1=180\n"
+    "File2=b.mp3\n"
+    "Title2=Second = with equals\n"
+    "Length2=200\n"
+    "File3=c.mp3\n"
+    "Title3=Третий\n"
+    "Length3=250\n"
+    "NumberOfEntries=3\n"
+    "Version=2\n";
+
+}  // namespace korvelin::testing
