@@ -38,19 +38,24 @@ int availableProcessors() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// One chunk of the input and what a worker made of it.
+// One chunk of the input and what a worker made of it. A chunk goes from
+// Free to Read (by a worker) to Placed (by the calling thread, which made
+// room for its part in the result) and, once a worker has filled its part in,
+// to Free again for a chunk further on.
 struct Chunk {
+    enum class State { Free, Reading, Read, Placed, Filling };
     explicit Chunk(TextEncoding encoding) : part(encoding, PlaylistBuilder::Role::Part) {}
     QByteArray buffer;        // the bytes, when the source copies them
     QByteArrayView bytes;     // the chunk as read
     qsizetype firstEnd = -1;  // its first line end, -1 with none
     qsizetype lastEnd = -1;   // just after its last line end
     PlaylistBuilder part;     // its whole lines after the first line end
+    PlaylistBuilder::Placement placement;
     bool textOk = true;
-    bool ready = false;
+    State state = State::Free;
 };
 
-// The state the workers and the stitching thread share.
+// The state the workers and the calling thread share.
 struct Shared {
     PlaylistSource* source = nullptr;
     std::int64_t size = 0;
@@ -60,15 +65,23 @@ struct Shared {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::int64_t nextChunk = 0;  // the next chunk a worker takes
-    std::int64_t stitched = 0;   // chunks added to the reader
+    std::int64_t nextChunk = 0;  // the next chunk a worker reads
+    std::vector<Chunk*> toFill;  // placed chunks, to be filled in
+    std::size_t filling = 0;     // placed chunks not yet filled in
     bool stop = false;
     bool notUtf8 = false;  // a chunk was not UTF-8, so neither is the file
     int error = 0;
     std::exception_ptr failure;
+
+    Chunk& slot(std::int64_t chunk) {
+        return *slots[static_cast<std::size_t>(chunk) % slots.size()];
+    }
 };
 
 void readChunk(Shared& s, std::int64_t index, Chunk& c) {
+    c.part.clearPart();
+    c.firstEnd = c.lastEnd = -1;
+    c.textOk = true;
     const std::int64_t offset = index * s.chunkBytes;
     const auto n = static_cast<qsizetype>(std::min(s.chunkBytes, s.size - offset));
     int error = 0;
@@ -92,26 +105,37 @@ void readChunk(Shared& s, std::int64_t index, Chunk& c) {
 
 void work(Shared& s) {
     try {
+        std::unique_lock lock(s.mutex);
         for (;;) {
-            std::int64_t index = 0;
-            Chunk* chunk = nullptr;
-            {
-                std::unique_lock lock(s.mutex);
-                // Only as many chunks ahead of the stitching as there are slots.
-                s.changed.wait(lock, [&s] {
-                    return s.stop || s.nextChunk >= s.chunkCount ||
-                           s.nextChunk < s.stitched + static_cast<std::int64_t>(s.slots.size());
-                });
-                if (s.stop || s.nextChunk >= s.chunkCount)
-                    return;
-                index = s.nextChunk++;
-                chunk = s.slots[static_cast<std::size_t>(index) % s.slots.size()].get();
+            // Filling in frees a slot for the chunks ahead, so it goes first;
+            // only as many chunks are read ahead as there are slots.
+            s.changed.wait(lock, [&s] {
+                return s.stop || !s.toFill.empty() ||
+                       (s.nextChunk < s.chunkCount &&
+                        s.slot(s.nextChunk).state == Chunk::State::Free);
+            });
+            if (s.stop)
+                return;
+            if (!s.toFill.empty()) {
+                Chunk* c = s.toFill.back();
+                s.toFill.pop_back();
+                c->state = Chunk::State::Filling;
+                lock.unlock();
+                PlaylistBuilder::fill(c->part, c->placement);
+                lock.lock();
+                c->state = Chunk::State::Free;
+                --s.filling;
+            } else {
+                const std::int64_t index = s.nextChunk++;
+                Chunk& c = s.slot(index);
+                c.state = Chunk::State::Reading;
+                lock.unlock();
+                readChunk(s, index, c);
+                lock.lock();
+                c.state = Chunk::State::Read;
+                if (!c.textOk)
+                    s.notUtf8 = s.stop = true;  // the whole file is read again as Windows-1251
             }
-            readChunk(s, index, *chunk);
-            std::lock_guard lock(s.mutex);
-            chunk->ready = true;
-            if (!chunk->textOk)
-                s.notUtf8 = s.stop = true;  // the whole file is read again as Windows-1251
             s.changed.notify_all();
         }
     } catch (...) {
@@ -155,14 +179,95 @@ class Crew {
     std::vector<std::thread> threads_;
 };
 
-// Adds chunk c to the reader: the line it finishes, its part, the line it begins.
-bool stitch(const Chunk& c, PlaylistReader& reader) {
-    if (c.firstEnd < 0)
-        return reader.feed(c.bytes);
-    if (!reader.feed(c.bytes.first(c.firstEnd + 1)) || !c.textOk)
+// What stops the reading, once the workers have stopped: a worker's exception
+// is thrown again here.
+bool stopped(Shared& s, ParallelRead& result) {
+    if (!s.stop)
         return false;
-    reader.appendPart(c.part, c.lastEnd - c.firstEnd - 1);
-    return reader.feed(c.bytes.sliced(c.lastEnd));
+    if (s.failure)
+        std::rethrow_exception(s.failure);
+    result.error = s.error;
+    result.textOk = !s.notUtf8;
+    return true;
+}
+
+// Adds the chunks to the reader in file order, as they are read: the line
+// across each chunk end here, each part through a worker that fills it in.
+ParallelRead stitch(Shared& s, PlaylistReader& reader) {
+    ParallelRead result;
+    PlaylistBuilder& builder = reader.builderForParts();
+    PlaylistBuilder across(reader.encoding(), PlaylistBuilder::Role::Part);
+    QByteArray carry;  // the start of the line across the chunk end
+    // Making room moves the storage, so no part may be being filled in then.
+    const auto roomFor = [&](const PlaylistBuilder& part, std::int64_t bytesDone) {
+        if (builder.hasRoomFor(part))
+            return true;
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&s] { return s.stop || s.filling == 0; });
+        if (stopped(s, result))
+            return false;
+        lock.unlock();
+        // Sized from what came so far, for the whole input.
+        builder.makeRoomFor(
+            part,
+            std::max(1.02 * static_cast<double>(s.size) / static_cast<double>(bytesDone), 1.25));
+        return true;
+    };
+
+    for (std::int64_t i = 0; i < s.chunkCount; ++i) {
+        Chunk& c = s.slot(i);
+        {
+            std::unique_lock lock(s.mutex);
+            s.changed.wait(lock, [&] { return c.state == Chunk::State::Read || s.stop; });
+            if (stopped(s, result))
+                return result;
+        }
+        const std::int64_t bytesDone = std::min(s.size, (i + 1) * s.chunkBytes);
+        if (c.firstEnd < 0) {
+            carry.append(c.bytes.data(), c.bytes.size());
+        } else {
+            // Room for the part is made first, so that the line across fits too.
+            if (!roomFor(c.part, bytesDone))
+                return result;
+            carry.append(c.bytes.data(), c.firstEnd + 1);
+            across.clearPart();
+            if (!cutLines(carry.constData(), carry.constData() + carry.size(), across) ||
+                !c.textOk) {
+                result.textOk = false;
+                return result;
+            }
+            carry.resize(0);
+            if (!roomFor(across, bytesDone))
+                return result;
+            PlaylistBuilder::fill(across, builder.place(across));
+            if (!roomFor(c.part, bytesDone))
+                return result;
+            c.placement = builder.place(c.part);
+            carry.append(c.bytes.data() + c.lastEnd, c.bytes.size() - c.lastEnd);
+        }
+        {
+            std::lock_guard lock(s.mutex);
+            if (c.firstEnd < 0) {
+                c.state = Chunk::State::Free;
+            } else {
+                c.state = Chunk::State::Placed;
+                s.toFill.push_back(&c);
+                ++s.filling;
+            }
+        }
+        s.changed.notify_all();
+        result.bytesRead = bytesDone;
+    }
+    {
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&s] { return s.stop || s.filling == 0; });
+        if (stopped(s, result))
+            return result;
+    }
+    // The line the last chunk leaves open is the reader's, as if fed to it.
+    reader.countPartBytes(result.bytesRead - carry.size());
+    reader.feed(carry);
+    return result;
 }
 
 }  // namespace
@@ -191,39 +296,8 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
     Crew crew(s);
     crew.start(threads);
     if (crew.size() == 0)
-        return result;  // no thread to be had: the caller reads it all
-
-    for (std::int64_t i = 0; i < s.chunkCount; ++i) {
-        Chunk& c = *s.slots[static_cast<std::size_t>(i) % s.slots.size()];
-        {
-            std::unique_lock lock(s.mutex);
-            s.changed.wait(lock, [&] { return c.ready || s.stop; });
-            if (s.failure)
-                std::rethrow_exception(s.failure);
-            if (s.error != 0) {
-                result.error = s.error;
-                return result;
-            }
-            if (s.notUtf8) {
-                result.textOk = false;
-                return result;
-            }
-        }
-        if (!stitch(c, reader)) {
-            result.textOk = false;
-            return result;
-        }
-        result.bytesRead = std::min(size, (i + 1) * s.chunkBytes);
-        c.part.clearPart();
-        c.firstEnd = c.lastEnd = -1;
-        c.ready = false;
-        {
-            std::lock_guard lock(s.mutex);
-            ++s.stitched;
-        }
-        s.changed.notify_all();
-    }
-    return result;
+        return {};  // no thread to be had: the caller reads it all
+    return stitch(s, reader);
 }
 
 }  // namespace korvelin

@@ -36,8 +36,37 @@ class PlaylistBuilder {
     void reserveScaled(double factor);
     LoadedPlaylist finish();
 
+    // Where place() put a part in this builder's storage, for fill().
+    struct Placement {
+        Row* rows = nullptr;  // all of the part's rows but its last, placed already
+        std::size_t rowCount = 0;
+        std::uint32_t cellShift = 0;
+        std::int32_t trackShift = 0;
+        TextRef* cells = nullptr;
+        std::size_t firstCell = 0;  // the part's cells from here on, all of its text from
+        std::uint32_t firstText = 0;
+        std::uint32_t textShift = 0;
+        char* cellText = nullptr;
+        std::uint32_t* trackRows = nullptr;
+        std::uint32_t rowShift = 0;
+        std::uint32_t* starts = nullptr;
+        std::uint32_t poolShift = 0;
+        char* pool = nullptr;
+    };
+
     // Adds what a part built, as if its lines had come here one by one.
     void append(const PlaylistBuilder& part);
+    // The same in two steps, so that parts can be filled in on other threads:
+    // place() sizes the storage for the part, counts its statistics and writes
+    // the rows and texts that later lines may change; fill() copies the rest
+    // into the room made, touching nothing but the part and that room. While
+    // fills are running, place() may be called only for a part that hasRoomFor(),
+    // since making room moves the storage.
+    bool hasRoomFor(const PlaylistBuilder& part) const;
+    // Makes room for the part and what is there times factor more.
+    void makeRoomFor(const PlaylistBuilder& part, double factor);
+    Placement place(const PlaylistBuilder& part);
+    static void fill(const PlaylistBuilder& part, const Placement& at);
     // Empties a part for the next piece, keeping the room of its storage.
     void clearPart();
 
@@ -47,7 +76,8 @@ class PlaylistBuilder {
     void addLineAs(const char* begin, const char* end);
     void addRow(RowKind kind, std::int32_t number);
     void addCell(const char* begin, const char* end);
-    void storeText(std::vector<char>& pool, const char* begin, const char* end);
+    template <typename Pool>
+    void storeText(Pool& pool, const char* begin, const char* end);
 
     TextEncoding encoding_;
     bool part_;

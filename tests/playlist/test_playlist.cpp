@@ -875,6 +875,9 @@ void TestPlaylist::largeFilesMatchReference_data() {
     QTest::newRow("Windows-1251") << 1;
     // Valid UTF-8 for the first pieces, so the first reader has sized its storage.
     QTest::newRow("invalid byte near the end") << 2;
+    // The first chunks hold no row, so the storage sized from them is too small
+    // and has to move while later parts are being filled in.
+    QTest::newRow("rows only after the first chunks") << 3;
 }
 
 void TestPlaylist::largeFilesMatchReference() {
@@ -882,6 +885,8 @@ void TestPlaylist::largeFilesMatchReference() {
     QFETCH(int, kind);
     PlaylistSoup soup(static_cast<quint64>(17 + kind));
     QByteArray bytes;
+    if (kind == 3)
+        bytes = ("File1=" + QByteArray(2000, 'a') + "\n").repeated(300);
     while (bytes.size() < (5 << 20))
         bytes += soup.lines(1000);
     if (kind == 1)
