@@ -103,40 +103,45 @@ void readChunk(Shared& s, std::int64_t index, Chunk& c) {
     }
 }
 
+// Takes a task, if there is one, and runs it with the lock released: a part
+// to fill in (which frees a slot for the chunks ahead), or the next chunk to
+// read (only as many are read ahead as there are slots), in that order unless
+// told to read first. False when there is none.
+bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
+    const bool canRead =
+        s.nextChunk < s.chunkCount && s.slot(s.nextChunk).state == Chunk::State::Free;
+    if (!s.toFill.empty() && !(readFirst && canRead)) {
+        Chunk* c = s.toFill.back();
+        s.toFill.pop_back();
+        c->state = Chunk::State::Filling;
+        lock.unlock();
+        PlaylistBuilder::fill(c->part, c->placement);
+        lock.lock();
+        c->state = Chunk::State::Free;
+        --s.filling;
+    } else if (canRead) {
+        const std::int64_t index = s.nextChunk++;
+        Chunk& c = s.slot(index);
+        c.state = Chunk::State::Reading;
+        lock.unlock();
+        readChunk(s, index, c);
+        lock.lock();
+        c.state = Chunk::State::Read;
+        if (!c.textOk)
+            s.notUtf8 = s.stop = true;  // the whole file is read again as Windows-1251
+    } else {
+        return false;
+    }
+    s.changed.notify_all();
+    return true;
+}
+
 void work(Shared& s) {
     try {
         std::unique_lock lock(s.mutex);
-        for (;;) {
-            // Filling in frees a slot for the chunks ahead, so it goes first;
-            // only as many chunks are read ahead as there are slots.
-            s.changed.wait(lock, [&s] {
-                return s.stop || !s.toFill.empty() ||
-                       (s.nextChunk < s.chunkCount &&
-                        s.slot(s.nextChunk).state == Chunk::State::Free);
-            });
-            if (s.stop)
-                return;
-            if (!s.toFill.empty()) {
-                Chunk* c = s.toFill.back();
-                s.toFill.pop_back();
-                c->state = Chunk::State::Filling;
-                lock.unlock();
-                PlaylistBuilder::fill(c->part, c->placement);
-                lock.lock();
-                c->state = Chunk::State::Free;
-                --s.filling;
-            } else {
-                const std::int64_t index = s.nextChunk++;
-                Chunk& c = s.slot(index);
-                c.state = Chunk::State::Reading;
-                lock.unlock();
-                readChunk(s, index, c);
-                lock.lock();
-                c.state = Chunk::State::Read;
-                if (!c.textOk)
-                    s.notUtf8 = s.stop = true;  // the whole file is read again as Windows-1251
-            }
-            s.changed.notify_all();
+        while (!s.stop) {
+            if (!runTask(s, lock, false))
+                s.changed.wait(lock);
         }
     } catch (...) {
         std::lock_guard lock(s.mutex);
@@ -217,8 +222,13 @@ ParallelRead stitch(Shared& s, PlaylistReader& reader) {
     for (std::int64_t i = 0; i < s.chunkCount; ++i) {
         Chunk& c = s.slot(i);
         {
+            // Waiting for the chunk, this thread does what there is to do,
+            // reading this very chunk first when no worker has taken it.
             std::unique_lock lock(s.mutex);
-            s.changed.wait(lock, [&] { return c.state == Chunk::State::Read || s.stop; });
+            while (c.state != Chunk::State::Read && !s.stop) {
+                if (!runTask(s, lock, s.nextChunk == i))
+                    s.changed.wait(lock);
+            }
             if (stopped(s, result))
                 return result;
         }
