@@ -24,10 +24,16 @@ inline void PlaylistBuilder::storeText(Pool& pool, const char* begin, const char
             std::memcpy(pool.data() + start, begin, static_cast<std::size_t>(end - begin));
         return;
     }
-    const std::size_t size = windows1251Utf8Size(begin, end);
-    pool.resize(start + size + 2);  // the room the writer needs past the end
-    writeWindows1251AsUtf8(begin, end, pool.data() + start);
-    pool.resize(start + size);
+    // Three bytes for each byte and two past the end are the most the writer
+    // needs; when the pool has no room for that, the exact size is counted
+    // first, so that the pool grows no more than it must.
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (pool.capacity() - start < 3 * n + 2)
+        pool.resize(start + windows1251Utf8Size(begin, end) + 2);
+    else
+        pool.resize(start + 3 * n + 2);
+    pool.resize(static_cast<std::size_t>(writeWindows1251AsUtf8(begin, end, pool.data() + start) -
+                                         pool.data()));
 }
 
 inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
