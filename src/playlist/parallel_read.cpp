@@ -286,8 +286,12 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
                             PlaylistReader& reader) {
     ParallelRead result;
     const std::int64_t size = source.expectedSize();
-    const int threads =
-        options.threads > 0 ? options.threads : std::min(kMaxThreads, availableProcessors());
+    // A thread for each MiB at least: starting threads costs more than they
+    // save on a small file.
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : std::min({kMaxThreads, availableProcessors(),
+                                        static_cast<int>(std::max<std::int64_t>(2, size >> 20))});
     // Parts are appended with 32-bit track numbers and text offsets.
     if (threads < 2 || size < options.minBytes || size >= (std::int64_t{1} << 31))
         return result;
