@@ -236,8 +236,9 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
 
     if (part.visibleRow_ >= 0)
         visibleRow_ = at.rowShift + part.visibleRow_;
+    // A copy of its own: the part's is released on the thread that reuses it.
     if (part.caption_)
-        caption_ = part.caption_;
+        caption_ = QString(part.caption_->constData(), part.caption_->size());
     lengths_.append(part.lengths_);
     return at;
 }
