@@ -291,6 +291,7 @@ class TestPlaylist : public QObject {
     void sizesAroundTheThreadingThreshold();
     void largeFilesMatchReference_data();
     void largeFilesMatchReference();
+    void totalBeyondExactWholes();
     void fileTooLargeForMemory();
 };
 
@@ -904,6 +905,28 @@ void TestPlaylist::largeFilesMatchReference() {
     const FileLoad load = readPlaylistFile(path);
     QVERIFY2(load.playlist, qPrintable(load.error));
     compareWithReference(*load.playlist, reference);
+}
+
+void TestPlaylist::totalBeyondExactWholes() {
+    // From 2^53 on a double holds even wholes only, so each odd length added
+    // rounds the total: lengths can no longer be summed first and added at once.
+    constexpr int kLengths = 4194400;  // times 2147483647 passes 2^53
+    QByteArray bytes = "Title1=a\n" + QByteArray("Length=2147483647\n").repeated(kLengths);
+    bytes += "Length=0.5\nLength=3\nLength=1.5\nLength=7\n";
+    double expected = 0;
+    for (int i = 0; i < kLengths; ++i)
+        expected = std::nearbyint(expected + 2147483647.0);
+    for (const double seconds : {0.5, 3.0, 1.5, 7.0})
+        expected = std::nearbyint(expected + seconds);
+    QVERIFY(expected > 9007199254740992.0);
+    for (const int threads : {1, 4}) {
+        ReadOptions options;
+        options.threads = threads;
+        const PlaylistStats stats = parsePlaylist(bytes, options).stats;
+        QCOMPARE(stats.totalLen, static_cast<std::int64_t>(expected));
+        QCOMPARE(stats.maxLen, 2147483647);
+        QCOMPARE(stats.minLen, 0);
+    }
 }
 
 void TestPlaylist::fileTooLargeForMemory() {
