@@ -44,12 +44,16 @@ int availableProcessors() {
 // to Free again for a chunk further on.
 struct Chunk {
     enum class State { Free, Reading, Read, Placed, Filling };
-    explicit Chunk(TextEncoding encoding) : part(encoding, PlaylistBuilder::Role::Part) {}
+    explicit Chunk(TextEncoding encoding)
+        : across(encoding, PlaylistBuilder::Role::Part),
+          part(encoding, PlaylistBuilder::Role::Part) {}
     QByteArray buffer;        // the bytes, when the source copies them
     QByteArrayView bytes;     // the chunk as read
     qsizetype firstEnd = -1;  // its first line end, -1 with none
     qsizetype lastEnd = -1;   // just after its last line end
+    PlaylistBuilder across;   // the line across the end of the chunk before
     PlaylistBuilder part;     // its whole lines after the first line end
+    PlaylistBuilder::Placement acrossPlacement;
     PlaylistBuilder::Placement placement;
     bool textOk = true;
     State state = State::Free;
@@ -115,6 +119,7 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
         s.toFill.pop_back();
         c->state = Chunk::State::Filling;
         lock.unlock();
+        PlaylistBuilder::fill(c->across, c->acrossPlacement);
         PlaylistBuilder::fill(c->part, c->placement);
         lock.lock();
         c->state = Chunk::State::Free;
@@ -201,7 +206,6 @@ bool stopped(Shared& s, ParallelRead& result) {
 ParallelRead stitch(Shared& s, PlaylistReader& reader) {
     ParallelRead result;
     PlaylistBuilder& builder = reader.builderForParts();
-    PlaylistBuilder across(reader.encoding(), PlaylistBuilder::Role::Part);
     QByteArray carry;  // the start of the line across the chunk end
     // Making room moves the storage, so no part may be being filled in then.
     const auto roomFor = [&](const PlaylistBuilder& part, std::int64_t bytesDone) {
@@ -240,18 +244,24 @@ ParallelRead stitch(Shared& s, PlaylistReader& reader) {
             if (!roomFor(c.part, bytesDone))
                 return result;
             carry.append(c.bytes.data(), c.firstEnd + 1);
-            across.clearPart();
-            if (!cutLines(carry.constData(), carry.constData() + carry.size(), across) ||
+            c.across.clearPart();
+            if (!cutLines(carry.constData(), carry.constData() + carry.size(), c.across) ||
                 !c.textOk) {
                 result.textOk = false;
                 return result;
             }
             carry.resize(0);
-            if (!roomFor(across, bytesDone))
+            if (!roomFor(c.across, bytesDone))
                 return result;
-            PlaylistBuilder::fill(across, builder.place(across));
-            if (!roomFor(c.part, bytesDone))
-                return result;
+            c.acrossPlacement = builder.place(c.across);
+            if (!builder.hasRoomFor(c.part)) {
+                // Making room moves the storage, so the line across goes in first.
+                PlaylistBuilder::fill(c.across, c.acrossPlacement);
+                c.across.clearPart();
+                c.acrossPlacement = builder.place(c.across);
+                if (!roomFor(c.part, bytesDone))
+                    return result;
+            }
             c.placement = builder.place(c.part);
             carry.append(c.bytes.data() + c.lastEnd, c.bytes.size() - c.lastEnd);
         }
@@ -275,6 +285,7 @@ ParallelRead stitch(Shared& s, PlaylistReader& reader) {
             return result;
     }
     // The line the last chunk leaves open is the reader's, as if fed to it.
+    builder.flushHeldRow();
     reader.countPartBytes(result.bytesRead - carry.size());
     reader.feed(carry);
     return result;

@@ -131,6 +131,7 @@ template void PlaylistBuilder::addLineAs<char>(const char*, const char*);
 template void PlaylistBuilder::addLineAs<unsigned char>(const char*, const char*);
 
 LoadedPlaylist PlaylistBuilder::finish() {
+    flushHeldRow();
     prefault_.wait();
     LoadedPlaylist result;
     lengths_.report(result.stats);
@@ -158,10 +159,9 @@ template <typename Vector>
 void makeRoom(Vector& v, std::size_t more, double factor) {
     if (roomFor(v, more))
         return;
-    // No huge pages here: the thread that first touches one zeroes all of it,
-    // and the rows and texts written on the placing thread would make that
-    // thread zero most of the storage.
     v.reserve(static_cast<std::size_t>(static_cast<double>(v.size() + more) * factor) + 64);
+    // The thread that first touches a huge page zeroes all of it: the fillers.
+    adviseHugePages(v.data(), v.capacity() * sizeof(v[0]));
 }
 
 // Grows v by n elements, left unset, and returns where they start.
@@ -185,6 +185,7 @@ bool PlaylistBuilder::hasRoomFor(const PlaylistBuilder& part) const {
 }
 
 void PlaylistBuilder::makeRoomFor(const PlaylistBuilder& part, double factor) {
+    flushHeldRow();  // the storage may move, and only what is stored moves with it
     PlaylistRows& r = *rows_;
     const PlaylistRows& p = *part.rows_;
     makeRoom(r.rows_, p.rows_.size(), factor);
@@ -202,6 +203,8 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     // The part's first cells go to this builder's last row, or nowhere.
     if (r.rows_.empty())
         at.firstCell = part.cellsBeforeFirstRow_;
+    else if (holdsLastRow_)
+        heldRow_.cellCount += part.cellsBeforeFirstRow_;
     else
         r.rows_.back().cellCount += part.cellsBeforeFirstRow_;
     at.firstText = at.firstCell == 0 ? 0
@@ -224,14 +227,18 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     at.starts = grow(t.starts_, p.tracks_.starts_.size() - 1);
     at.pool = grow(t.pool_, p.tracks_.pool_.size());
     if (!p.rows_.empty()) {
+        const std::size_t lastRow = r.rows_.size() - 1;
         at.rowCount = p.rows_.size() - 1;
         at.rows = grow(r.rows_, p.rows_.size());
-        // The last row is written here: the cells of later lines are counted to it.
-        Row last = p.rows_.back();
-        last.firstCell += at.cellShift;
-        if (last.kind == RowKind::Track)
-            last.number += at.trackShift;
-        r.rows_.back() = last;
+        if (holdsLastRow_) {
+            at.heldRow = r.rows_.data() + lastRow;
+            at.heldValue = heldRow_;
+        }
+        heldRow_ = p.rows_.back();
+        heldRow_.firstCell += at.cellShift;
+        if (heldRow_.kind == RowKind::Track)
+            heldRow_.number += at.trackShift;
+        holdsLastRow_ = true;
     }
 
     if (part.visibleRow_ >= 0)
@@ -243,8 +250,16 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     return at;
 }
 
+void PlaylistBuilder::flushHeldRow() {
+    if (holdsLastRow_)
+        rows_->rows_.back() = heldRow_;
+    holdsLastRow_ = false;
+}
+
 void PlaylistBuilder::fill(const PlaylistBuilder& part, const Placement& at) {
     const PlaylistRows& p = *part.rows_;
+    if (at.heldRow)
+        *at.heldRow = at.heldValue;
     for (std::size_t i = 0; i < at.rowCount; ++i) {
         Row row = p.rows_[i];
         row.firstCell += at.cellShift;
@@ -270,6 +285,7 @@ void PlaylistBuilder::append(const PlaylistBuilder& part) {
     if (!hasRoomFor(part))
         makeRoomFor(part, 1.5);
     fill(part, place(part));
+    flushHeldRow();
 }
 
 void PlaylistBuilder::clearPart() {
@@ -281,6 +297,7 @@ void PlaylistBuilder::clearPart() {
     r.tracks_.starts_.resize(1);
     r.tracks_.pool_.clear();
     cellsBeforeFirstRow_ = 0;
+    holdsLastRow_ = false;
     lengths_.clear();
     caption_.reset();
     visibleRow_ = -1;
