@@ -13,16 +13,34 @@ void LengthStatistics::append(const LengthStatistics& later) {
         maxLen_ = any_ ? std::max(maxLen_, later.maxLen_) : later.maxLen_;
         any_ = true;
     }
-    for (const double seconds : later.inOrder_) {
-        if (deferred_)
-            inOrder_.push_back(seconds);
-        else
-            addToTotal(seconds);
+    if (deferred_) {
+        for (const double seconds : later.inOrder_)
+            defer(seconds);
+        return;
     }
+    // The total stays whole, so it is kept as a double here, as it is rounded.
+    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
+    const std::vector<double>& lengths = later.inOrder_;
+    double total = static_cast<double>(totalLen_);
+    std::size_t i = 0;
+    for (const WholeRun& run : later.wholeRuns_) {
+        for (; i < run.begin; ++i)
+            total = roundHalfEven(total + lengths[i]);
+        // Below 2^53 every sum on the way is whole and exact, as each length
+        // is at least 0; else the run's lengths are added one by one below.
+        if (total + run.sum < kExactWhole) {
+            total += run.sum;
+            i = run.end;
+        }
+    }
+    for (; i < lengths.size(); ++i)
+        total = roundHalfEven(total + lengths[i]);
+    totalLen_ = static_cast<std::int64_t>(total);
 }
 
 void LengthStatistics::clear() {
     inOrder_.clear();
+    wholeRuns_.clear();
     totalLen_ = 0;
     minLen_ = 0;
     maxLen_ = 0;

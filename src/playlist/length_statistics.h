@@ -2,6 +2,8 @@
 
 #include "round_half_even.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -38,7 +40,7 @@ class LengthStatistics {
                 minLen_ = whole;
         }
         if (deferred_)
-            inOrder_.push_back(seconds);
+            defer(seconds);
         else
             addToTotal(seconds);
     }
@@ -57,8 +59,29 @@ class LengthStatistics {
             static_cast<std::int64_t>(roundHalfEven(static_cast<double>(totalLen_) + seconds));
     }
 
+    // Whole lengths in a row, which a whole total below 2^53 takes without
+    // any rounding: such a run can be added at once.
+    struct WholeRun {
+        std::size_t begin;  // in inOrder_
+        std::size_t end;
+        double sum;  // exact while below 2^53
+    };
+
+    void defer(double seconds) {
+        if (seconds == std::floor(seconds)) {
+            if (!wholeRuns_.empty() && wholeRuns_.back().end == inOrder_.size()) {
+                ++wholeRuns_.back().end;
+                wholeRuns_.back().sum += seconds;
+            } else {
+                wholeRuns_.push_back({inOrder_.size(), inOrder_.size() + 1, seconds});
+            }
+        }
+        inOrder_.push_back(seconds);
+    }
+
     bool deferred_;
     std::vector<double> inOrder_;  // the counted lengths, when deferred
+    std::vector<WholeRun> wholeRuns_;
     std::int64_t totalLen_ = 0;
     std::int32_t minLen_ = 0;  // 0 with no counted length
     std::int32_t maxLen_ = 0;

@@ -38,19 +38,28 @@ int availableProcessors() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// One chunk of the input and what a worker made of it.
+// One chunk of the input and what a worker made of it. A chunk goes from
+// Free to Read (by a worker) to Placed (by the calling thread, which made
+// room for its part in the result) and, once a worker has filled its part in,
+// to Free again for a chunk further on.
 struct Chunk {
-    explicit Chunk(TextEncoding encoding) : part(encoding, PlaylistBuilder::Role::Part) {}
+    enum class State { Free, Reading, Read, Placed, Filling };
+    explicit Chunk(TextEncoding encoding)
+        : across(encoding, PlaylistBuilder::Role::Part),
+          part(encoding, PlaylistBuilder::Role::Part) {}
     QByteArray buffer;        // the bytes, when the source copies them
     QByteArrayView bytes;     // the chunk as read
     qsizetype firstEnd = -1;  // its first line end, -1 with none
     qsizetype lastEnd = -1;   // just after its last line end
+    PlaylistBuilder across;   // the line across the end of the chunk before
     PlaylistBuilder part;     // its whole lines after the first line end
+    PlaylistBuilder::Placement acrossPlacement;
+    PlaylistBuilder::Placement placement;
     bool textOk = true;
-    bool ready = false;
+    State state = State::Free;
 };
 
-// The state the workers and the stitching thread share.
+// The state the workers and the calling thread share.
 struct Shared {
     PlaylistSource* source = nullptr;
     std::int64_t size = 0;
@@ -60,15 +69,23 @@ struct Shared {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::int64_t nextChunk = 0;  // the next chunk a worker takes
-    std::int64_t stitched = 0;   // chunks added to the reader
+    std::int64_t nextChunk = 0;  // the next chunk a worker reads
+    std::vector<Chunk*> toFill;  // placed chunks, to be filled in
+    std::size_t filling = 0;     // placed chunks not yet filled in
     bool stop = false;
     bool notUtf8 = false;  // a chunk was not UTF-8, so neither is the file
     int error = 0;
     std::exception_ptr failure;
+
+    Chunk& slot(std::int64_t chunk) {
+        return *slots[static_cast<std::size_t>(chunk) % slots.size()];
+    }
 };
 
 void readChunk(Shared& s, std::int64_t index, Chunk& c) {
+    c.part.clearPart();
+    c.firstEnd = c.lastEnd = -1;
+    c.textOk = true;
     const std::int64_t offset = index * s.chunkBytes;
     const auto n = static_cast<qsizetype>(std::min(s.chunkBytes, s.size - offset));
     int error = 0;
@@ -90,29 +107,46 @@ void readChunk(Shared& s, std::int64_t index, Chunk& c) {
     }
 }
 
+// Takes a task, if there is one, and runs it with the lock released: a part
+// to fill in (which frees a slot for the chunks ahead), or the next chunk to
+// read (only as many are read ahead as there are slots), in that order unless
+// told to read first. False when there is none.
+bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
+    const bool canRead =
+        s.nextChunk < s.chunkCount && s.slot(s.nextChunk).state == Chunk::State::Free;
+    if (!s.toFill.empty() && !(readFirst && canRead)) {
+        Chunk* c = s.toFill.back();
+        s.toFill.pop_back();
+        c->state = Chunk::State::Filling;
+        lock.unlock();
+        PlaylistBuilder::fill(c->across, c->acrossPlacement);
+        PlaylistBuilder::fill(c->part, c->placement);
+        lock.lock();
+        c->state = Chunk::State::Free;
+        --s.filling;
+    } else if (canRead) {
+        const std::int64_t index = s.nextChunk++;
+        Chunk& c = s.slot(index);
+        c.state = Chunk::State::Reading;
+        lock.unlock();
+        readChunk(s, index, c);
+        lock.lock();
+        c.state = Chunk::State::Read;
+        if (!c.textOk)
+            s.notUtf8 = s.stop = true;  // the whole file is read again as Windows-1251
+    } else {
+        return false;
+    }
+    s.changed.notify_all();
+    return true;
+}
+
 void work(Shared& s) {
     try {
-        for (;;) {
-            std::int64_t index = 0;
-            Chunk* chunk = nullptr;
-            {
-                std::unique_lock lock(s.mutex);
-                // Only as many chunks ahead of the stitching as there are slots.
-                s.changed.wait(lock, [&s] {
-                    return s.stop || s.nextChunk >= s.chunkCount ||
-                           s.nextChunk < s.stitched + static_cast<std::int64_t>(s.slots.size());
-                });
-                if (s.stop || s.nextChunk >= s.chunkCount)
-                    return;
-                index = s.nextChunk++;
-                chunk = s.slots[static_cast<std::size_t>(index) % s.slots.size()].get();
-            }
-            readChunk(s, index, *chunk);
-            std::lock_guard lock(s.mutex);
-            chunk->ready = true;
-            if (!chunk->textOk)
-                s.notUtf8 = s.stop = true;  // the whole file is read again as Windows-1251
-            s.changed.notify_all();
+        std::unique_lock lock(s.mutex);
+        while (!s.stop) {
+            if (!runTask(s, lock, false))
+                s.changed.wait(lock);
         }
     } catch (...) {
         std::lock_guard lock(s.mutex);
@@ -155,14 +189,106 @@ class Crew {
     std::vector<std::thread> threads_;
 };
 
-// Adds chunk c to the reader: the line it finishes, its part, the line it begins.
-bool stitch(const Chunk& c, PlaylistReader& reader) {
-    if (c.firstEnd < 0)
-        return reader.feed(c.bytes);
-    if (!reader.feed(c.bytes.first(c.firstEnd + 1)) || !c.textOk)
+// What stops the reading, once the workers have stopped: a worker's exception
+// is thrown again here.
+bool stopped(Shared& s, ParallelRead& result) {
+    if (!s.stop)
         return false;
-    reader.appendPart(c.part, c.lastEnd - c.firstEnd - 1);
-    return reader.feed(c.bytes.sliced(c.lastEnd));
+    if (s.failure)
+        std::rethrow_exception(s.failure);
+    result.error = s.error;
+    result.textOk = !s.notUtf8;
+    return true;
+}
+
+// Adds the chunks to the reader in file order, as they are read: the line
+// across each chunk end here, each part through a worker that fills it in.
+ParallelRead stitch(Shared& s, PlaylistReader& reader) {
+    ParallelRead result;
+    PlaylistBuilder& builder = reader.builderForParts();
+    QByteArray carry;  // the start of the line across the chunk end
+    // Making room moves the storage, so no part may be being filled in then.
+    const auto roomFor = [&](const PlaylistBuilder& part, std::int64_t bytesDone) {
+        if (builder.hasRoomFor(part))
+            return true;
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&s] { return s.stop || s.filling == 0; });
+        if (stopped(s, result))
+            return false;
+        lock.unlock();
+        // Sized from what came so far, for the whole input.
+        builder.makeRoomFor(
+            part,
+            std::max(1.02 * static_cast<double>(s.size) / static_cast<double>(bytesDone), 1.25));
+        return true;
+    };
+
+    for (std::int64_t i = 0; i < s.chunkCount; ++i) {
+        Chunk& c = s.slot(i);
+        {
+            // Waiting for the chunk, this thread does what there is to do,
+            // reading this very chunk first when no worker has taken it.
+            std::unique_lock lock(s.mutex);
+            while (c.state != Chunk::State::Read && !s.stop) {
+                if (!runTask(s, lock, s.nextChunk == i))
+                    s.changed.wait(lock);
+            }
+            if (stopped(s, result))
+                return result;
+        }
+        const std::int64_t bytesDone = std::min(s.size, (i + 1) * s.chunkBytes);
+        if (c.firstEnd < 0) {
+            carry.append(c.bytes.data(), c.bytes.size());
+        } else {
+            // Room for the part is made first, so that the line across fits too.
+            if (!roomFor(c.part, bytesDone))
+                return result;
+            carry.append(c.bytes.data(), c.firstEnd + 1);
+            c.across.clearPart();
+            if (!cutLines(carry.constData(), carry.constData() + carry.size(), c.across) ||
+                !c.textOk) {
+                result.textOk = false;
+                return result;
+            }
+            carry.resize(0);
+            if (!roomFor(c.across, bytesDone))
+                return result;
+            c.acrossPlacement = builder.place(c.across);
+            if (!builder.hasRoomFor(c.part)) {
+                // Making room moves the storage, so the line across goes in first.
+                PlaylistBuilder::fill(c.across, c.acrossPlacement);
+                c.across.clearPart();
+                c.acrossPlacement = builder.place(c.across);
+                if (!roomFor(c.part, bytesDone))
+                    return result;
+            }
+            c.placement = builder.place(c.part);
+            carry.append(c.bytes.data() + c.lastEnd, c.bytes.size() - c.lastEnd);
+        }
+        {
+            std::lock_guard lock(s.mutex);
+            if (c.firstEnd < 0) {
+                c.state = Chunk::State::Free;
+            } else {
+                c.state = Chunk::State::Placed;
+                s.toFill.push_back(&c);
+                ++s.filling;
+            }
+        }
+        s.changed.notify_all();
+        result.bytesRead = bytesDone;
+    }
+    {
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&s] { return s.stop || s.filling == 0; });
+        if (stopped(s, result))
+            return result;
+    }
+    // The line the last chunk leaves open is the reader's, as if fed to it.
+    builder.flushHeldRow();
+    reader.countPartBytes(result.bytesRead - carry.size());
+    reader.feed(carry);
+    return result;
 }
 
 }  // namespace
@@ -171,8 +297,12 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
                             PlaylistReader& reader) {
     ParallelRead result;
     const std::int64_t size = source.expectedSize();
-    const int threads =
-        options.threads > 0 ? options.threads : std::min(kMaxThreads, availableProcessors());
+    // A thread for each MiB at least: starting threads costs more than they
+    // save on a small file.
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : std::min({kMaxThreads, availableProcessors(),
+                                        static_cast<int>(std::max<std::int64_t>(2, size >> 20))});
     // Parts are appended with 32-bit track numbers and text offsets.
     if (threads < 2 || size < options.minBytes || size >= (std::int64_t{1} << 31))
         return result;
@@ -191,39 +321,8 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
     Crew crew(s);
     crew.start(threads);
     if (crew.size() == 0)
-        return result;  // no thread to be had: the caller reads it all
-
-    for (std::int64_t i = 0; i < s.chunkCount; ++i) {
-        Chunk& c = *s.slots[static_cast<std::size_t>(i) % s.slots.size()];
-        {
-            std::unique_lock lock(s.mutex);
-            s.changed.wait(lock, [&] { return c.ready || s.stop; });
-            if (s.failure)
-                std::rethrow_exception(s.failure);
-            if (s.error != 0) {
-                result.error = s.error;
-                return result;
-            }
-            if (s.notUtf8) {
-                result.textOk = false;
-                return result;
-            }
-        }
-        if (!stitch(c, reader)) {
-            result.textOk = false;
-            return result;
-        }
-        result.bytesRead = std::min(size, (i + 1) * s.chunkBytes);
-        c.part.clearPart();
-        c.firstEnd = c.lastEnd = -1;
-        c.ready = false;
-        {
-            std::lock_guard lock(s.mutex);
-            ++s.stitched;
-        }
-        s.changed.notify_all();
-    }
-    return result;
+        return {};  // no thread to be had: the caller reads it all
+    return stitch(s, reader);
 }
 
 }  // namespace korvelin

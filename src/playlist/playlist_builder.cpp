@@ -3,6 +3,8 @@
 #include "pls_line_rules.h"
 #include "windows1251.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace korvelin {
@@ -13,17 +15,25 @@ PlaylistBuilder::PlaylistBuilder(TextEncoding encoding, Role role)
       rows_(std::make_shared<PlaylistRows>()),
       lengths_(part_) {}
 
-inline void PlaylistBuilder::storeText(std::vector<char>& pool, const char* begin,
-                                       const char* end) {
+template <typename Pool>
+inline void PlaylistBuilder::storeText(Pool& pool, const char* begin, const char* end) {
+    const std::size_t start = pool.size();
     if (encoding_ == TextEncoding::Utf8) {
-        pool.insert(pool.end(), begin, end);
+        pool.resize(start + static_cast<std::size_t>(end - begin));
+        if (end != begin)
+            std::memcpy(pool.data() + start, begin, static_cast<std::size_t>(end - begin));
         return;
     }
-    const std::size_t start = pool.size();
-    const std::size_t size = windows1251Utf8Size(begin, end);
-    pool.resize(start + size + 2);  // the room the writer needs past the end
-    writeWindows1251AsUtf8(begin, end, pool.data() + start);
-    pool.resize(start + size);
+    // Three bytes for each byte and two past the end are the most the writer
+    // needs; when the pool has no room for that, the exact size is counted
+    // first, so that the pool grows no more than it must.
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (pool.capacity() - start < 3 * n + 2)
+        pool.resize(start + windows1251Utf8Size(begin, end) + 2);
+    else
+        pool.resize(start + 3 * n + 2);
+    pool.resize(static_cast<std::size_t>(writeWindows1251AsUtf8(begin, end, pool.data() + start) -
+                                         pool.data()));
 }
 
 inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
@@ -36,7 +46,7 @@ inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
 
 inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     // Cells always belong to the row added last, so a row's cells stay adjacent.
-    std::vector<char>& text = rows_->cellText_;
+    auto& text = rows_->cellText_;
     TextRef ref;
     ref.offset = static_cast<std::uint32_t>(text.size());
     storeText(text, begin, end);
@@ -122,6 +132,7 @@ template void PlaylistBuilder::addLineAs<char>(const char*, const char*);
 template void PlaylistBuilder::addLineAs<unsigned char>(const char*, const char*);
 
 LoadedPlaylist PlaylistBuilder::finish() {
+    flushHeldRow();
     prefault_.wait();
     LoadedPlaylist result;
     lengths_.report(result.stats);
@@ -138,54 +149,144 @@ LoadedPlaylist PlaylistBuilder::finish() {
 
 namespace korvelin {
 
-void PlaylistBuilder::append(const PlaylistBuilder& part) {
+namespace {
+
+template <typename Vector>
+bool roomFor(const Vector& v, std::size_t more) {
+    return v.capacity() - v.size() >= more;
+}
+
+template <typename Vector>
+void makeRoom(Vector& v, std::size_t more, double factor) {
+    if (roomFor(v, more))
+        return;
+    v.reserve(static_cast<std::size_t>(static_cast<double>(v.size() + more) * factor) + 64);
+    // The thread that first touches a huge page zeroes all of it: the fillers.
+    adviseHugePages(v.data(), v.capacity() * sizeof(v[0]));
+}
+
+// Grows v by n elements, left unset, and returns where they start.
+template <typename Vector>
+auto* grow(Vector& v, std::size_t n) {
+    const std::size_t start = v.size();
+    v.resize(start + n);
+    return v.data() + start;
+}
+
+}  // namespace
+
+bool PlaylistBuilder::hasRoomFor(const PlaylistBuilder& part) const {
+    const PlaylistRows& r = *rows_;
+    const PlaylistRows& p = *part.rows_;
+    return roomFor(r.rows_, p.rows_.size()) && roomFor(r.cells_, p.cells_.size()) &&
+           roomFor(r.cellText_, p.cellText_.size()) &&
+           roomFor(r.tracks_.rows_, p.tracks_.rows_.size()) &&
+           roomFor(r.tracks_.starts_, p.tracks_.starts_.size()) &&
+           roomFor(r.tracks_.pool_, p.tracks_.pool_.size());
+}
+
+void PlaylistBuilder::makeRoomFor(const PlaylistBuilder& part, double factor) {
+    flushHeldRow();  // the storage may move, and only what is stored moves with it
     PlaylistRows& r = *rows_;
     const PlaylistRows& p = *part.rows_;
+    makeRoom(r.rows_, p.rows_.size(), factor);
+    makeRoom(r.cells_, p.cells_.size(), factor);
+    makeRoom(r.cellText_, p.cellText_.size(), factor);
+    makeRoom(r.tracks_.rows_, p.tracks_.rows_.size(), factor);
+    makeRoom(r.tracks_.starts_, p.tracks_.starts_.size(), factor);
+    makeRoom(r.tracks_.pool_, p.tracks_.pool_.size(), factor);
+}
+
+PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
+    PlaylistRows& r = *rows_;
+    const PlaylistRows& p = *part.rows_;
+    Placement at;
     // The part's first cells go to this builder's last row, or nowhere.
-    std::size_t skippedCells = 0;
     if (r.rows_.empty())
-        skippedCells = part.cellsBeforeFirstRow_;
+        at.firstCell = part.cellsBeforeFirstRow_;
+    else if (holdsLastRow_)
+        heldRow_.cellCount += part.cellsBeforeFirstRow_;
     else
         r.rows_.back().cellCount += part.cellsBeforeFirstRow_;
-    const std::uint32_t skippedText = skippedCells == 0 ? 0
-                                      : skippedCells < p.cells_.size()
-                                          ? p.cells_[skippedCells].offset
-                                          : static_cast<std::uint32_t>(p.cellText_.size());
-
-    const auto cellShift = static_cast<std::uint32_t>(r.cells_.size() - skippedCells);
-    const auto textShift = static_cast<std::uint32_t>(r.cellText_.size() - skippedText);
-    r.cells_.reserve(r.cells_.size() + p.cells_.size() - skippedCells);
-    for (std::size_t i = skippedCells; i < p.cells_.size(); ++i)
-        r.cells_.push_back({p.cells_[i].offset + textShift, p.cells_[i].size});
-    r.cellText_.insert(r.cellText_.end(), p.cellText_.begin() + skippedText, p.cellText_.end());
+    at.firstText = at.firstCell == 0 ? 0
+                   : at.firstCell < p.cells_.size()
+                       ? p.cells_[at.firstCell].offset
+                       : static_cast<std::uint32_t>(p.cellText_.size());
 
     // Tracks in the part count on from this builder's tracks; the cap on their
     // number is the caller's: it appends parts only below 2 GiB of text.
     TrackNames& t = r.tracks_;
-    const TrackNames& pt = p.tracks_;
-    const auto rowShift = static_cast<std::uint32_t>(r.rows_.size());
-    const std::int32_t trackShift = t.count();
-    const auto poolShift = static_cast<std::uint32_t>(t.pool_.size());
-    r.rows_.reserve(r.rows_.size() + p.rows_.size());
-    for (Row row : p.rows_) {
-        row.firstCell += cellShift;
-        if (row.kind == RowKind::Track)
-            row.number += trackShift;
-        r.rows_.push_back(row);
+    at.cellShift = static_cast<std::uint32_t>(r.cells_.size() - at.firstCell);
+    at.textShift = static_cast<std::uint32_t>(r.cellText_.size() - at.firstText);
+    at.rowShift = static_cast<std::uint32_t>(r.rows_.size());
+    at.trackShift = t.count();
+    at.poolShift = static_cast<std::uint32_t>(t.pool_.size());
+
+    at.cells = grow(r.cells_, p.cells_.size() - at.firstCell);
+    at.cellText = grow(r.cellText_, p.cellText_.size() - at.firstText);
+    at.trackRows = grow(t.rows_, p.tracks_.rows_.size());
+    at.starts = grow(t.starts_, p.tracks_.starts_.size() - 1);
+    at.pool = grow(t.pool_, p.tracks_.pool_.size());
+    if (!p.rows_.empty()) {
+        const std::size_t lastRow = r.rows_.size() - 1;
+        at.rowCount = p.rows_.size() - 1;
+        at.rows = grow(r.rows_, p.rows_.size());
+        if (holdsLastRow_) {
+            at.heldRow = r.rows_.data() + lastRow;
+            at.heldValue = heldRow_;
+        }
+        heldRow_ = p.rows_.back();
+        heldRow_.firstCell += at.cellShift;
+        if (heldRow_.kind == RowKind::Track)
+            heldRow_.number += at.trackShift;
+        holdsLastRow_ = true;
     }
-    t.rows_.reserve(t.rows_.size() + pt.rows_.size());
-    for (const std::uint32_t row : pt.rows_)
-        t.rows_.push_back(row + rowShift);
-    t.starts_.reserve(t.starts_.size() + pt.starts_.size() - 1);
-    for (std::size_t i = 1; i < pt.starts_.size(); ++i)
-        t.starts_.push_back(pt.starts_[i] + poolShift);
-    t.pool_.insert(t.pool_.end(), pt.pool_.begin(), pt.pool_.end());
 
     if (part.visibleRow_ >= 0)
-        visibleRow_ = rowShift + part.visibleRow_;
+        visibleRow_ = at.rowShift + part.visibleRow_;
+    // A copy of its own: the part's is released on the thread that reuses it.
     if (part.caption_)
-        caption_ = part.caption_;
+        caption_ = QString(part.caption_->constData(), part.caption_->size());
     lengths_.append(part.lengths_);
+    return at;
+}
+
+void PlaylistBuilder::flushHeldRow() {
+    if (holdsLastRow_)
+        rows_->rows_.back() = heldRow_;
+    holdsLastRow_ = false;
+}
+
+void PlaylistBuilder::fill(const PlaylistBuilder& part, const Placement& at) {
+    const PlaylistRows& p = *part.rows_;
+    if (at.heldRow)
+        *at.heldRow = at.heldValue;
+    for (std::size_t i = 0; i < at.rowCount; ++i) {
+        Row row = p.rows_[i];
+        row.firstCell += at.cellShift;
+        if (row.kind == RowKind::Track)
+            row.number += at.trackShift;
+        at.rows[i] = row;
+    }
+    for (std::size_t i = at.firstCell; i < p.cells_.size(); ++i)
+        at.cells[i - at.firstCell] = {p.cells_[i].offset + at.textShift, p.cells_[i].size};
+    if (p.cellText_.size() > at.firstText)
+        std::memcpy(at.cellText, p.cellText_.data() + at.firstText,
+                    p.cellText_.size() - at.firstText);
+    const TrackNames& pt = p.tracks_;
+    for (std::size_t i = 0; i < pt.rows_.size(); ++i)
+        at.trackRows[i] = pt.rows_[i] + at.rowShift;
+    for (std::size_t i = 1; i < pt.starts_.size(); ++i)
+        at.starts[i - 1] = pt.starts_[i] + at.poolShift;
+    if (!pt.pool_.empty())
+        std::memcpy(at.pool, pt.pool_.data(), pt.pool_.size());
+}
+
+void PlaylistBuilder::append(const PlaylistBuilder& part) {
+    if (!hasRoomFor(part))
+        makeRoomFor(part, 1.5);
+    fill(part, place(part));
+    flushHeldRow();
 }
 
 void PlaylistBuilder::clearPart() {
@@ -197,6 +298,7 @@ void PlaylistBuilder::clearPart() {
     r.tracks_.starts_.resize(1);
     r.tracks_.pool_.clear();
     cellsBeforeFirstRow_ = 0;
+    holdsLastRow_ = false;
     lengths_.clear();
     caption_.reset();
     visibleRow_ = -1;

@@ -36,8 +36,42 @@ class PlaylistBuilder {
     void reserveScaled(double factor);
     LoadedPlaylist finish();
 
+    // Where place() put a part in this builder's storage, for fill().
+    struct Placement {
+        Row* heldRow = nullptr;  // the row held back by the placement before, now final
+        Row heldValue;
+        Row* rows = nullptr;  // all of the part's rows but its last, which is held back
+        std::size_t rowCount = 0;
+        std::uint32_t cellShift = 0;
+        std::int32_t trackShift = 0;
+        TextRef* cells = nullptr;
+        std::size_t firstCell = 0;  // the part's cells from here on, all of its text from
+        std::uint32_t firstText = 0;
+        std::uint32_t textShift = 0;
+        char* cellText = nullptr;
+        std::uint32_t* trackRows = nullptr;
+        std::uint32_t rowShift = 0;
+        std::uint32_t* starts = nullptr;
+        std::uint32_t poolShift = 0;
+        char* pool = nullptr;
+    };
+
     // Adds what a part built, as if its lines had come here one by one.
     void append(const PlaylistBuilder& part);
+    // The same in steps, so that parts can be filled in on other threads and
+    // this thread touches none of the storage: place() sizes the storage for
+    // the part and counts its statistics; the part's last row, to which later
+    // lines may still count cells, is held back here until the next placement
+    // hands it on to its fill(), or flushHeldRow() writes it. fill() copies the
+    // part into the room made, touching nothing but the part and that room.
+    // While fills are running, place() may be called only for a part that
+    // hasRoomFor(), since making room moves the storage.
+    bool hasRoomFor(const PlaylistBuilder& part) const;
+    // Makes room for the part and what is there times factor more.
+    void makeRoomFor(const PlaylistBuilder& part, double factor);
+    Placement place(const PlaylistBuilder& part);
+    static void fill(const PlaylistBuilder& part, const Placement& at);
+    void flushHeldRow();
     // Empties a part for the next piece, keeping the room of its storage.
     void clearPart();
 
@@ -47,11 +81,14 @@ class PlaylistBuilder {
     void addLineAs(const char* begin, const char* end);
     void addRow(RowKind kind, std::int32_t number);
     void addCell(const char* begin, const char* end);
-    void storeText(std::vector<char>& pool, const char* begin, const char* end);
+    template <typename Pool>
+    void storeText(Pool& pool, const char* begin, const char* end);
 
     TextEncoding encoding_;
     bool part_;
     std::uint32_t cellsBeforeFirstRow_ = 0;  // a part's cells for an earlier row
+    bool holdsLastRow_ = false;              // the last row is heldRow_, not yet stored
+    Row heldRow_;
     std::shared_ptr<PlaylistRows> rows_;
     PagePrefault prefault_;  // after rows_, so it is joined before they go
     LengthStatistics lengths_;

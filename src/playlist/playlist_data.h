@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include "fill_vector.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -56,9 +58,9 @@ class TrackNames {
 
   private:
     friend class PlaylistBuilder;
-    std::vector<char> pool_;
+    FillVector<char> pool_;
     std::vector<std::uint32_t> starts_{0};
-    std::vector<std::uint32_t> rows_;
+    FillVector<std::uint32_t> rows_;
 };
 
 // Everything the list shows after a load. The texts that can be derived (track
@@ -82,9 +84,9 @@ class PlaylistRows {
   private:
     friend class PlaylistBuilder;
     QString cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
-    std::vector<Row> rows_;
-    std::vector<TextRef> cells_;
-    std::vector<char> cellText_;
+    FillVector<Row> rows_;
+    FillVector<TextRef> cells_;
+    FillVector<char> cellText_;
     TrackNames tracks_;
 };
 

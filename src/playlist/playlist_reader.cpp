@@ -27,12 +27,6 @@ bool PlaylistReader::processLines(const char* p, const char* end) {
     return cutLines(p, end, builder_);
 }
 
-void PlaylistReader::appendPart(const PlaylistBuilder& part, qsizetype bytes) {
-    builder_.append(part);
-    fedSize_ += bytes;
-    sizeStorage();
-}
-
 void PlaylistReader::sizeStorage() {
     if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
         reserved_ = true;

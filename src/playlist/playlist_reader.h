@@ -25,9 +25,10 @@ class PlaylistReader {
     LoadedPlaylist take() { return builder_.finish(); }
 
     TextEncoding encoding() const { return encoding_; }
-    // Adds the lines of bytes, whole lines that follow what was fed, built
-    // apart (cutLines) into part.
-    void appendPart(const PlaylistBuilder& part, qsizetype bytes);
+    // For a reading in parts (readInParallel): the builder the parts go to,
+    // and the count of the bytes they came from, in place of feeding them.
+    PlaylistBuilder& builderForParts() { return builder_; }
+    void countPartBytes(std::int64_t bytes) { fedSize_ += bytes; }
 
   private:
     bool feedPiece(QByteArrayView bytes);

@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <cstdint>
+
 using namespace korvelin;
 using namespace korvelin::testing;
 
@@ -13,6 +16,7 @@ class TestLengthStatistics : public QObject {
   private Q_SLOTS:
     void statistics_data();
     void statistics();
+    void totalBeyondExactWholes();
 };
 
 void TestLengthStatistics::statistics_data() {
@@ -54,6 +58,28 @@ void TestLengthStatistics::statistics() {
     QCOMPARE(s.totalLen, total);
     QCOMPARE(s.minLen, minLen);
     QCOMPARE(s.maxLen, maxLen);
+}
+
+void TestLengthStatistics::totalBeyondExactWholes() {
+    // From 2^53 on a double holds even wholes only, so each odd length added
+    // rounds the total: lengths can no longer be summed first and added at once.
+    constexpr int kLengths = 4194400;  // times 2147483647 passes 2^53
+    QByteArray bytes = "Title1=a\n" + QByteArray("Length=2147483647\n").repeated(kLengths);
+    bytes += "Length=0.5\nLength=3\nLength=1.5\nLength=7\n";
+    double expected = 0;
+    for (int i = 0; i < kLengths; ++i)
+        expected = std::nearbyint(expected + 2147483647.0);
+    for (const double seconds : {0.5, 3.0, 1.5, 7.0})
+        expected = std::nearbyint(expected + seconds);
+    QVERIFY(expected > 9007199254740992.0);
+    for (const int threads : {1, 4}) {
+        ReadOptions options;
+        options.threads = threads;
+        const PlaylistStats stats = parsePlaylist(bytes, options).stats;
+        QCOMPARE(stats.totalLen, static_cast<std::int64_t>(expected));
+        QCOMPARE(stats.maxLen, 2147483647);
+        QCOMPARE(stats.minLen, 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLengthStatistics)

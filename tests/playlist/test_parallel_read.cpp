@@ -7,7 +7,6 @@
 #include "playlist_soup.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdint>
@@ -54,11 +53,8 @@ void TestParallelRead::chunksMatchReference_data() {
 void TestParallelRead::chunksMatchReference() {
     QFETCH(QByteArray, bytes);
     const ReferenceLoad reference = referenceLoad(bytes);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("chunks.pls"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-    f.close();
+    const TemporaryPlaylist file(bytes);
+    QVERIFY(file.written());
     // Chunk ends fall at every place of every line, inside CR LF pairs and
     // multi-byte characters among them.
     for (int threads : {2, 5}) {
@@ -68,9 +64,7 @@ void TestParallelRead::chunksMatchReference() {
             options.chunkBytes = chunk;
             options.minBytes = 0;
             compareWithReference(parsePlaylist(bytes, options), reference);
-            const FileLoad load = readPlaylistFile(path, options);
-            QVERIFY2(load.playlist, qPrintable(load.error));
-            compareWithReference(*load.playlist, reference);
+            compareFileWithReference(file.path(), reference, options);
             if (QTest::currentTestFailed()) {
                 qWarning("threads %d, chunks of %lld bytes", threads,
                          static_cast<long long>(chunk));
@@ -105,14 +99,9 @@ void TestParallelRead::sizesAroundTheThreadingThreshold() {
     const qsizetype lastEnd = bytes.lastIndexOf('\n') + 1;
     bytes.replace(lastEnd, size - lastEnd, QByteArray(size - lastEnd, 'x'));
     QCOMPARE(bytes.size(), size);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("threshold.pls"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-    f.close();
-    const FileLoad load = readPlaylistFile(path);
-    QVERIFY2(load.playlist, qPrintable(load.error));
-    compareWithReference(*load.playlist, referenceLoad(bytes));
+    const TemporaryPlaylist file(bytes);
+    QVERIFY(file.written());
+    compareFileWithReference(file.path(), referenceLoad(bytes));
 }
 
 QTEST_GUILESS_MAIN(TestParallelRead)

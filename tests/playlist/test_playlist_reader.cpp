@@ -6,7 +6,6 @@
 #include "playlist_soup.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdint>
@@ -133,6 +132,9 @@ void TestPlaylistReader::largeFilesMatchReference_data() {
     QTest::newRow("Windows-1251") << 1;
     // Valid UTF-8 for the first pieces, so the first reader has sized its storage.
     QTest::newRow("invalid byte near the end") << 2;
+    // The first chunks hold no row, so the storage sized from them is too small
+    // and has to move while later parts are being filled in.
+    QTest::newRow("rows only after the first chunks") << 3;
 }
 
 void TestPlaylistReader::largeFilesMatchReference() {
@@ -140,6 +142,8 @@ void TestPlaylistReader::largeFilesMatchReference() {
     QFETCH(int, kind);
     PlaylistSoup soup(static_cast<quint64>(17 + kind));
     QByteArray bytes;
+    if (kind == 3)
+        bytes = ("File1=" + QByteArray(2000, 'a') + "\n").repeated(300);
     while (bytes.size() < (5 << 20))
         bytes += soup.lines(1000);
     if (kind == 1)
@@ -149,14 +153,9 @@ void TestPlaylistReader::largeFilesMatchReference() {
     const ReferenceLoad reference = referenceLoad(bytes);
     compareWithReference(parsePlaylist(bytes), reference);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("large.pls"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-    f.close();
-    const FileLoad load = readPlaylistFile(path);
-    QVERIFY2(load.playlist, qPrintable(load.error));
-    compareWithReference(*load.playlist, reference);
+    const TemporaryPlaylist file(bytes);
+    QVERIFY(file.written());
+    compareFileWithReference(file.path(), reference);
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistReader)

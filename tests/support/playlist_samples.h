@@ -4,11 +4,15 @@
 // the plain reference reader.
 
 #include "playlist/loaded_playlist.h"
+#include "playlist/parallel_read.h"
+#include "playlist/playlist_file.h"
 #include "reference_playlist.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace korvelin::testing {
@@ -30,6 +34,32 @@ inline QString fixturePath(const QString& name) {
 inline void compareWithReference(const LoadedPlaylist& p, const ReferenceLoad& r) {
     const QString difference = differenceFromReference(p, r);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// Bytes written to a file in a folder of its own, to be read back as the window
+// reads them; both go when it does.
+class TemporaryPlaylist {
+  public:
+    explicit TemporaryPlaylist(const QByteArray& bytes)
+        : path_(dir_.filePath(QStringLiteral("playlist.pls"))) {
+        QFile f(path_);
+        written_ = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    bool written() const { return written_; }
+    const QString& path() const { return path_; }
+
+  private:
+    QTemporaryDir dir_;
+    QString path_;
+    bool written_ = false;
+};
+
+// Reads a file as the window does and compares the load with the reference.
+inline void compareFileWithReference(const QString& path, const ReferenceLoad& r,
+                                     const ReadOptions& options = {}) {
+    const FileLoad load = readPlaylistFile(path, options);
+    QVERIFY2(load.playlist, qPrintable(load.error));
+    compareWithReference(*load.playlist, r);
 }
 
 inline constexpr char kWinamp[] =
