@@ -5,7 +5,6 @@
 #include "playlist_samples.h"
 #include "playlist_soup.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <cstdint>
