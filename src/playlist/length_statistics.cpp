@@ -21,7 +21,7 @@ void LengthStatistics::append(const LengthStatistics& later) {
     // The total stays whole, so it is kept as a double here, as it is rounded.
     constexpr double kExactWhole = 9007199254740992.0;  // 2^53
     const std::vector<double>& lengths = later.inOrder_;
-    double total = static_cast<double>(totalLen_);
+    auto total = static_cast<double>(totalLen_);
     std::size_t i = 0;
     for (const WholeRun& run : later.wholeRuns_) {
         for (; i < run.begin; ++i)

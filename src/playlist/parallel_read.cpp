@@ -203,92 +203,118 @@ bool stopped(Shared& s, ParallelRead& result) {
 
 // Adds the chunks to the reader in file order, as they are read: the line
 // across each chunk end here, each part through a worker that fills it in.
-ParallelRead stitch(Shared& s, PlaylistReader& reader) {
-    ParallelRead result;
-    PlaylistBuilder& builder = reader.builderForParts();
-    QByteArray carry;  // the start of the line across the chunk end
-    // Making room moves the storage, so no part may be being filled in then.
-    const auto roomFor = [&](const PlaylistBuilder& part, std::int64_t bytesDone) {
-        if (builder.hasRoomFor(part))
-            return true;
-        std::unique_lock lock(s.mutex);
-        s.changed.wait(lock, [&s] { return s.stop || s.filling == 0; });
-        if (stopped(s, result))
-            return false;
-        lock.unlock();
-        // Sized from what came so far, for the whole input.
-        builder.makeRoomFor(
-            part,
-            std::max(1.02 * static_cast<double>(s.size) / static_cast<double>(bytesDone), 1.25));
-        return true;
-    };
+class Stitcher {
+  public:
+    Stitcher(Shared& s, PlaylistReader& reader)
+        : s_(s), reader_(reader), builder_(reader.builderForParts()) {}
+    ParallelRead run();
 
-    for (std::int64_t i = 0; i < s.chunkCount; ++i) {
-        Chunk& c = s.slot(i);
-        {
-            // Waiting for the chunk, this thread does what there is to do,
-            // reading this very chunk first when no worker has taken it.
-            std::unique_lock lock(s.mutex);
-            while (c.state != Chunk::State::Read && !s.stop) {
-                if (!runTask(s, lock, s.nextChunk == i))
-                    s.changed.wait(lock);
-            }
-            if (stopped(s, result))
-                return result;
-        }
-        const std::int64_t bytesDone = std::min(s.size, (i + 1) * s.chunkBytes);
-        if (c.firstEnd < 0) {
-            carry.append(c.bytes.data(), c.bytes.size());
-        } else {
-            // Room for the part is made first, so that the line across fits too.
-            if (!roomFor(c.part, bytesDone))
-                return result;
-            carry.append(c.bytes.data(), c.firstEnd + 1);
-            c.across.clearPart();
-            if (!cutLines(carry.constData(), carry.constData() + carry.size(), c.across) ||
-                !c.textOk) {
-                result.textOk = false;
-                return result;
-            }
-            carry.resize(0);
-            if (!roomFor(c.across, bytesDone))
-                return result;
-            c.acrossPlacement = builder.place(c.across);
-            if (!builder.hasRoomFor(c.part)) {
-                // Making room moves the storage, so the line across goes in first.
-                PlaylistBuilder::fill(c.across, c.acrossPlacement);
-                c.across.clearPart();
-                c.acrossPlacement = builder.place(c.across);
-                if (!roomFor(c.part, bytesDone))
-                    return result;
-            }
-            c.placement = builder.place(c.part);
-            carry.append(c.bytes.data() + c.lastEnd, c.bytes.size() - c.lastEnd);
-        }
-        {
-            std::lock_guard lock(s.mutex);
-            if (c.firstEnd < 0) {
-                c.state = Chunk::State::Free;
-            } else {
-                c.state = Chunk::State::Placed;
-                s.toFill.push_back(&c);
-                ++s.filling;
-            }
-        }
-        s.changed.notify_all();
-        result.bytesRead = bytesDone;
+  private:
+    bool waitFor(std::int64_t i, Chunk& c);
+    bool place(Chunk& c, std::int64_t bytesDone);
+    bool roomFor(const PlaylistBuilder& part, std::int64_t bytesDone);
+    void handOver(Chunk& c);
+    bool waitForFilling();
+
+    Shared& s_;
+    PlaylistReader& reader_;
+    PlaylistBuilder& builder_;
+    ParallelRead result_;
+    QByteArray carry_;  // the start of the line across the chunk end
+};
+
+ParallelRead Stitcher::run() {
+    for (std::int64_t i = 0; i < s_.chunkCount; ++i) {
+        Chunk& c = s_.slot(i);
+        if (!waitFor(i, c))
+            return result_;
+        const std::int64_t bytesDone = std::min(s_.size, (i + 1) * s_.chunkBytes);
+        if (c.firstEnd < 0)
+            carry_.append(c.bytes.data(), c.bytes.size());
+        else if (!place(c, bytesDone))
+            return result_;
+        handOver(c);
+        result_.bytesRead = bytesDone;
     }
-    {
-        std::unique_lock lock(s.mutex);
-        s.changed.wait(lock, [&s] { return s.stop || s.filling == 0; });
-        if (stopped(s, result))
-            return result;
-    }
+    if (!waitForFilling())
+        return result_;
     // The line the last chunk leaves open is the reader's, as if fed to it.
-    builder.flushHeldRow();
-    reader.countPartBytes(result.bytesRead - carry.size());
-    reader.feed(carry);
-    return result;
+    builder_.flushHeldRow();
+    reader_.countPartBytes(result_.bytesRead - carry_.size());
+    reader_.feed(carry_);
+    return result_;
+}
+
+// Waiting for the chunk, this thread does what there is to do, reading this
+// very chunk first when no worker has taken it.
+bool Stitcher::waitFor(std::int64_t i, Chunk& c) {
+    std::unique_lock lock(s_.mutex);
+    while (c.state != Chunk::State::Read && !s_.stop) {
+        if (!runTask(s_, lock, s_.nextChunk == i))
+            s_.changed.wait(lock);
+    }
+    return !stopped(s_, result_);
+}
+
+// Places the line across the chunk's start and the chunk's part in the result.
+// Room for the part is made first, so that the line across fits too.
+bool Stitcher::place(Chunk& c, std::int64_t bytesDone) {
+    if (!roomFor(c.part, bytesDone))
+        return false;
+    carry_.append(c.bytes.data(), c.firstEnd + 1);
+    c.across.clearPart();
+    if (!cutLines(carry_.constData(), carry_.constData() + carry_.size(), c.across) || !c.textOk) {
+        result_.textOk = false;
+        return false;
+    }
+    carry_.resize(0);
+    if (!roomFor(c.across, bytesDone))
+        return false;
+    c.acrossPlacement = builder_.place(c.across);
+    if (!builder_.hasRoomFor(c.part)) {
+        // Making room moves the storage, so the line across goes in first.
+        PlaylistBuilder::fill(c.across, c.acrossPlacement);
+        c.across.clearPart();
+        c.acrossPlacement = builder_.place(c.across);
+        if (!roomFor(c.part, bytesDone))
+            return false;
+    }
+    c.placement = builder_.place(c.part);
+    carry_.append(c.bytes.data() + c.lastEnd, c.bytes.size() - c.lastEnd);
+    return true;
+}
+
+// Making room moves the storage, so no part may be being filled in then.
+bool Stitcher::roomFor(const PlaylistBuilder& part, std::int64_t bytesDone) {
+    if (builder_.hasRoomFor(part))
+        return true;
+    if (!waitForFilling())
+        return false;
+    // Sized from what came so far, for the whole input.
+    builder_.makeRoomFor(
+        part, std::max(1.02 * static_cast<double>(s_.size) / static_cast<double>(bytesDone), 1.25));
+    return true;
+}
+
+// A chunk without a line end is done with; a placed one goes to the workers.
+void Stitcher::handOver(Chunk& c) {
+    {
+        std::lock_guard lock(s_.mutex);
+        if (c.firstEnd < 0) {
+            c.state = Chunk::State::Free;
+        } else {
+            c.state = Chunk::State::Placed;
+            s_.toFill.push_back(&c);
+            ++s_.filling;
+        }
+    }
+    s_.changed.notify_all();
+}
+
+bool Stitcher::waitForFilling() {
+    std::unique_lock lock(s_.mutex);
+    s_.changed.wait(lock, [this] { return s_.stop || s_.filling == 0; });
+    return !stopped(s_, result_);
 }
 
 }  // namespace
@@ -311,9 +337,10 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
     s.source = &source;
     s.size = size;
     // Small enough that the chunks in flight stay a small part of the storage.
-    s.chunkBytes = options.chunkBytes > 0
-                       ? options.chunkBytes
-                       : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
+    s.chunkBytes =
+        options.chunkBytes > 0
+            ? options.chunkBytes
+            : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
     for (int i = 0; i < 2 * threads; ++i)
         s.slots.push_back(std::make_unique<Chunk>(reader.encoding()));
@@ -322,7 +349,7 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
     crew.start(threads);
     if (crew.size() == 0)
         return {};  // no thread to be had: the caller reads it all
-    return stitch(s, reader);
+    return Stitcher(s, reader).run();
 }
 
 }  // namespace korvelin

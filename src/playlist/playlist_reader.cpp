@@ -30,7 +30,8 @@ bool PlaylistReader::processLines(const char* p, const char* end) {
 void PlaylistReader::sizeStorage() {
     if (!reserved_ && fedSize_ >= kSizingSample && expectedSize_ > fedSize_) {
         reserved_ = true;
-        builder_.reserveScaled(static_cast<double>(expectedSize_) / static_cast<double>(fedSize_) * 1.02);
+        builder_.reserveScaled(static_cast<double>(expectedSize_) / static_cast<double>(fedSize_) *
+                               1.02);
     }
 }
 
