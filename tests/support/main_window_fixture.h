@@ -15,10 +15,18 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace korvelin::testing {
 
 inline const QString kFixtures = QStringLiteral(KORVELIN_FIXTURES);
+
+// Shows a window and waits until it is active, as a user's window would be.
+inline void showActive(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window))
+        qFatal("window not active");
+}
 
 struct Window {
     FakeToolkit toolkit;

@@ -14,15 +14,10 @@
 #include <QPushButton>
 
 using namespace korvelin;
+using korvelin::testing::showActive;
 using korvelin::testing::Window;
 
 namespace {
-
-void show(QWidget& window) {
-    window.show();
-    if (!QTest::qWaitForWindowActive(&window))
-        qFatal("window not active");
-}
 
 // The share of a picture's pixels whose colours differ from another's by more
 // than a little: 0 for the same picture.
@@ -119,9 +114,9 @@ void TestDesign::picturesAtTheScreensResolution() {
 void TestDesign::buttonsInTheirDesignedColour() {
     const QColor designed(128, 128, 255);
     Window w;
-    show(w.mf);
+    showActive(w.mf);
     ui::AboutWindow about;
-    show(about);
+    showActive(about);
     QList<QPushButton*> buttons{w.child<QPushButton>("btn_load"), w.child<QPushButton>("info2"),
                                 w.child<QPushButton>("info3")};
     buttons << about.findChild<QPushButton*>(QStringLiteral("cmdOK"));

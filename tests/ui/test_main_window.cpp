@@ -25,8 +25,6 @@ using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;
 
-namespace {}  // namespace
-
 class TestMainWindow : public QObject {
     Q_OBJECT
   private Q_SLOTS:

@@ -26,16 +26,11 @@
 using namespace korvelin;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::FakeToolkit;
+using korvelin::testing::showActive;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 
 namespace {
-
-void show(QWidget& window) {
-    window.show();
-    if (!QTest::qWaitForWindowActive(&window))
-        qFatal("window not active");
-}
 
 // Sets an environment variable for as long as it lives.
 class ScopedEnv {
@@ -144,7 +139,7 @@ void TestMainWindowEverydayUse::nextDialogStartsWhereTheLastFileWas() {
     const QString path = readable ? writeFile(dir, QStringLiteral("lists/a.pls"), oneTrack("A"))
                                   : dir.filePath(QStringLiteral("lists/missing.pls"));
     Window w;
-    show(w.mf);
+    showActive(w.mf);
     const QString first = w.toolkit.dialog->initDir;
     if (how == QLatin1String("dialog"))
         w.load(path);
@@ -192,7 +187,7 @@ void TestMainWindowEverydayUse::tipShowsWhatACellCannot() {
     QFETCH(QString, tip);
     QTemporaryDir dir;
     Window w;
-    show(w.mf);
+    showActive(w.mf);
     w.load(writeFile(dir, QStringLiteral("a.pls"), oneTrack(title, length)));
     toolkit::QtListView* list = w.list();
     if (columnWidth > 0)
@@ -236,7 +231,7 @@ void TestMainWindowEverydayUse::copyTakesTheSelectedRow() {
     QFETCH(QString, focus);
     QFETCH(QString, expected);
     Window w;
-    show(w.mf);
+    showActive(w.mf);
     w.load(cyrillic::kUtf8File);
     toolkit::QtListView* list = w.list();
     if (row >= 0)
@@ -319,7 +314,7 @@ void TestMainWindowEverydayUse::quitKeys_data() {
 void TestMainWindowEverydayUse::quitKeys() {
     QFETCH(QKeySequence, key);
     Window w;
-    show(w.mf);
+    showActive(w.mf);
     QTest::keySequence(&w.mf, key);
     QVERIFY(!w.mf.isVisible());
     // The menu still names the designed key.
