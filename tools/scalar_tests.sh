@@ -4,6 +4,8 @@
 #   tools/scalar_tests.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/packages.sh
+install_packages "${run_packages[@]}" "${test_packages[@]}"
 build=build-scalar
 
 rm -rf "$build"
