@@ -24,14 +24,14 @@ inline void PlaylistBuilder::storeText(Pool& pool, const char* begin, const char
             std::memcpy(pool.data() + start, begin, static_cast<std::size_t>(end - begin));
         return;
     }
-    // Three bytes for each byte and two past the end are the most the writer
+    // Three bytes for each byte and three past the end are the most the writer
     // needs; when the pool has no room for that, the exact size is counted
     // first, so that the pool grows no more than it must.
     const auto n = static_cast<std::size_t>(end - begin);
-    if (pool.capacity() - start < 3 * n + 2)
-        pool.resize(start + windows1251Utf8Size(begin, end) + 2);
+    if (pool.capacity() - start < 3 * n + 3)
+        pool.resize(start + windows1251Utf8Size(begin, end) + 3);
     else
-        pool.resize(start + 3 * n + 2);
+        pool.resize(start + 3 * n + 3);
     pool.resize(static_cast<std::size_t>(writeWindows1251AsUtf8(begin, end, pool.data() + start) -
                                          pool.data()));
 }
