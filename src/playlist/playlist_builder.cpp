@@ -37,21 +37,24 @@ inline void PlaylistBuilder::storeText(Pool& pool, const char* begin, const char
 }
 
 inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
-    Row row;
-    row.kind = kind;
+    // Written in place: a row put together on the stack and copied whole
+    // stalls on reading back its fields' separate stores.
+    const auto firstCell = static_cast<std::uint32_t>(rows_->cells_.size());
+    Row& row = rows_->rows_.emplace_back();
     row.number = number;
-    row.firstCell = static_cast<std::uint32_t>(rows_->cells_.size());
-    rows_->rows_.push_back(row);
+    row.firstCell = firstCell;
+    row.cellCount = 0;
+    row.kind = kind;
 }
 
 inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     // Cells always belong to the row added last, so a row's cells stay adjacent.
     auto& text = rows_->cellText_;
-    TextRef ref;
-    ref.offset = static_cast<std::uint32_t>(text.size());
+    const auto offset = static_cast<std::uint32_t>(text.size());
     storeText(text, begin, end);
-    ref.size = static_cast<std::uint32_t>(text.size() - ref.offset);
-    rows_->cells_.push_back(ref);
+    TextRef& ref = rows_->cells_.emplace_back();  // in place, as a row
+    ref.offset = offset;
+    ref.size = static_cast<std::uint32_t>(text.size() - offset);
     if (rows_->rows_.empty())
         ++cellsBeforeFirstRow_;
     else
