@@ -88,9 +88,9 @@ char* writeScalar(const char* p, const char* e, char* o) {
 // the lead of every byte and the trail of the letters; bit i of the index
 // marks byte i a letter.
 struct LetterShuffles {
-    alignas(16) unsigned char order[256][16];
-    unsigned char size[256];  // of the eight bytes' forms
-    constexpr LetterShuffles() : order(), size() {
+    alignas(16) unsigned char order[256][16]{};
+    unsigned char size[256]{};  // of the eight bytes' forms
+    constexpr LetterShuffles() {
         for (int mask = 0; mask < 256; ++mask) {
             int n = 0;
             for (int i = 0; i < 8; ++i) {
