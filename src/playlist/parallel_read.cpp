@@ -324,10 +324,12 @@ ParallelRead readInParallel(PlaylistSource& source, const ReadOptions& options,
     ParallelRead result;
     const std::int64_t size = source.expectedSize();
     // A thread for each MiB at least: starting threads costs more than they
-    // save on a small file.
+    // save on a small file. The calling thread reads and fills too, so one
+    // processor is left to it.
+    const int processors = availableProcessors();
     const int threads = options.threads > 0
                             ? options.threads
-                            : std::min({kMaxThreads, availableProcessors(),
+                            : std::min({kMaxThreads, processors > 2 ? processors - 1 : processors,
                                         static_cast<int>(std::max<std::int64_t>(2, size >> 20))});
     // Parts are appended with 32-bit track numbers and text offsets.
     if (threads < 2 || size < options.minBytes || size >= (std::int64_t{1} << 31))

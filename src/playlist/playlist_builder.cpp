@@ -24,34 +24,37 @@ inline void PlaylistBuilder::storeText(Pool& pool, const char* begin, const char
             std::memcpy(pool.data() + start, begin, static_cast<std::size_t>(end - begin));
         return;
     }
-    // Three bytes for each byte and two past the end are the most the writer
+    // Three bytes for each byte and three past the end are the most the writer
     // needs; when the pool has no room for that, the exact size is counted
     // first, so that the pool grows no more than it must.
     const auto n = static_cast<std::size_t>(end - begin);
-    if (pool.capacity() - start < 3 * n + 2)
-        pool.resize(start + windows1251Utf8Size(begin, end) + 2);
+    if (pool.capacity() - start < 3 * n + 3)
+        pool.resize(start + windows1251Utf8Size(begin, end) + 3);
     else
-        pool.resize(start + 3 * n + 2);
+        pool.resize(start + 3 * n + 3);
     pool.resize(static_cast<std::size_t>(writeWindows1251AsUtf8(begin, end, pool.data() + start) -
                                          pool.data()));
 }
 
 inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
-    Row row;
-    row.kind = kind;
+    // Written in place: a row put together on the stack and copied whole
+    // stalls on reading back its fields' separate stores.
+    const auto firstCell = static_cast<std::uint32_t>(rows_->cells_.size());
+    Row& row = rows_->rows_.emplace_back();
     row.number = number;
-    row.firstCell = static_cast<std::uint32_t>(rows_->cells_.size());
-    rows_->rows_.push_back(row);
+    row.firstCell = firstCell;
+    row.cellCount = 0;
+    row.kind = kind;
 }
 
 inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     // Cells always belong to the row added last, so a row's cells stay adjacent.
     auto& text = rows_->cellText_;
-    TextRef ref;
-    ref.offset = static_cast<std::uint32_t>(text.size());
+    const auto offset = static_cast<std::uint32_t>(text.size());
     storeText(text, begin, end);
-    ref.size = static_cast<std::uint32_t>(text.size() - ref.offset);
-    rows_->cells_.push_back(ref);
+    TextRef& ref = rows_->cells_.emplace_back();  // in place, as a row
+    ref.offset = offset;
+    ref.size = static_cast<std::uint32_t>(text.size() - offset);
     if (rows_->rows_.empty())
         ++cellsBeforeFirstRow_;
     else

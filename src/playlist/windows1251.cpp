@@ -1,8 +1,18 @@
 #include "windows1251.h"
 
+#include <cstring>
+
 #if defined(__SSE2__) && !defined(KORVELIN_NO_SIMD)
 #define KORVELIN_WINDOWS1251_SSE2 1
 #include <emmintrin.h>
+#endif
+// Letters go across eight at a time with a byte shuffle, where the processor
+// has one (checked when first used).
+#if defined(KORVELIN_WINDOWS1251_SSE2) && defined(__x86_64__) && \
+    (defined(__GNUC__) || defined(__clang__))
+#define KORVELIN_WINDOWS1251_SSSE3 1
+#define KORVELIN_SSSE3 __attribute__((target("ssse3")))
+#include <tmmintrin.h>
 #endif
 
 namespace korvelin {
@@ -30,20 +40,22 @@ constexpr char16_t kWindows1251High[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // F8
 };
 
-// The UTF-8 form of each Windows-1251 byte: its length, then its bytes.
+// The UTF-8 form of each Windows-1251 byte: its bytes, then its length, so
+// that one 4-byte store writes a whole form.
 struct Utf8Form {
-    char size;
     char bytes[3];
+    char size;
 };
+static_assert(sizeof(Utf8Form) == 4);
 
 constexpr Utf8Form utf8Form(char16_t u) {
     if (u < 0x80)
-        return {1, {static_cast<char>(u), 0, 0}};
+        return {{static_cast<char>(u), 0, 0}, 1};
     if (u < 0x800)
-        return {2, {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0}};
-    return {3,
-            {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-             static_cast<char>(0x80 | (u & 0x3F))}};
+        return {{static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0}, 2};
+    return {{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (u & 0x3F))},
+            3};
 }
 
 struct Windows1251Table {
@@ -56,15 +68,83 @@ struct Windows1251Table {
 
 constexpr Windows1251Table kWindows1251Utf8;
 
-// Writes one byte's UTF-8 form at o, three bytes whatever its length, and
+// Writes one byte's UTF-8 form at o, four bytes whatever its length, and
 // returns the end of the form: no branch on the mix of alphabets.
 inline char* putWindows1251(char* o, char byte) {
     const Utf8Form& form = kWindows1251Utf8.forms[static_cast<unsigned char>(byte)];
-    o[0] = form.bytes[0];
-    o[1] = form.bytes[1];
-    o[2] = form.bytes[2];
+    std::memcpy(o, &form, sizeof form);
     return o + form.size;
 }
+
+char* writeScalar(const char* p, const char* e, char* o) {
+    for (; p != e; ++p)
+        o = putWindows1251(o, *p);
+    return o;
+}
+
+#ifdef KORVELIN_WINDOWS1251_SSSE3
+// For eight bytes of ASCII and Cyrillic letters (0xC0-0xFF, two bytes each in
+// UTF-8), the shuffle that keeps, of each byte's lead and trail interleaved,
+// the lead of every byte and the trail of the letters; bit i of the index
+// marks byte i a letter.
+struct LetterShuffles {
+    alignas(16) unsigned char order[256][16]{};
+    unsigned char size[256]{};  // of the eight bytes' forms
+    constexpr LetterShuffles() {
+        for (int mask = 0; mask < 256; ++mask) {
+            int n = 0;
+            for (int i = 0; i < 8; ++i) {
+                order[mask][n++] = static_cast<unsigned char>(2 * i);
+                if ((mask >> i & 1) != 0)
+                    order[mask][n++] = static_cast<unsigned char>(2 * i + 1);
+            }
+            size[mask] = static_cast<unsigned char>(n);
+            for (; n < 16; ++n)
+                order[mask][n] = 0x80;  // zero
+        }
+    }
+};
+
+constexpr LetterShuffles kLetterShuffles;
+
+KORVELIN_SSSE3 char* writeSsse3(const char* p, const char* e, char* o) {
+    const __m128i below0xC0 = _mm_set1_epi8(-65);  // 0xBF
+    const __m128i below0xF0 = _mm_set1_epi8(-17);  // 0xEF
+    // Each step stores sixteen bytes, so sixteen more of input must follow:
+    // their forms take at least the bytes stored past this step's forms.
+    while (e - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(block) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+            o += 16;
+            p += 16;
+            continue;
+        }
+        const int letters = _mm_movemask_epi8(block) & 0xFF;
+        // Of the first eight, each is ASCII or a letter (signed, above 0xBF).
+        if ((_mm_movemask_epi8(_mm_cmpgt_epi8(block, below0xC0)) & 0xFF) != 0xFF) {
+            o = writeScalar(p, p + 8, o);
+            p += 8;
+            continue;
+        }
+        const __m128i letter = _mm_cmplt_epi8(block, _mm_setzero_si128());
+        const __m128i upper = _mm_and_si128(letter, _mm_cmpgt_epi8(block, below0xF0));
+        // 0xC0-0xEF: D0 90-BF; 0xF0-0xFF: D1 80-8F.
+        const __m128i lead = _mm_or_si128(
+            _mm_andnot_si128(letter, block),
+            _mm_and_si128(letter, _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xD0)), upper)));
+        const __m128i trail = _mm_sub_epi8(_mm_sub_epi8(block, _mm_set1_epi8(0x30)),
+                                           _mm_and_si128(upper, _mm_set1_epi8(0x40)));
+        const __m128i both = _mm_unpacklo_epi8(lead, trail);
+        const __m128i order =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kLetterShuffles.order[letters]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(both, order));
+        o += kLetterShuffles.size[letters];
+        p += 8;
+    }
+    return writeScalar(p, e, o);
+}
+#endif
 
 }  // namespace
 
@@ -77,6 +157,11 @@ std::size_t windows1251Utf8Size(const char* p, const char* e) {
 }
 
 char* writeWindows1251AsUtf8(const char* p, const char* e, char* o) {
+#ifdef KORVELIN_WINDOWS1251_SSSE3
+    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+    if (hasSsse3)
+        return writeSsse3(p, e, o);
+#endif
 #ifdef KORVELIN_WINDOWS1251_SSE2
     // Plain ASCII, the most of a playlist, goes across sixteen bytes at a time.
     for (; e - p >= 16; p += 16) {
@@ -86,19 +171,17 @@ char* writeWindows1251AsUtf8(const char* p, const char* e, char* o) {
             o += 16;
             continue;
         }
-        for (int i = 0; i < 16; ++i)
-            o = putWindows1251(o, p[i]);
+        o = writeScalar(p, p + 16, o);
     }
 #endif
-    for (; p != e; ++p)
-        o = putWindows1251(o, *p);
-    return o;
+    return writeScalar(p, e, o);
 }
 
 void appendWindows1251AsUtf8(QByteArray& out, QByteArrayView in) {
     const qsizetype start = out.size();
-    // Three bytes of room for each byte in, as each one may write three.
-    out.resize(start + in.size() * 3);
+    // Three bytes of room for each byte in and three past them, the most the
+    // writer touches.
+    out.resize(start + in.size() * 3 + 3);
     char* o = writeWindows1251AsUtf8(in.data(), in.data() + in.size(), out.data() + start);
     out.resize(o - out.data());
 }

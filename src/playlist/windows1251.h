@@ -17,7 +17,7 @@ void appendWindows1251AsUtf8(QByteArray& out, QByteArrayView in);
 std::size_t windows1251Utf8Size(const char* p, const char* e);
 
 // Writes the UTF-8 form of [p, e) at out and returns its end. Each byte is
-// written as three, so out needs two bytes of room beyond the form's size.
+// written as four, so out needs three bytes of room beyond the form's size.
 char* writeWindows1251AsUtf8(const char* p, const char* e, char* out);
 
 }  // namespace korvelin
