@@ -41,8 +41,9 @@ case "$mode" in
     run_tests
     ;;
   thread)
-    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-    # The core's tests, where the reader's threads run, with nothing let go.
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp
+    # The core's tests, where the reader's threads run, with nothing of ours let
+    # go (tools/tsan.supp says what is, and why).
     run_tests --label-exclude gui
     # The window tests paint, and QtGui converts images in Qt's thread pool.
     # Debian's Qt is not built with the sanitizer, so the futexes behind the
