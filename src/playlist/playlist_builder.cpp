@@ -285,13 +285,6 @@ void PlaylistBuilder::fill(const PlaylistBuilder& part, const Placement& at) {
         std::memcpy(at.pool, pt.pool_.data(), pt.pool_.size());
 }
 
-void PlaylistBuilder::append(const PlaylistBuilder& part) {
-    if (!hasRoomFor(part))
-        makeRoomFor(part, 1.5);
-    fill(part, place(part));
-    flushHeldRow();
-}
-
 void PlaylistBuilder::clearPart() {
     PlaylistRows& r = *rows_;
     r.rows_.clear();

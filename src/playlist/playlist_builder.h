@@ -56,10 +56,9 @@ class PlaylistBuilder {
         char* pool = nullptr;
     };
 
-    // Adds what a part built, as if its lines had come here one by one.
-    void append(const PlaylistBuilder& part);
-    // The same in steps, so that parts can be filled in on other threads and
-    // this thread touches none of the storage: place() sizes the storage for
+    // Adds what a part built, as if its lines had come here one by one, in
+    // steps, so that parts can be filled in on other threads and this thread
+    // touches none of the storage: place() sizes the storage for
     // the part and counts its statistics; the part's last row, to which later
     // lines may still count cells, is held back here until the next placement
     // hands it on to its fill(), or flushHeldRow() writes it. fill() copies the
