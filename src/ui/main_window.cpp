@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 namespace korvelin::ui {
@@ -105,18 +106,6 @@ Qt::DropAction readingAction(const QDropEvent& event) {
         return Qt::LinkAction;
     return Qt::IgnoreAction;
 }
-
-// Marks a load as running for as long as it lives, whichever way it ends.
-class LoadGuard {
-  public:
-    explicit LoadGuard(bool& running) : running_(running) { running_ = true; }
-    ~LoadGuard() { running_ = false; }
-    LoadGuard(const LoadGuard&) = delete;
-    LoadGuard& operator=(const LoadGuard&) = delete;
-
-  private:
-    bool& running_;
-};
 
 // The busy pointer over a long load, taken back before any box appears and in
 // any case when the load ends.
@@ -336,7 +325,8 @@ void MainWindow::runLoad(ChoosePath choosePath) {
     // The load yields once; its own controls must not start a second one then.
     if (loading_)
         return;
-    const LoadGuard running(loading_);
+    loading_ = true;
+    const auto done = qScopeGuard([this] { loading_ = false; });
     state_.file_name = choosePath();
     if (state_.file_name.isEmpty())
         return;
