@@ -8,7 +8,6 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
