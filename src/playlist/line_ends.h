@@ -1,7 +1,8 @@
 #pragma once
 
-// Finding the ends of lines: a CR and an LF each end one, so CR LF ends a line
-// and leaves an empty one, which carries nothing.
+// Finding the ends of lines: an LF, a CR LF and a CR alone each end one.
+
+#include "line_reading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,33 +54,45 @@ inline const char* afterLastLineEnd(const char* p, const char* e) {
     return e;
 }
 
-// Calls addLine(begin, end) for each non-empty line of [p, e), a line ending at
-// each CR and at each LF; empty lines carry nothing and are passed over.
+// Calls addLine(begin, end, lineEnd) for each line of [p, e) whose end is
+// known, empty lines included: a line ends at an LF, at a CR LF, or at a CR
+// that something other than an LF follows. Returns where the rest starts: just
+// after the last line end, or at a CR at e - 1, which an LF may still follow.
 template <typename AddLine>
-void forEachLine(const char* p, const char* e, AddLine&& addLine) {
+const char* forEachLine(const char* p, const char* e, AddLine&& addLine) {
     const char* lineStart = p;
+    // An LF that a CR just before has ended a line with is no line end of its own.
+    auto end = [&](const char* at) {
+        if (at < lineStart)
+            return true;
+        if (*at == '\n') {
+            addLine(lineStart, at, LineEnd::Lf);
+            lineStart = at + 1;
+        } else if (at + 1 == e) {
+            return false;
+        } else if (at[1] == '\n') {
+            addLine(lineStart, at, LineEnd::CrLf);
+            lineStart = at + 2;
+        } else {
+            addLine(lineStart, at, LineEnd::Cr);
+            lineStart = at + 1;
+        }
+        return true;
+    };
 #ifdef KORVELIN_LINE_ENDS_SSE2
     // Lines are short, so the line ends of a whole block are found at once.
     for (; e - p >= 64; p += 64) {
-        std::uint64_t mask = lineEndMask64(p);
-        while (mask != 0) {
-            const char* lineEnd = p + __builtin_ctzll(mask);
-            if (lineEnd != lineStart)
-                addLine(lineStart, lineEnd);
-            lineStart = lineEnd + 1;
-            mask &= mask - 1;
+        for (std::uint64_t mask = lineEndMask64(p); mask != 0; mask &= mask - 1) {
+            if (!end(p + __builtin_ctzll(mask)))
+                return lineStart;
         }
     }
 #endif
     for (; p != e; ++p) {
-        if (isLineEnd(*p)) {
-            if (p != lineStart)
-                addLine(lineStart, p);
-            lineStart = p + 1;
-        }
+        if (isLineEnd(*p) && !end(p))
+            return lineStart;
     }
-    if (lineStart != e)
-        addLine(lineStart, e);
+    return lineStart;
 }
 
 }  // namespace korvelin

@@ -2,6 +2,7 @@
 
 #include "bulk_memory.h"
 #include "length_statistics.h"
+#include "line_reading.h"
 #include "loaded_playlist.h"
 
 #include <QString>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace korvelin {
-
-enum class TextEncoding { Utf8, Windows1251 };
 
 // Classifies lines, one at a time, into the rows, texts and statistics of a
 // loaded playlist. Lines in Windows-1251 are classified as they are; only the

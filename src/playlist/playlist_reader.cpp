@@ -19,7 +19,10 @@ PlaylistReader::PlaylistReader(TextEncoding encoding) : encoding_(encoding), bui
 bool cutLines(const char* p, const char* end, PlaylistBuilder& builder) {
     if (builder.encoding() == TextEncoding::Utf8 && !isValidUtf8(QByteArrayView(p, end - p)))
         return false;
-    forEachLine(p, end, [&builder](const char* b, const char* e) { builder.addLine(b, e); });
+    const char* rest = forEachLine(
+        p, end, [&builder](const char* b, const char* e, LineEnd) { builder.addLine(b, e); });
+    if (rest != end)
+        builder.addLine(rest, end[-1] == '\r' ? end - 1 : end);
     return true;
 }
 
@@ -102,23 +105,6 @@ int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions&
     }
     return 0;
 }
-
-namespace {
-
-class MemorySource : public PlaylistSource {
-  public:
-    explicit MemorySource(QByteArrayView bytes) : bytes_(bytes) {}
-    std::int64_t expectedSize() const override { return bytes_.size(); }
-    QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray&, int&) override {
-        const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
-        return bytes_.sliced(start, std::min(n, bytes_.size() - start));
-    }
-
-  private:
-    QByteArrayView bytes_;
-};
-
-}  // namespace
 
 LoadedPlaylist parsePlaylist(QByteArrayView bytes, const ReadOptions& options) {
     MemorySource source(bytes);

@@ -47,19 +47,6 @@ class PlaylistReader {
 // false if they are not UTF-8.
 bool cutLines(const char* begin, const char* end, PlaylistBuilder& builder);
 
-// The bytes of a playlist, which the reader may go through more than once.
-class PlaylistSource {
-  public:
-    virtual ~PlaylistSource() = default;
-    // The size known before reading, which the storage is sized from.
-    virtual std::int64_t expectedSize() const = 0;
-    // n bytes from offset, fewer only at the end: a view of them, in buffer when
-    // they have to be copied. On failure, empty with error set to an errno.
-    // Called from several threads at once, each with a buffer of its own.
-    virtual QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer,
-                                int& error) = 0;
-};
-
 // Reads a whole playlist: as UTF-8 when every byte of it is UTF-8, else as
 // Windows-1251, which accepts every byte. 0, or the errno of a failed read.
 int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions& options = {});
