@@ -19,6 +19,9 @@ class QtToolkit : public Toolkit {
     void msgBox(const QString& text, MsgStyle style, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override;
+    QString saveFileName(const QString& title, const QString& suggestedPath,
+                         const QStringList& filters, QString* chosenFilter) override;
+    bool askYesNo(const QString& text, const QString& title) override;
     void yield() override;
     QString appPath() const override;
 

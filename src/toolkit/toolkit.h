@@ -5,6 +5,7 @@
 // boxes and the open-file dialog with scripted fakes.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +81,13 @@ class Toolkit {
     // Modal; the typed text, or empty when the user cancels.
     virtual QString inputBox(const QString& prompt, const QString& title,
                              const QString& defaultText) = 0;
+    // Modal save dialog, opened on suggestedPath, with filters such as
+    // "PLS (*.pls)"; it asks before a file is replaced. The chosen path, or
+    // empty on a cancel; chosenFilter, when given, gets the filter in use.
+    virtual QString saveFileName(const QString& title, const QString& suggestedPath,
+                                 const QStringList& filters, QString* chosenFilter = nullptr) = 0;
+    // Modal question with the buttons Yes and No; true for Yes.
+    virtual bool askYesNo(const QString& text, const QString& title) = 0;
     // Handles the window events that are waiting, then returns.
     virtual void yield() = 0;
     // The folder that holds the program's executable.

@@ -43,6 +43,12 @@ struct Message {
     QString title;
 };
 
+struct SaveRequest {
+    QString title;
+    QString suggestedPath;
+    QStringList filters;
+};
+
 struct InputRequest {
     QString prompt;
     QString title;
@@ -66,6 +72,17 @@ class FakeToolkit : public toolkit::Toolkit {
         inputs.append({prompt, title, defaultText});
         return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();
     }
+    QString saveFileName(const QString& title, const QString& suggestedPath,
+                         const QStringList& filters, QString* chosenFilter) override {
+        saves.append({title, suggestedPath, filters});
+        if (chosenFilter)
+            *chosenFilter = saveFilterAnswer.isEmpty() ? filters.value(0) : saveFilterAnswer;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    bool askYesNo(const QString& text, const QString& title) override {
+        questions.append({text, toolkit::MsgStyle::Information, title});
+        return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
+    }
     void yield() override {
         ++yields;
         if (onYield)
@@ -80,6 +97,14 @@ class FakeToolkit : public toolkit::Toolkit {
     QList<Message> messages;
     QList<InputRequest> inputs;
     QStringList inputAnswers;
+    // The save dialog: what it was asked, the paths it returns ("" or none
+    // cancels) and the filter it reports (the first offered when empty).
+    QList<SaveRequest> saves;
+    QStringList saveAnswers;
+    QString saveFilterAnswer;
+    // Yes-or-no questions, as messages; answered No when nothing is queued.
+    QList<Message> questions;
+    QList<bool> questionAnswers;
     int yields = 0;
     // The program's folder as the window is told it.
     QString programFolder = QCoreApplication::applicationDirPath();
