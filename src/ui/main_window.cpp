@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include "about_window.h"
+#include "check_command.h"
 #include "design.h"
+#include "entries/playlist_entries.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
 #include "search/find_commands.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -168,6 +171,7 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     describeControls();
     createActions();
     createMenus();
+    check_ = std::make_unique<CheckCommand>(toolkit_, toolkit, *list, *this);
     setFixedSize(sizeHint());
     setAcceptDrops(true);
     startUp();
@@ -267,6 +271,8 @@ void MainWindow::createActions() {
     exit_item->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     about = action("about", QStringLiteral("О программе"), QKeySequence(Qt::Key_F1));
+    check_list = action("check_list", QStringLiteral("Проверить список..."),
+                        QKeySequence(Qt::CTRL | Qt::Key_L));
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
@@ -278,6 +284,7 @@ void MainWindow::createActions() {
     connect(Find_next, &QAction::triggered, this, &MainWindow::findNext);
     connect(exit_item, &QAction::triggered, this, &QWidget::close);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(check_list, &QAction::triggered, this, &MainWindow::checkPlaylist);
     connect(copy_row, &QAction::triggered, list, &toolkit::QtListView::copySelectedRow);
 }
 
@@ -289,6 +296,10 @@ void MainWindow::createMenus() {
     file->addAction(Find_next);
     file->addSeparator()->setObjectName(QStringLiteral("a1"));
     file->addAction(exit_item);
+    // Every item of "Сервис" works on the loaded playlist.
+    service_menu_ = menuBar()->addMenu(QStringLiteral("Сервис"));
+    service_menu_->setObjectName(QStringLiteral("service"));
+    service_menu_->addAction(check_list);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
     help->addAction(about);
@@ -297,6 +308,8 @@ void MainWindow::createMenus() {
 void MainWindow::startUp() {
     findByNameEntry_->setEnabled(false);
     findNextEntry_->setEnabled(false);
+    for (QAction* item : service_menu_->actions())
+        item->setEnabled(false);
     state_.loaded = false;
     cd1->setInitDir(firstDialogFolder(toolkit_.appPath(), installedProgramFolder()));
     cd1->setFilter(QStringLiteral("*.pls|*.PLS"));
@@ -336,6 +349,8 @@ void MainWindow::runLoad(ChoosePath choosePath) {
 }
 
 void MainWindow::load(const QString& path) {
+    check_->stop();
+    const std::optional<entries::FileStamp> stamp = entries::fileStamp(path);
     const QFileInfo file(path);
     BusyPointer busy(file.isFile() && file.size() >= kNoticeableLoadBytes);
     // The file is read whole before anything changes, so a bad file leaves
@@ -350,6 +365,7 @@ void MainWindow::load(const QString& path) {
         list->listItemsClear();
     toolkit_.yield();
     apply(*result.playlist);
+    check_->playlistLoaded(path, stamp, state_.track_names);
 }
 
 void MainWindow::apply(const LoadedPlaylist& playlist) {
@@ -369,6 +385,8 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
         line->setAccessibleName(line->text().simplified());
     state_.loaded = true;
     findByNameEntry_->setEnabled(true);
+    for (QAction* item : service_menu_->actions())
+        item->setEnabled(true);
 }
 
 // Before the first completed load both reports do nothing at all.
@@ -406,6 +424,16 @@ void MainWindow::showAbout() {
     aboutWindow_->show();
     aboutWindow_->raise();
     aboutWindow_->activateWindow();
+}
+
+void MainWindow::checkPlaylist() {
+    if (state_.loaded && !loading_)
+        check_->start();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    check_->closeAll();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

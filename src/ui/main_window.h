@@ -14,6 +14,7 @@
 class QAction;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace korvelin::toolkit {
@@ -23,6 +24,7 @@ class QtListView;
 namespace korvelin::ui {
 
 class AboutWindow;
+class CheckCommand;
 class LogoPicture;
 
 // The bin folder of the prefix the program was configured to be installed in.
@@ -58,11 +60,14 @@ class MainWindow : public QMainWindow {
     void findByName();
     void findNext();
     void showAbout();
+    void checkPlaylist();  // check_list
 
   protected:
     // A playlist dropped from outside is loaded as if the dialog had chosen it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A check that runs stops, and its report window closes.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createControls();
@@ -99,6 +104,9 @@ class MainWindow : public QMainWindow {
     QAction* exit_item = nullptr;  // the menu item exit
     QAction* about = nullptr;
     QAction* copy_row = nullptr;  // beyond the design: not in the menu
+    QAction* check_list = nullptr;
+    QMenu* service_menu_ = nullptr;
+    std::unique_ptr<CheckCommand> check_;
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
     // The one About window while it is open; it deletes itself on close.
