@@ -1,5 +1,6 @@
 #include "playlist_entries.h"
 
+#include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 
 #include <sys/stat.h>
@@ -366,9 +367,10 @@ class EntriesReader final : public LineConsumer {
         const auto found = static_cast<std::int64_t>(out_.entries.size());
         if (digitsValue(b, e) == found)
             return;
-        addFinding(
-            out_.numberOfEntries.line, 0, FindingKind::EntryCountMismatch,
-            QStringLiteral("указано %1, найдено %2").arg(QString::fromUtf8(b, e - b)).arg(found));
+        addFinding(out_.numberOfEntries.line, 0, FindingKind::EntryCountMismatch,
+                   QStringLiteral("указано %1, найдено %2")
+                       .arg(textFromUtf8(QByteArrayView(b, e - b)))
+                       .arg(found));
     }
 
     const std::atomic<bool>* cancel_;
