@@ -60,6 +60,13 @@ void TestPlaylistEntries::entries_data() {
         << QByteArray("[playlist]\nTitle2=B\nFile2=b.mp3\nFile1=a.mp3\nLength1=5\nTitle1=A\n")
         << QStringList{QStringLiteral("1: a.mp3@4 | A@6 | 5@5"),
                        QStringLiteral("2: b.mp3@3 | B@2 | -")};
+    QTest::newRow("files first, then titles, then back again")
+        << QByteArray(
+               "File1=a\nFile2=b\nFile3=c\nTitle2=B\nTitle1=A\nTitle3=C\nFile5=e\n"
+               "Title4=D\nLength5=5\nLength1=1\n")
+        << QStringList{QStringLiteral("1: a@1 | A@5 | 1@10"), QStringLiteral("2: b@2 | B@4 | -"),
+                       QStringLiteral("3: c@3 | C@6 | -"), QStringLiteral("4: - | D@8 | -"),
+                       QStringLiteral("5: e@7 | - | 5@9")};
     QTest::newRow("value after the first '=', as written")
         << QByteArray("File1= a=b.mp3 \nTitle1=\nLength1==")
         << QStringList{QStringLiteral("1:  a=b.mp3 @1 | @2 | =@3")};
