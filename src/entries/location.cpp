@@ -1,5 +1,7 @@
 #include "location.h"
 
+#include "playlist/playlist_data.h"
+
 namespace korvelin::entries {
 
 namespace {
@@ -141,7 +143,7 @@ Location locate(const QString& written, const QString& playlistFolder) {
     const LocationKind kind = locateUtf8(bytes, playlistFolder.toUtf8(), path, relative);
     if (kind != LocationKind::Local)
         return {kind, written, false};
-    return {kind, QString::fromUtf8(path), relative};
+    return {kind, textFromUtf8(path), relative};
 }
 
 QString cleanedPath(const QString& path) {
@@ -149,7 +151,7 @@ QString cleanedPath(const QString& path) {
     appendCleaned(out, path.toUtf8(), false);
     if (out.isEmpty() && !path.isEmpty())
         out = ".";
-    return QString::fromUtf8(out);
+    return textFromUtf8(out);
 }
 
 }  // namespace korvelin::entries

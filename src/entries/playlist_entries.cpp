@@ -1,5 +1,6 @@
 #include "playlist_entries.h"
 
+#include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 
 #include <sys/stat.h>
@@ -58,17 +59,21 @@ struct Key {
 // More digits than this are no number this reading takes.
 constexpr int kMaxNumberDigits = 18;
 
-// The value of [b, e) when it is digits only, none otherwise.
-std::optional<std::int64_t> digitsValue(const char* b, const char* e) {
-    if (b == e || !std::all_of(b, e, isDigit))
-        return std::nullopt;
-    while (b != e && *b == '0')
+// The value of [b, e) when it is digits only, -1 otherwise. (Not an optional:
+// returned through memory, it costs the reading a tenth of its time.)
+std::int64_t digitsValue(const char* b, const char* e) {
+    if (b == e)
+        return -1;
+    while (e - b > 1 && *b == '0')
         ++b;
     if (e - b > kMaxNumberDigits)
-        return std::nullopt;
+        return -1;
     std::int64_t n = 0;
-    for (; b != e; ++b)
+    for (; b != e; ++b) {
+        if (!isDigit(*b))
+            return -1;
         n = n * 10 + (*b - '0');
+    }
     return n;
 }
 
@@ -79,27 +84,49 @@ Key keyOf(const char* b, const char* e) {
         KeyKind kind;
         bool numbered;
     };
-    static constexpr Known kKnown[] = {
-        {"File", KeyKind::File, true},        {"Title", KeyKind::Title, true},
-        {"Length", KeyKind::Length, true},    {"NumberOfEntries", KeyKind::NumberOfEntries, false},
-        {"Version", KeyKind::Version, false}, {"PlaylistName", KeyKind::PlaylistName, false},
-    };
-    for (const Known& known : kKnown) {
-        const std::size_t n = known.name.size();
-        if (static_cast<std::size_t>(e - b) < n || !sameIgnoringCase(b, b + n, known.name))
-            continue;
-        Key key{known.kind, 0, std::memcmp(b, known.name.data(), n) != 0};
-        if (known.numbered) {
-            // Entries are numbered from 1; the digits may start with zeros.
-            key.number = digitsValue(b + n, e).value_or(0);
-            if (key.number == 0)
-                return {};
-        } else if (b + n != e) {
+    static constexpr Known kFile{"File", KeyKind::File, true};
+    static constexpr Known kTitle{"Title", KeyKind::Title, true};
+    static constexpr Known kLength{"Length", KeyKind::Length, true};
+    static constexpr Known kCount{"NumberOfEntries", KeyKind::NumberOfEntries, false};
+    static constexpr Known kVersion{"Version", KeyKind::Version, false};
+    static constexpr Known kName{"PlaylistName", KeyKind::PlaylistName, false};
+    // The six keys start with six different letters.
+    const Known* known = nullptr;
+    switch (asciiLower(*b)) {
+        case 'f':
+            known = &kFile;
+            break;
+        case 't':
+            known = &kTitle;
+            break;
+        case 'l':
+            known = &kLength;
+            break;
+        case 'n':
+            known = &kCount;
+            break;
+        case 'v':
+            known = &kVersion;
+            break;
+        case 'p':
+            known = &kName;
+            break;
+        default:
             return {};
-        }
-        return key;
     }
-    return {};
+    const std::size_t n = known->name.size();
+    if (static_cast<std::size_t>(e - b) < n || !sameIgnoringCase(b, b + n, known->name))
+        return {};
+    Key key{known->kind, 0, std::memcmp(b, known->name.data(), n) != 0};
+    if (known->numbered) {
+        // Entries are numbered from 1; the digits may start with zeros.
+        key.number = digitsValue(b + n, e);
+        if (key.number <= 0)
+            return {};
+    } else if (b + n != e) {
+        return {};
+    }
+    return key;
 }
 
 // A length as players read it: -1 (a stream), or digits with at most one point.
@@ -208,6 +235,11 @@ class EntriesReader final : public LineConsumer {
         headerSeen_ = false;
     }
 
+    void expectMore(double factor) override {
+        out_.entries.reserve(static_cast<std::size_t>(static_cast<double>(out_.entries.size()) *
+                                                      std::min(factor, 1e4)));
+    }
+
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
         const std::int64_t line = ++out_.lines;
         if (cancel_ && line % kCancelPollLines == 0 && cancel_->load(std::memory_order_relaxed))
@@ -242,8 +274,9 @@ class EntriesReader final : public LineConsumer {
     void finish() override {
         if (!headerSeen_)
             addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
-        std::sort(out_.entries.begin(), out_.entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.number < b.number; });
+        if (indexed_)
+            std::sort(out_.entries.begin(), out_.entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.number < b.number; });
         for (const Entry& entry : out_.entries)
             checkWhole(entry);
         checkCount();
@@ -288,17 +321,36 @@ class EntriesReader final : public LineConsumer {
     }
 
     Entry& entryNumbered(std::int64_t number) {
-        // Entries mostly come in runs of one number, or one after another.
-        if (last_ < out_.entries.size() && out_.entries[last_].number == number)
-            return out_.entries[last_];
+        std::vector<Entry>& entries = out_.entries;
+        // Entries mostly come in runs of one number, one after another.
+        if (last_ < entries.size() && entries[last_].number == number)
+            return entries[last_];
+        if (!indexed_) {
+            // While the numbers only grow, the entries are sorted and need no index.
+            if (entries.empty() || entries.back().number < number) {
+                last_ = static_cast<std::uint32_t>(entries.size());
+                entries.push_back(Entry{number, {}, {}, {}});
+                return entries.back();
+            }
+            const auto at = std::lower_bound(
+                entries.begin(), entries.end(), number,
+                [](const Entry& entry, std::int64_t n) { return entry.number < n; });
+            if (at->number == number) {
+                last_ = static_cast<std::uint32_t>(at - entries.begin());
+                return *at;
+            }
+            for (std::uint32_t place = 0; place < entries.size(); ++place)
+                index_.insert(entries[place].number, place);
+            indexed_ = true;
+        }
         if (const std::uint32_t* place = index_.find(number)) {
             last_ = *place;
         } else {
-            last_ = static_cast<std::uint32_t>(out_.entries.size());
+            last_ = static_cast<std::uint32_t>(entries.size());
             index_.insert(number, last_);
-            out_.entries.push_back(Entry{number, {}, {}, {}});
+            entries.push_back(Entry{number, {}, {}, {}});
         }
-        return out_.entries[last_];
+        return entries[last_];
     }
 
     void take(const Key& key, std::int64_t line, const char* keyBegin, const char* keyEnd,
@@ -366,14 +418,16 @@ class EntriesReader final : public LineConsumer {
         const auto found = static_cast<std::int64_t>(out_.entries.size());
         if (digitsValue(b, e) == found)
             return;
-        addFinding(
-            out_.numberOfEntries.line, 0, FindingKind::EntryCountMismatch,
-            QStringLiteral("указано %1, найдено %2").arg(QString::fromUtf8(b, e - b)).arg(found));
+        addFinding(out_.numberOfEntries.line, 0, FindingKind::EntryCountMismatch,
+                   QStringLiteral("указано %1, найдено %2")
+                       .arg(textFromUtf8(QByteArrayView(b, e - b)))
+                       .arg(found));
     }
 
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
-    NumberIndex index_;
+    NumberIndex index_;  // once the numbers have gone back
+    bool indexed_ = false;
     std::uint32_t last_ = 0;
     bool headerSeen_ = false;
 };
