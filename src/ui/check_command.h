@@ -57,7 +57,6 @@ class CheckCommand : public QObject {
     void showReport(CheckOutcome outcome);
     void markMissingFiles();
     void showEntry(qint64 entry);
-    std::optional<std::size_t> rowOfEntry(std::int64_t entry) const;
     void updateProgress();
     void closeProgress();
 
@@ -76,15 +75,9 @@ class CheckCommand : public QObject {
     std::shared_ptr<const TrackNames> tracks_;
     std::uint64_t load_ = 0;
 
-    // The report shown, and what ties its entries to the list's rows.
-    struct Report {
-        std::shared_ptr<const entries::CheckResult> result;
-        std::shared_ptr<const entries::PlaylistEntries> entries;
-        std::optional<entries::TitleLines> titleLines;
-        bool fileChanged = false;
-        std::uint64_t load = 0;
-    };
-    Report report_;
+    // The check shown, and the load whose list it was made for.
+    CheckOutcome report_;
+    std::uint64_t reportLoad_ = 0;
 };
 
 }  // namespace korvelin::ui
