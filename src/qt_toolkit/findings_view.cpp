@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <vector>
+
 namespace korvelin::toolkit {
 
 FindingsView::FindingsView(QWidget* parent) : QTableView(parent), model_(new FindingsModel(this)) {
@@ -41,10 +43,16 @@ void FindingsView::changeEvent(QEvent* event) {
 }
 
 void FindingsView::copySelectedRows() {
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    if (rows.isEmpty())
+    // From the selection's ranges: asking for a million selected rows one by
+    // one would take seconds.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    if (rows.empty())
         return;
-    QGuiApplication::clipboard()->setText(model_->rowsText(rows));
+    QGuiApplication::clipboard()->setText(model_->rowsText(std::move(rows)));
 }
 
 void FindingsView::keyPressEvent(QKeyEvent* event) {

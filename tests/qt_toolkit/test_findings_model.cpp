@@ -143,13 +143,13 @@ void TestFindingsModel::rowsText() {
     model.setResult(sample());
     model.sort(0, Qt::DescendingOrder);
     // In the order shown, each row once, the whole detail with its tab a blank.
-    const QModelIndexList rows{model.index(5, 0), model.index(2, 3), model.index(2, 0),
-                               model.index(0, 1)};
-    QCOMPARE(model.rowsText(rows),
+    QCOMPARE(model.rowsText({5, 2, 2, 0, 6, -1}),
              QStringLiteral("12\t\tЧисло записей не совпадает\tуказано 4, найдено 3\n"
                             "7\t\tСтрока не распознана\tx y\n"
                             "2\t1\tФайл не найден\t/m/b.mp3"));
     QCOMPARE(model.rowsText({}), QString());
+    model.setResult(nullptr);
+    QCOMPARE(model.rowsText({0}), QString());
 }
 
 void TestFindingsModel::consistent() {
