@@ -87,6 +87,12 @@ struct CheckedWindow : Window {
     QAction* checkItem() const { return action("check_list"); }
     QProgressDialog* progress() const { return mf.findChild<QProgressDialog*>(); }
 
+    // Runs the command on a check that holds, and waits until it has started.
+    bool startHeld(HeldCheck& held) {
+        command().runner().setJob(held.job());
+        checkItem()->trigger();
+        return QTest::qWaitFor([&] { return held.started.load(); });
+    }
     // Runs the command and waits for its end.
     bool check() {
         QSignalSpy done(&command().runner(), &ui::CheckRunner::finished);
@@ -378,12 +384,10 @@ void TestMainWindowCheck::progressAppearsAndCancels() {
     const QStringList marks = w.marks();
 
     HeldCheck held;
-    w.command().runner().setJob(held.job());
     QSignalSpy done(&w.command().runner(), &ui::CheckRunner::finished);
     QElapsedTimer clock;
     clock.start();
-    w.checkItem()->trigger();
-    QTRY_VERIFY(held.started);
+    QVERIFY(w.startHeld(held));
     // Half a second passes before the dialog shows; the window goes on meanwhile.
     const bool early = clock.elapsed() < 400;
     if (early)
@@ -407,7 +411,6 @@ void TestMainWindowCheck::progressAppearsAndCancels() {
     QVERIFY(w.toolkit.messages.isEmpty());
 
     // Let go, the same check ends with its report.
-    held.started = false;
     held.release = true;
     QVERIFY(w.check());
     QCOMPARE(w.findings(), findings);
@@ -418,10 +421,8 @@ void TestMainWindowCheck::loadStopsTheCheck() {
     CheckedWindow w;
     w.load(w.playlist);
     HeldCheck held;
-    w.command().runner().setJob(held.job());
     QSignalSpy done(&w.command().runner(), &ui::CheckRunner::finished);
-    w.checkItem()->trigger();
-    QTRY_VERIFY(held.started);
+    QVERIFY(w.startHeld(held));
     bool stoppedBeforeTheList = false;
     w.toolkit.onYield = [&] { stoppedBeforeTheList = !w.command().isRunning(); };
     w.load(w.playlist);
@@ -440,9 +441,7 @@ void TestMainWindowCheck::closingStopsTheCheck() {
     QVERIFY(w.check());
     QPointer<ui::CheckWindow> report = w.report();
     HeldCheck held;
-    w.command().runner().setJob(held.job());
-    w.checkItem()->trigger();
-    QTRY_VERIFY(held.started);
+    QVERIFY(w.startHeld(held));
     w.mf.close();
     QVERIFY(!w.command().isRunning());
     QVERIFY(held.sawCancel);
