@@ -227,6 +227,9 @@ double threadCpuMs() {
 // paint of the list, for outside tools that watch the whole process.
 int loadFromCommandLine(const QString& path, int times) {
     LoadHarness h;
+    // The window without a playlist, from which each load's share is told.
+    if (times > 1)
+        std::printf("empty_rss_kib=%ld\n", currentRssKib());
     for (int i = 0; i < times; ++i) {
         QElapsedTimer timer;
         const double cpuBefore = threadCpuMs();

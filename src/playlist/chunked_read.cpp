@@ -10,11 +10,10 @@
 // and hands it to a small part of its own, then asks the consumer to place
 // both parts, which counts what depends on the order and gives back a step
 // that copies each part into the result; a worker runs those steps later. A
-// chunk goes:
-//   Free -> Reading (a worker reads and cuts it) -> Read -> (the loading thread
-//   places it) -> Placed -> Filling (a worker runs its steps) -> Free
-// and a chunk without a line end goes from Read straight back to Free, all of
-// it joined to the line across. The slots hold twice as many chunks as there
+// slot goes from Free to Busy (a worker reads and cuts its chunk) to Read, then
+// Busy again (placed by the loading thread, its steps waiting for a worker)
+// and Free; a chunk without a line end goes from Read straight back to Free,
+// all of it joined to the line across. The slots hold twice as many chunks as there
 // are workers, so reading stays at most that far ahead of placing.
 //
 // The consumer's storage may move only while no step runs: before placing a
@@ -112,8 +111,9 @@ bool cutWholeLines(const char* b, const char* e, TextEncoding encoding, LinePart
 }
 
 struct Chunk {
-    enum class State { Free, Reading, Read, Placed, Filling };
-    QByteArray buffer;                 // the bytes, when the source copies them
+    // Free for a chunk ahead, Read for the loading thread, Busy otherwise.
+    enum class State { Free, Busy, Read };
+    ReadBuffer buffer;                 // the bytes, when the source copies them
     QByteArrayView bytes;              // the chunk as read, without the byte after it
     const char* known = nullptr;       // the end of what was read, the byte after included
     const char* first = nullptr;       // just after its first line end, or nullptr
@@ -191,7 +191,7 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
     if (!s.toFill.empty() && !(readFirst && canRead)) {
         Chunk* c = s.toFill.back();
         s.toFill.pop_back();
-        c->state = Chunk::State::Filling;
+        c->state = Chunk::State::Busy;
         lock.unlock();
         if (c->fillAcross)
             c->fillAcross();
@@ -205,7 +205,7 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
     } else if (canRead) {
         const std::int64_t index = s.nextChunk++;
         Chunk& c = s.slot(index);
-        c.state = Chunk::State::Reading;
+        c.state = Chunk::State::Busy;
         lock.unlock();
         readChunk(s, index, c);
         lock.lock();
@@ -383,7 +383,7 @@ void Stitcher::handOver(Chunk& c) {
         if (!c.first) {
             c.state = Chunk::State::Free;
         } else {
-            c.state = Chunk::State::Placed;
+            c.state = Chunk::State::Busy;
             s_.toFill.push_back(&c);
             ++s_.filling;
         }
