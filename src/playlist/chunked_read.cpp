@@ -133,7 +133,7 @@ struct Shared {
     std::int64_t size = 0;
     std::int64_t chunkBytes = 0;
     std::int64_t chunkCount = 0;
-    std::vector<Chunk> slots;  // chunk i in slot i % slots.size()
+    std::vector<Chunk> ring;  // chunk i in slot i % ring.size()
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -146,7 +146,7 @@ struct Shared {
     std::exception_ptr failure;
 
     Chunk& slot(std::int64_t chunk) {
-        return slots[static_cast<std::size_t>(chunk) % slots.size()];
+        return ring[static_cast<std::size_t>(chunk) % ring.size()];
     }
 };
 
@@ -423,8 +423,8 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
             ? options.chunkBytes
             : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
-    s.slots.resize(static_cast<std::size_t>(2 * threads));
-    for (Chunk& c : s.slots) {
+    s.ring.resize(static_cast<std::size_t>(2 * threads));
+    for (Chunk& c : s.ring) {
         c.part = consumer.newPart();
         c.across = consumer.newPart();
         if (!c.part || !c.across)
