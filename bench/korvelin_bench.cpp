@@ -76,7 +76,7 @@ void BM_Parse(benchmark::State& state, bool windows1251) {
     for (auto _ : state) {
         LoadedPlaylist p = parsePlaylist(bytes);
         benchmark::DoNotOptimize(p);
-        if (p.stats.trackCnt != tracks) {
+        if (p.stats.track_cnt != tracks) {
             state.SkipWithError("wrong track count");
             break;
         }

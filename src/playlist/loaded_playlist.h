@@ -11,10 +11,10 @@
 namespace korvelin {
 
 struct PlaylistStats {
-    std::int64_t totalLen = 0;
-    std::int32_t trackCnt = 0;
-    std::int32_t minLen = 0;  // 0 with no counted length
-    std::int32_t maxLen = 0;
+    std::int64_t total_len = 0;
+    std::int32_t track_cnt = 0;
+    std::int32_t min_len = 0;  // 0 with no counted length
+    std::int32_t max_len = 0;
 };
 
 // The pure result of reading one playlist: what a load applies to the window.

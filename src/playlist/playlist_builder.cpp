@@ -188,7 +188,7 @@ LoadedPlaylist PlaylistBuilder::finish() {
     prefault_.wait();
     LoadedPlaylist result;
     lengths_.report(result.stats);
-    result.stats.trackCnt = rows_->tracks_.count();
+    result.stats.track_cnt = rows_->tracks_.count();
     result.caption = caption_;
     result.visibleRow = visibleRow_;
     result.lastRow = static_cast<std::int64_t>(rows_->rows_.size()) - 1;

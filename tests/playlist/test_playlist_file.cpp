@@ -58,7 +58,7 @@ void TestPlaylistFile::fileReadsBothEncodings() {
         const FileLoad load = readPlaylistFile(fixturePath(QLatin1String(name)));
         QVERIFY2(load.playlist, qPrintable(load.error));
         QCOMPARE(load.playlist->rows->tracks().title(1), QStringLiteral("Кино - Группа крови"));
-        QCOMPARE(load.playlist->stats.trackCnt, 3);
+        QCOMPARE(load.playlist->stats.track_cnt, 3);
         QCOMPARE(load.playlist->caption, std::optional<QString>(QStringLiteral("Русский рок")));
     }
 }
