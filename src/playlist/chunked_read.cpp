@@ -299,10 +299,12 @@ ChunkedRead Stitcher::run() {
             carry_.append(c.bytes.data(), c.bytes.size());
         else if (!place(c, bytesDone))
             return result_;
+        // Once handed over, the slot may be a chunk further on.
+        const bool shrank = c.bytes.size() < s_.chunkBytes && i + 1 < s_.chunkCount;
         handOver(c);
         result_.bytesRead = bytesDone;
-        if (c.bytes.size() < s_.chunkBytes && i + 1 < s_.chunkCount)
-            break;  // the file shrank: nothing follows
+        if (shrank)
+            break;  // nothing follows
     }
     if (!waitForSteps())
         return result_;
