@@ -31,6 +31,7 @@
 #include <vector>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::bench;
 
 namespace {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 namespace {
 

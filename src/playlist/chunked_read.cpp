@@ -52,7 +52,7 @@
 #include <sched.h>
 #endif
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -145,9 +145,7 @@ struct Shared {
     int error = 0;
     std::exception_ptr failure;
 
-    Chunk& slot(std::int64_t chunk) {
-        return ring[static_cast<std::size_t>(chunk) % ring.size()];
-    }
+    Chunk& slot(std::int64_t chunk) { return ring[static_cast<std::size_t>(chunk) % ring.size()]; }
 };
 
 void readChunk(Shared& s, std::int64_t index, Chunk& c) {
@@ -440,4 +438,4 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
     return Stitcher(s, consumer, cutter).run();
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

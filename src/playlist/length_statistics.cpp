@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 void LengthStatistics::append(const LengthStatistics& later) {
     if (later.any_) {
@@ -53,4 +53,4 @@ void LengthStatistics::report(PlaylistStats& stats) const {
     stats.max_len = max_len_;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

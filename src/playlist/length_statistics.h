@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 struct PlaylistStats;
 
@@ -88,4 +88,4 @@ class LengthStatistics {
     bool any_ = false;
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -134,4 +134,4 @@ QByteArrayView MemorySource::read(std::int64_t offset, qsizetype n, ReadBuffer&,
     return bytes_.sliced(start, std::min(n, bytes_.size() - start));
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

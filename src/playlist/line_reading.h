@@ -33,7 +33,7 @@
 #include <functional>
 #include <memory>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 enum class TextEncoding { Utf8, Windows1251 };
 
@@ -130,4 +130,4 @@ class MemorySource : public PlaylistSource {
     QByteArrayView bytes_;
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

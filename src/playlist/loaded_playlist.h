@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 struct PlaylistStats {
     std::int64_t total_len = 0;
@@ -26,4 +26,4 @@ struct LoadedPlaylist {
     std::int64_t lastRow = -1;       // the row added last
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

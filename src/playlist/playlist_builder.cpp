@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 PlaylistBuilder::PlaylistBuilder(TextEncoding encoding, Role role)
     : encoding_(encoding),
@@ -316,4 +316,4 @@ std::function<void()> PlaylistLoader::place(LinePart& part) {
     return [&builder, at = whole_->place(builder)] { PlaylistBuilder::fill(builder, at); };
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -13,7 +13,7 @@
 #include <optional>
 #include <tuple>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Classifies lines, one at a time, into the rows, texts and statistics of a
 // loaded playlist. Lines in Windows-1251 are classified as they are; only the
@@ -106,4 +106,4 @@ class PlaylistLoader : public LineConsumer {
     LoadedPlaylist result_;
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

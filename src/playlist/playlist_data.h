@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // The most characters of a text from the file that the window shows: a longer
 // text is cut there and ends in "…". No cell or caption has room for more, and
@@ -105,4 +105,4 @@ struct RowPools {
     }
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -13,7 +13,7 @@
 #include <new>
 #include <utility>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // The rows address their texts with 32-bit offsets, and Windows-1251 text takes
 // at most three bytes a character in UTF-8.
@@ -169,4 +169,4 @@ FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
     return result;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -2,7 +2,11 @@
 
 #include "playlist/loaded_playlist.h"
 
-namespace korvelin {
+namespace korvelin::state {
+
+using playlist::LoadedPlaylist;
+using playlist::PlaylistStats;
+using playlist::TrackNames;
 
 void MainState::takeLoaded(const LoadedPlaylist& playlist) {
     const PlaylistStats& stats = playlist.stats;
@@ -16,4 +20,4 @@ void MainState::takeLoaded(const LoadedPlaylist& playlist) {
         cur_item = playlist.lastRow;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::state

@@ -2,7 +2,9 @@
 
 #include "playlist/shown_number.h"
 
-namespace korvelin {
+namespace korvelin::stats {
+
+using playlist::shownNumber;
 
 std::int64_t averageLength(std::int64_t total_len, std::int32_t track_cnt) {
     return track_cnt == 0 ? 0 : total_len / track_cnt;
@@ -24,4 +26,4 @@ QString averageLengthLabel(std::int64_t total_len, std::int32_t track_cnt) {
            shownNumber(averageLength(total_len, track_cnt)) + QStringLiteral(" сек.");
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::stats

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace korvelin {
+namespace korvelin::stats {
 
 // The average length per track, 0 for a playlist without tracks; the labels
 // and the statistics report show the same figure.
@@ -15,4 +15,4 @@ QString trackCountLabel(std::int32_t track_cnt);
 QString totalLengthLabel(std::int64_t total_len);
 QString averageLengthLabel(std::int64_t total_len, std::int32_t track_cnt);
 
-}  // namespace korvelin
+}  // namespace korvelin::stats

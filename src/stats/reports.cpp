@@ -5,6 +5,8 @@
 
 namespace korvelin::stats {
 
+using playlist::shownNumber;
+
 namespace {
 
 void appendLine(QString& text, const QString& label, std::int64_t value) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestChunkedRead : public QObject {

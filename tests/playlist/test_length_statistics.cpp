@@ -9,6 +9,7 @@
 #include <cstdint>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestLengthStatistics : public QObject {

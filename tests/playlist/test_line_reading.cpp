@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestLineReading : public QObject {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestPlaylistBuilder : public QObject {

@@ -21,6 +21,7 @@
 #endif
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestPlaylistFile : public QObject {

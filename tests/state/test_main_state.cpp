@@ -7,6 +7,8 @@
 #include <cstdint>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 
 namespace {
 

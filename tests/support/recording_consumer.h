@@ -11,6 +11,8 @@
 
 namespace korvelin::testing {
 
+using namespace korvelin::playlist;
+
 inline QByteArray recordedLine(const char* b, const char* e, LineEnd end) {
     static const char* const kEnds[] = {"", "LF", "CRLF", "CR"};
     return QByteArray(b, e - b).toPercentEncoding(" =") + '|' + kEnds[static_cast<int>(end)];

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 QString decodeReference(QByteArrayView bytes) {
     // A byte-order mark is text like any other; QString::fromUtf8 would drop it.
@@ -177,4 +177,4 @@ QString differenceFromReference(const LoadedPlaylist& p, const ReferenceLoad& r)
     return {};
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

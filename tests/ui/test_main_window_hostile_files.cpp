@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
+using namespace korvelin::stats;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
