@@ -4,6 +4,8 @@
 
 namespace korvelin::entries {
 
+using playlist::textFromUtf8;
+
 namespace {
 
 bool isLetter(char c) {

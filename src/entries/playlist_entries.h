@@ -36,7 +36,7 @@ struct Entry {
 struct PlaylistEntries {
     std::vector<Entry> entries;  // sorted by number
     EntryValue numberOfEntries, version, playlistName;
-    TextEncoding encoding = TextEncoding::Utf8;
+    playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
     std::vector<Finding> findings;  // what the reading itself found, in line order
