@@ -443,9 +443,16 @@ class EntriesReader final : public LineConsumer {
 
 PlaylistEntries readEntries(QByteArrayView bytes) {
     playlist::MemorySource source(bytes);
+    PlaylistEntries out;
+    readEntries(source, out);
+    return out;
+}
+
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out) {
     EntriesReader reader(nullptr);
-    playlist::readLines(source, reader);
-    return reader.take();
+    const int error = playlist::readLines(source, reader);
+    out = reader.take();
+    return error;
 }
 
 std::optional<FileStamp> fileStamp(const QString& path) {

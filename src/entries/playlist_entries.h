@@ -49,6 +49,8 @@ struct PlaylistEntries {
 
 // Reads the entries from bytes in memory.
 PlaylistEntries readEntries(QByteArrayView bytes);
+// Reads the entries from a source: 0, or the errno of a failed read.
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out);
 
 // Identifies a file's content as of a moment: what the window keeps from a load
 // to tell whether the file changed since.
