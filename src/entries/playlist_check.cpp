@@ -13,6 +13,8 @@
 
 namespace korvelin::entries {
 
+using playlist::TextEncoding;
+
 namespace {
 
 // What the check learnt of one entry's file.

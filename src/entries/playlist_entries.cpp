@@ -15,6 +15,13 @@
 
 namespace korvelin::entries {
 
+using playlist::kMaxPlaylistFileBytes;
+using playlist::LineConsumer;
+using playlist::LineEnd;
+using playlist::loadFailureText;
+using playlist::TextEncoding;
+using playlist::textFromUtf8;
+
 namespace {
 
 bool isBlank(char c) {
@@ -435,10 +442,17 @@ class EntriesReader final : public LineConsumer {
 }  // namespace
 
 PlaylistEntries readEntries(QByteArrayView bytes) {
-    MemorySource source(bytes);
+    playlist::MemorySource source(bytes);
+    PlaylistEntries out;
+    readEntries(source, out);
+    return out;
+}
+
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out) {
     EntriesReader reader(nullptr);
-    readLines(source, reader);
-    return reader.take();
+    const int error = playlist::readLines(source, reader);
+    out = reader.take();
+    return error;
 }
 
 std::optional<FileStamp> fileStamp(const QString& path) {
@@ -454,15 +468,15 @@ std::optional<FileStamp> fileStamp(const QString& path) {
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel) {
     EntriesLoad load;
     load.stamp = fileStamp(path).value_or(FileStamp{});
-    OpenedPlaylist file = openPlaylistSource(path);
+    playlist::OpenedPlaylist file = playlist::openPlaylistSource(path);
     if (!file.source) {
         load.error = loadFailureText(path, file.reason);
         return load;
     }
     EntriesReader reader(cancel);
     try {
-        if (const int error = readLines(*file.source, reader); error != 0) {
-            load.error = loadFailureText(path, readErrorReason(error));
+        if (const int error = playlist::readLines(*file.source, reader); error != 0) {
+            load.error = loadFailureText(path, playlist::readErrorReason(error));
             return load;
         }
     } catch (const ReadingCancelled&) {

@@ -71,7 +71,8 @@ TextRef TextPool::addWindows1251(QByteArrayView bytes) {
     // Each byte takes at most three in UTF-8, and the writer stores up to three
     // bytes beyond the end.
     char* at = roomFor(3 * static_cast<std::size_t>(bytes.size()) + 3);
-    const char* end = writeWindows1251AsUtf8(bytes.data(), bytes.data() + bytes.size(), at);
+    const char* end =
+        playlist::writeWindows1251AsUtf8(bytes.data(), bytes.data() + bytes.size(), at);
     const TextRef ref{static_cast<std::uint32_t>(size_), static_cast<std::uint32_t>(end - at)};
     size_ += ref.size;
     return ref;

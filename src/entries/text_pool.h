@@ -37,7 +37,7 @@ class TextPool {
     QByteArrayView utf8(TextRef ref) const {
         return QByteArrayView(data_.get() + ref.begin, ref.size);
     }
-    QString text(TextRef ref) const { return textFromUtf8(utf8(ref)); }
+    QString text(TextRef ref) const { return playlist::textFromUtf8(utf8(ref)); }
     std::size_t byteSize() const { return size_; }
     // Room for this many bytes in all; untouched room costs no memory.
     void reserve(std::size_t bytes);

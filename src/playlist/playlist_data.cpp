@@ -2,7 +2,7 @@
 
 #include "shown_number.h"
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -110,4 +110,4 @@ QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool s
     return value;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -1,6 +1,6 @@
 #include "shown_number.h"
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 QString shownNumber(qint64 value) {
     // Built by hand: the minimum 64-bit value has no positive counterpart.
@@ -16,4 +16,4 @@ QString shownNumber(qint64 value) {
     return QString::fromLatin1(p, end - p);
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

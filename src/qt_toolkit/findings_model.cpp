@@ -63,12 +63,12 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
     const entries::Finding& f = finding(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            return index.column() == DetailColumn ? shownText(result_->detail(f))
+            return index.column() == DetailColumn ? playlist::shownText(result_->detail(f))
                                                   : cellText(f, index.column());
         case Qt::ToolTipRole:
             // A long path is elided in its column.
             if (index.column() == DetailColumn)
-                return shownText(result_->detail(f));
+                return playlist::shownText(result_->detail(f));
             return {};
         case Qt::TextAlignmentRole:
             if (index.column() == LineColumn || index.column() == EntryColumn)

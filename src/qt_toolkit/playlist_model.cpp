@@ -76,7 +76,7 @@ bool PlaylistModel::isCut(const QModelIndex& index) const {
         return false;  // the first column holds derived texts only
     const auto row = static_cast<std::size_t>(index.row());
     const auto column = static_cast<std::uint32_t>(index.column());
-    return rows_->subItem(row, column).size() > kMaxShownChars;
+    return rows_->subItem(row, column).size() > playlist::kMaxShownChars;
 }
 
 QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -31,7 +31,7 @@ CheckCommand::~CheckCommand() {
 }
 
 void CheckCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
-                                  std::shared_ptr<const TrackNames> tracks) {
+                                  std::shared_ptr<const playlist::TrackNames> tracks) {
     stop();
     path_ = QFileInfo(path).absoluteFilePath();
     stamp_ = stamp;

@@ -39,7 +39,7 @@ class CheckCommand : public QObject {
     // A load was applied: the file it read, the file's stamp taken before it
     // was read, and the titles the list shows.
     void playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
-                        std::shared_ptr<const TrackNames> tracks);
+                        std::shared_ptr<const playlist::TrackNames> tracks);
     // Checks the loaded playlist into the report window; a check that runs
     // starts again.
     void start();
@@ -72,7 +72,7 @@ class CheckCommand : public QObject {
     // The load the list shows.
     QString path_;
     std::optional<entries::FileStamp> stamp_;
-    std::shared_ptr<const TrackNames> tracks_;
+    std::shared_ptr<const playlist::TrackNames> tracks_;
     std::uint64_t load_ = 0;
 
     // The check shown, and the load whose list it was made for.

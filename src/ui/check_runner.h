@@ -20,10 +20,10 @@ namespace korvelin::ui {
 
 // What to check: the loaded playlist's file, and what the list shows of it.
 struct CheckRequest {
-    QString path;                                   // absolute
-    QString folder;                                 // the folder relative paths are taken from
-    std::optional<entries::FileStamp> loadedStamp;  // the file's when it was loaded
-    std::shared_ptr<const TrackNames> tracks;       // the list's tracks of that load
+    QString path;                                        // absolute
+    QString folder;                                      // the folder relative paths are taken from
+    std::optional<entries::FileStamp> loadedStamp;       // the file's when it was loaded
+    std::shared_ptr<const playlist::TrackNames> tracks;  // the list's tracks of that load
 };
 
 // What a check found. With neither a result nor an error it was cancelled.
@@ -36,7 +36,7 @@ struct CheckOutcome {
     // The lines the list takes for titles, read from the same file as the
     // entries; none when the file changed, or changed between the two reads.
     std::optional<entries::TitleLines> titleLines;
-    std::shared_ptr<const TrackNames> tracks;
+    std::shared_ptr<const playlist::TrackNames> tracks;
     // The rows whose entries' files are missing or folders, ascending, and the
     // finding of each.
     std::vector<std::uint32_t> markedRows;

@@ -47,7 +47,7 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(toolkit::Toolkit* toolkit = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const MainState& state() const { return state_; }
+    const state::MainState& state() const { return state_; }
     // The check of the loaded playlist, with its report window.
     CheckCommand& checkCommand() const { return *check_; }
 
@@ -81,12 +81,12 @@ class MainWindow : public QMainWindow {
     void runLoad(ChoosePath choosePath);
     void load(const QString& path);
     search::SearchControls searchControls();
-    void apply(const LoadedPlaylist& playlist);
+    void apply(const playlist::LoadedPlaylist& playlist);
 
     std::unique_ptr<toolkit::Toolkit> ownToolkit_;
     toolkit::Toolkit& toolkit_;
     std::unique_ptr<toolkit::OpenFileDialog> cd1;
-    MainState state_;
+    state::MainState state_;
     bool loading_ = false;
 
     QGroupBox* fr_v = nullptr;

@@ -88,8 +88,8 @@ void TestFindingsModel::cells() {
     const QString path = QStringLiteral("/") + QString(100000, QLatin1Char('p'));
     longResult->findings.push_back({1, 1, FindingKind::FileNotFound, longResult->texts.add(path)});
     model.setResult(longResult);
-    QCOMPARE(model.index(0, 3).data().toString(), shownText(path));
-    QCOMPARE(model.index(0, 3).data().toString().size(), kMaxShownChars + 1);
+    QCOMPARE(model.index(0, 3).data().toString(), playlist::shownText(path));
+    QCOMPARE(model.index(0, 3).data().toString().size(), playlist::kMaxShownChars + 1);
 
     model.setResult(nullptr);
     QCOMPARE(model.rowCount(), 0);

@@ -362,7 +362,7 @@ void TestMainWindowCheck::unreadableFileChangesNothing() {
     QCOMPARE(w.toolkit.messages.size(), 1);
     const testing::Message& m = w.toolkit.messages.first();
     QCOMPARE(m.style, MsgStyle::Critical);
-    QCOMPARE(m.text, loadFailureText(w.playlist, readErrorReason(ENOENT)));
+    QCOMPARE(m.text, playlist::loadFailureText(w.playlist, playlist::readErrorReason(ENOENT)));
     QCOMPARE(w.findings(), findings);
     QCOMPARE(w.marks(), marks);
 
