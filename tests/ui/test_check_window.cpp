@@ -122,6 +122,8 @@ void TestCheckWindow::keyboard() {
     // The button works from the keyboard.
     QTest::keyClick(r.save(), Qt::Key_Space);
     QCOMPARE(r.toolkit.saves.size(), 1);
+    QTest::keyClick(r.save(), Qt::Key_Return);
+    QCOMPARE(r.toolkit.saves.size(), 2);
 }
 
 void TestCheckWindow::escapeCloses() {
