@@ -423,7 +423,7 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
             ? options.chunkBytes
             : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
-    s.ring.resize(static_cast<std::size_t>(2 * threads));
+    s.ring.resize(2 * static_cast<std::size_t>(threads));
     for (Chunk& c : s.ring) {
         c.part = consumer.newPart();
         c.across = consumer.newPart();
