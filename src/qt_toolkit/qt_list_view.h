@@ -25,7 +25,6 @@ class QtListView : public QTableView, public ListView {
     void setForeColor(Color color) override;
     void refresh() override;
 
-    PlaylistModel* playlistModel() const { return model_; }
     QString columnKey(int column) const;
 
     // Puts the selected row on the clipboard as one line of tab-separated
