@@ -128,6 +128,15 @@ class BusyPointer {
     bool shown_;
 };
 
+// The reports' titles, which the tips of their buttons name.
+QString totalInUnitsTitle() {
+    return QStringLiteral("В более крупных единицах...");
+}
+
+QString statisticsTitle() {
+    return QStringLiteral("Немного статистики...");
+}
+
 QString canonicalFolder(const QString& folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
@@ -247,6 +256,11 @@ void MainWindow::describeControls() {
     describe(info3, QStringLiteral("Самый короткий, самый длинный и средний трек"),
              QStringLiteral("Показывает наименьшую, наибольшую и среднюю длительность трека"));
     describe(logo, QStringLiteral("Логотип Korvelin"), QString());
+    // A "?" says nothing to the eye either.
+    info2->setToolTip(QStringLiteral("Отчёт «%1»\nОбщая продолжительность от минут до лет")
+                          .arg(totalInUnitsTitle()));
+    info3->setToolTip(QStringLiteral("Отчёт «%1»\nСамый короткий, самый длинный и средний трек")
+                          .arg(statisticsTitle()));
 }
 
 void MainWindow::createActions() {
@@ -376,7 +390,7 @@ void MainWindow::showTotalInUnits() {
     if (!state_.loaded)
         return;
     toolkit_.msgBox(stats::totalInUnitsReport(state_.total_len), toolkit::MsgStyle::Information,
-                    QStringLiteral("В более крупных единицах..."));
+                    totalInUnitsTitle());
 }
 
 void MainWindow::showStatistics() {
@@ -384,7 +398,7 @@ void MainWindow::showStatistics() {
         return;
     toolkit_.msgBox(
         stats::statisticsReport(state_.min_len, state_.max_len, state_.total_len, state_.track_cnt),
-        toolkit::MsgStyle::Information, QStringLiteral("Немного статистики..."));
+        toolkit::MsgStyle::Information, statisticsTitle());
 }
 
 void MainWindow::findByName() {
