@@ -21,6 +21,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QWindow>
+
+#include <utility>
 
 namespace korvelin::ui {
 
@@ -331,6 +334,28 @@ void MainWindow::loadPlaylist() {
 
 void MainWindow::loadFile(const QString& path) {
     runLoad([&path] { return path; });
+}
+
+void MainWindow::loadFileWhenShown(const QString& path) {
+    fileWhenShown_ = path;
+    create();
+    windowHandle()->installEventFilter(this);
+    if (windowHandle()->isExposed())
+        loadShownFile();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The first expose comes once the window is placed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        loadShownFile();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::loadShownFile() {
+    windowHandle()->removeEventFilter(this);
+    // From the event loop, once the window is painted.
+    QMetaObject::invokeMethod(
+        this, [this] { loadFile(std::exchange(fileWhenShown_, QString())); }, Qt::QueuedConnection);
 }
 
 // The one road of every load, from the dialog, an argument or a drop.
