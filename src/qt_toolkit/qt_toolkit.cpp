@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -89,6 +91,28 @@ void fitFileDialog(QFileDialog& dialog, const QWidget* owner) {
                      [&dialog, view, area, room] { widenToColumns(dialog, *view, area, room); });
 }
 
+// How wide a window must be for a window manager to show its whole title: the
+// title in the title-bar font, bold as most bars are, and beside it the
+// frame's icon and up to three buttons, each about as wide as the bar is high.
+int titleBarWidth(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 4 * 2 * metrics.height();
+}
+
+// A message box sizes itself to its text; a spacer across its grid makes
+// room for the title too.
+void makeRoomForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = titleBarWidth(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 class QtOpenFileDialog : public OpenFileDialog {
   public:
     explicit QtOpenFileDialog(QWidget* owner) : owner_(owner) {}
@@ -142,6 +166,7 @@ void QtToolkit::msgBox(const QString& text, MsgStyle style, const QString& title
     QMessageBox box(style == MsgStyle::Critical ? QMessageBox::Critical : QMessageBox::Information,
                     title.isEmpty() ? programTitle() : title, text, QMessageBox::Ok, owner_);
     box.setTextFormat(Qt::PlainText);
+    makeRoomForTitle(box);
     box.exec();
 }
 
@@ -176,6 +201,7 @@ bool QtToolkit::askYesNo(const QString& text, const QString& title) {
                     QMessageBox::Yes | QMessageBox::No, owner_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
+    makeRoomForTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

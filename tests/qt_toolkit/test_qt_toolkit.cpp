@@ -8,8 +8,10 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -55,6 +57,8 @@ class TestQtToolkit : public QObject {
     void initTestCase();
     void fileFilterMatchesAnyCase();
     void qtTextsInRussian();
+    void boxesOverTheOwnerWideEnoughForTheirTitle_data();
+    void boxesOverTheOwnerWideEnoughForTheirTitle();
     void fileDialogsLargeEnoughForTheirColumns_data();
     void fileDialogsLargeEnoughForTheirColumns();
 };
@@ -86,6 +90,50 @@ void TestQtToolkit::qtTextsInRussian() {
             "installed");
     QVERIFY(toolkit::installQtTranslation(folder));
     QCOMPARE(cancelText(), QStringLiteral("Отмена"));
+}
+
+void TestQtToolkit::boxesOverTheOwnerWideEnoughForTheirTitle_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shownTitle");
+    const QString report = QStringLiteral("В более крупных единицах...");
+    QTest::newRow("report") << QStringLiteral("message") << report << report;
+    QTest::newRow("message without a title")
+        << QStringLiteral("message") << QString() << QStringLiteral("Korvelin");
+    QTest::newRow("question") << QStringLiteral("question")
+                              << QStringLiteral("Заменить существующий файл списка?")
+                              << QStringLiteral("Заменить существующий файл списка?");
+}
+
+// Run at QT_SCALE_FACTOR=2 too, on a screen of half the room.
+void TestQtToolkit::boxesOverTheOwnerWideEnoughForTheirTitle() {
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, shownTitle);
+    Owner owner;
+    toolkit::QtToolkit toolkit(&owner.window);
+    bool checked = false;
+    whenModalOpens([&](QDialog& box) {
+        checked = true;
+        QVERIFY(qobject_cast<QMessageBox*>(&box));
+        QCOMPARE(box.windowTitle(), shownTitle);
+        QCOMPARE(box.parentWidget(), &owner.window);
+        QVERIFY(owner.window.frameGeometry().contains(box.frameGeometry().center()));
+        // The title in a bold title-bar font, and room for a frame's buttons.
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        const int screenWidth = box.screen()->availableGeometry().width();
+        QVERIFY2(box.width() >= qMin(metrics.horizontalAdvance(shownTitle) + 5 * metrics.height(),
+                                     screenWidth),
+                 qPrintable(QString::number(box.width())));
+        QVERIFY(box.width() <= screenWidth);
+    });
+    if (kind == QLatin1String("question"))
+        QVERIFY(!toolkit.askYesNo(QStringLiteral("Файл уже есть."), title));
+    else
+        toolkit.msgBox(QStringLiteral("Секунд:  773"), toolkit::MsgStyle::Information, title);
+    QVERIFY(checked);
 }
 
 void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns_data() {
