@@ -3,7 +3,9 @@
 // reference gives, and must not depend on how the bytes are cut into pieces
 // (the file reader feeds 4 MiB at a time).
 
+#include "playlist/chunked_read.h"
 #include "playlist/loaded_playlist.h"
+#include "playlist/playlist_builder.h"
 #include "playlist/playlist_reader.h"
 #include "reference_playlist.h"
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 namespace {
 
@@ -41,17 +44,17 @@ QStringList describe(const LoadedPlaylist& p) {
     const PlaylistRows& rows = *p.rows;
     const TrackNames& tracks = rows.tracks();
     check(p.lastRow == static_cast<std::int64_t>(rows.rowCount()) - 1, "lastRow");
-    check(p.stats.trackCnt == tracks.count(), "trackCnt differs from the titles");
-    check(p.stats.minLen >= 0 && p.stats.minLen <= p.stats.maxLen, "min/max");
-    check(p.stats.totalLen >= p.stats.maxLen, "total below the maximum");
+    check(p.stats.track_cnt == tracks.count(), "track_cnt differs from the titles");
+    check(p.stats.min_len >= 0 && p.stats.min_len <= p.stats.max_len, "min/max");
+    check(p.stats.total_len >= p.stats.max_len, "total below the maximum");
     if (p.visibleRow >= 0)
         check(rows.row(static_cast<std::size_t>(p.visibleRow)).kind == RowKind::Version,
               "visible row is not a version row");
 
     QStringList out;
-    out << QString::number(p.stats.totalLen) + QLatin1Char(' ') + QString::number(p.stats.minLen) +
-               QLatin1Char(' ') + QString::number(p.stats.maxLen) + QLatin1Char(' ') +
-               QString::number(p.visibleRow);
+    out << QString::number(p.stats.total_len) + QLatin1Char(' ') +
+               QString::number(p.stats.min_len) + QLatin1Char(' ') +
+               QString::number(p.stats.max_len) + QLatin1Char(' ') + QString::number(p.visibleRow);
     out << (p.caption ? QStringLiteral("caption:") + *p.caption : QStringLiteral("no caption"));
     for (std::size_t i = 0; i < rows.rowCount(); ++i) {
         QString line = (rows.bold(i) ? QStringLiteral("*") : QString()) + rows.text(i);
@@ -89,16 +92,20 @@ QStringList describe(const LoadedPlaylist& p) {
 template <typename Next>
 LoadedPlaylist parseInPieces(QByteArrayView bytes, Next next) {
     for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
-        PlaylistReader reader(encoding);
+        PlaylistLoader loader;
+        loader.start(encoding, bytes.size());
+        LineCutter cutter(encoding, loader);
         bool ok = true;
         for (qsizetype i = 0; ok && i < bytes.size();) {
             const qsizetype n =
                 qBound<qsizetype>(1, static_cast<qsizetype>(next(i)), bytes.size() - i);
-            ok = reader.feed(bytes.sliced(i, n));
+            ok = cutter.feed(bytes.sliced(i, n));
             i += n;
         }
-        if (ok && reader.finish())
-            return reader.take();
+        if (ok && cutter.finish()) {
+            loader.finish();
+            return loader.take();
+        }
         check(encoding == TextEncoding::Utf8, "Windows-1251 refused bytes");
     }
     fail("not reached");
@@ -145,5 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             },
             "pieces after the first byte");
     }
+
+    // The chunked road on threads, with chunk sizes and threads from the input.
+    ReadOptions chunked;
+    chunked.threads = 2 + static_cast<int>(state % 4);
+    chunked.chunkBytes = 1 + static_cast<std::int64_t>((state >> 8) % 97);
+    chunked.minBytes = 0;
+    const LoadedPlaylist onThreads = parsePlaylist(bytes, chunked);
+    checkAgainst(reference, onThreads, "chunks on threads");
+    check(describe(onThreads) == whole, "chunks on threads");
     return 0;
 }

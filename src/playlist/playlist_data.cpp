@@ -2,7 +2,7 @@
 
 #include "shown_number.h"
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -116,4 +116,4 @@ ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool
     return result;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

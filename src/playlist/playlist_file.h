@@ -1,14 +1,15 @@
 #pragma once
 
+#include "line_reading.h"
 #include "loaded_playlist.h"
-#include "parallel_read.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Files above this size are refused before anything is read: a playlist of a
 // million tracks is some 150 MB.
@@ -19,9 +20,24 @@ struct FileLoad {
     QString error;  // the message for the user when there is no playlist
 };
 
+// A playlist file opened for reading, or the reason in Russian why it cannot
+// be: only a regular file no larger than kMaxPlaylistFileBytes is opened, and
+// nothing blocks on a pipe or opens a device.
+struct OpenedPlaylist {
+    std::unique_ptr<PlaylistSource> source;
+    QString reason;
+};
+OpenedPlaylist openPlaylistSource(const QString& path);
+
+// The reason for an errno of reading, in Russian.
+QString readErrorReason(int error);
+
+// The message for the user when a file cannot be loaded.
+QString loadFailureText(const QString& path, const QString& reason);
+
 // Reads the playlist at a path. Only regular files are opened; nothing blocks
 // on a pipe and no device is opened. The bytes are read in pieces and never
 // held whole.
 FileLoad readPlaylistFile(const QString& path, const ReadOptions& options = {});
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

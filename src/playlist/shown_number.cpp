@@ -1,6 +1,6 @@
 #include "shown_number.h"
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 QString shownNumber(qint64 value) {
     // The sign position and the digits written into one buffer and made into
@@ -18,4 +18,4 @@ QString shownNumber(qint64 value) {
     return QString::fromLatin1(p, end - p);
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -6,6 +6,8 @@
 
 namespace korvelin::toolkit {
 
+using playlist::PlaylistRows;
+
 class PlaylistModel;
 
 // The list on Qt: a table view dressed as a report list over our own model,

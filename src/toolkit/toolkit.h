@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace korvelin {
+namespace korvelin::playlist {
 class PlaylistRows;
 }
 
@@ -41,7 +41,7 @@ class ListView {
     virtual double widthTwips() const = 0;
     virtual void listItemsClear() = 0;
     // Appends all rows of one load at once.
-    virtual void listItemsAdd(std::shared_ptr<const PlaylistRows> rows) = 0;
+    virtual void listItemsAdd(std::shared_ptr<const playlist::PlaylistRows> rows) = 0;
     virtual std::size_t listItemsCount() const = 0;
     virtual void setSubItemForeColor(std::size_t row, int subItem, Color color) = 0;
     virtual void ensureVisible(std::size_t row) = 0;

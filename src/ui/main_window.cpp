@@ -27,6 +27,14 @@
 
 namespace korvelin::ui {
 
+using playlist::FileLoad;
+using playlist::LoadedPlaylist;
+using playlist::readPlaylistFile;
+using playlist::shownText;
+using stats::averageLengthLabel;
+using stats::totalLengthLabel;
+using stats::trackCountLabel;
+
 namespace {
 
 QFont statisticsFont() {

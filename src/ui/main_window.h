@@ -45,7 +45,7 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(toolkit::Toolkit* toolkit = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const MainState& state() const { return state_; }
+    const state::MainState& state() const { return state_; }
 
     // Loads a playlist from a path, as the load command does after its dialog;
     // refused while a load runs.
@@ -79,12 +79,12 @@ class MainWindow : public QMainWindow {
     void load(const QString& path);
     void loadShownFile();
     search::SearchControls searchControls();
-    void apply(const LoadedPlaylist& playlist);
+    void apply(const playlist::LoadedPlaylist& playlist);
 
     std::unique_ptr<toolkit::Toolkit> ownToolkit_;
     toolkit::Toolkit& toolkit_;
     std::unique_ptr<toolkit::OpenFileDialog> cd1;
-    MainState state_;
+    state::MainState state_;
     bool loading_ = false;
     QString fileWhenShown_;
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 class TestPlaylistData : public QObject {
     Q_OBJECT

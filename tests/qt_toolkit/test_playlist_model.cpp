@@ -13,6 +13,7 @@
 #include <QSortFilterProxyModel>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using korvelin::toolkit::PlaylistModel;
 
 namespace {

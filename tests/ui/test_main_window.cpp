@@ -19,6 +19,8 @@
 #include <QWindow>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::kFixtures;
 using korvelin::testing::Window;

@@ -24,6 +24,8 @@
 #include <memory>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::FakeToolkit;
 using korvelin::testing::showActive;
