@@ -50,6 +50,9 @@ class MainWindow : public QMainWindow {
     // Loads a playlist from a path, as the load command does after its dialog;
     // refused while a load runs.
     void loadFile(const QString& path);
+    // Loads it once the window is on the screen, so that a box about a bad
+    // file opens over the window, where the window manager has put it.
+    void loadFileWhenShown(const QString& path);
 
   public Q_SLOTS:
     void loadPlaylist();      // btn_load and Open
@@ -63,6 +66,7 @@ class MainWindow : public QMainWindow {
     // A playlist dropped from outside is loaded as if the dialog had chosen it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void createControls();
@@ -73,6 +77,7 @@ class MainWindow : public QMainWindow {
     template <typename ChoosePath>
     void runLoad(ChoosePath choosePath);
     void load(const QString& path);
+    void loadShownFile();
     search::SearchControls searchControls();
     void apply(const playlist::LoadedPlaylist& playlist);
 
@@ -81,6 +86,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<toolkit::OpenFileDialog> cd1;
     state::MainState state_;
     bool loading_ = false;
+    QString fileWhenShown_;
 
     QGroupBox* fr_v = nullptr;
     QPushButton* btn_load = nullptr;
