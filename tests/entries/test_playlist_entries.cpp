@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 using namespace korvelin;
 using namespace korvelin::entries;
 using namespace korvelin::testing;
@@ -105,7 +107,10 @@ void TestPlaylistEntries::encodings() {
     const QByteArray text = "[playlist]\nFile1=/музыка/Кино.mp3\nTitle1=Кино - Группа крови\n";
     const PlaylistEntries utf8 = readEntries(text);
     QCOMPARE(utf8.encoding, TextEncoding::Utf8);
-    const PlaylistEntries cp1251 = readEntries(toWindows1251(text));
+    // A copy keeps its texts when the original goes, as a queued signal's does.
+    auto original = std::make_unique<PlaylistEntries>(readEntries(toWindows1251(text)));
+    const PlaylistEntries cp1251 = *original;
+    original.reset();
     QCOMPARE(cp1251.encoding, TextEncoding::Windows1251);
     QCOMPARE(shownEntries(cp1251), shownEntries(utf8));
     QCOMPARE(shownEntries(utf8),
