@@ -1,0 +1,53 @@
+#pragma once
+
+#include "playlist/playlist_data.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace korvelin::entries {
+
+// A text kept in a TextPool: where its UTF-8 bytes are.
+struct TextRef {
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+};
+
+// Many short texts in one UTF-8 buffer: a million entries hold three texts
+// each, and one QString apiece would cost several times their bytes.
+class TextPool {
+  public:
+    TextPool() = default;
+    TextPool(TextPool&& other) noexcept;
+    TextPool& operator=(TextPool&& other) noexcept;
+    TextPool(const TextPool& other);
+    TextPool& operator=(const TextPool& other);
+    ~TextPool() = default;
+
+    TextRef add(QByteArrayView utf8);
+    TextRef add(const QString& text);
+    // Windows-1251 bytes, kept as UTF-8.
+    TextRef addWindows1251(QByteArrayView bytes);
+    // Takes the texts of another pool; their references move by the offset returned.
+    std::uint32_t append(const TextPool& other);
+
+    QByteArrayView utf8(TextRef ref) const {
+        return QByteArrayView(data_.get() + ref.begin, ref.size);
+    }
+    QString text(TextRef ref) const { return playlist::textFromUtf8(utf8(ref)); }
+    std::size_t byteSize() const { return size_; }
+    // Room for this many bytes in all; untouched room costs no memory.
+    void reserve(std::size_t bytes);
+
+  private:
+    char* roomFor(std::size_t bytes);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace korvelin::entries
