@@ -116,26 +116,24 @@ std::int64_t statLoop(const CheckSet& set) {
     return missing;
 }
 
-void BM_Check(benchmark::State& state, bool present) {
+// Times one of the two ways over a set; each must count every missing file.
+void timeOnSet(benchmark::State& state, bool present, std::int64_t (*way)(const CheckSet&)) {
     const CheckSet& set = present ? presentSet() : absentSet();
     for (auto _ : state) {
-        if (wholeCheck(set) != set.missing) {
-            state.SkipWithError("the check failed or counted wrong");
+        if (way(set) != set.missing) {
+            state.SkipWithError("failed or counted wrong");
             break;
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.paths.size()));
 }
 
+void BM_Check(benchmark::State& state, bool present) {
+    timeOnSet(state, present, wholeCheck);
+}
+
 void BM_StatLoop(benchmark::State& state, bool present) {
-    const CheckSet& set = present ? presentSet() : absentSet();
-    for (auto _ : state) {
-        if (statLoop(set) != set.missing) {
-            state.SkipWithError("the stat loop counted wrong");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.paths.size()));
+    timeOnSet(state, present, statLoop);
 }
 
 BENCHMARK_CAPTURE(BM_Check, absent_1000000, false)->Unit(benchmark::kMillisecond);

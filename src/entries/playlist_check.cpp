@@ -1,6 +1,7 @@
 #include "playlist_check.h"
 
 #include "location.h"
+#include "playlist/processors.h"
 
 #include <sys/stat.h>
 #include <QFile>
@@ -67,8 +68,7 @@ class Locator {
     // False when cancelled.
     bool run() {
         const std::size_t blocks = pools_.size();
-        int threads = options_.threads > 0 ? options_.threads
-                                           : static_cast<int>(std::thread::hardware_concurrency());
+        int threads = options_.threads > 0 ? options_.threads : playlist::availableProcessors();
         threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
                                                            std::max<std::size_t>(blocks, 1)));
         std::vector<std::thread> workers;

@@ -31,6 +31,18 @@ TextPool& TextPool::operator=(TextPool&& other) noexcept {
     return *this;
 }
 
+TextPool::TextPool(const TextPool& other) {
+    append(other);
+}
+
+TextPool& TextPool::operator=(const TextPool& other) {
+    if (this != &other) {
+        TextPool copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 void TextPool::reserve(std::size_t bytes) {
     if (bytes <= capacity_)
         return;

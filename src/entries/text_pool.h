@@ -23,8 +23,8 @@ class TextPool {
     TextPool() = default;
     TextPool(TextPool&& other) noexcept;
     TextPool& operator=(TextPool&& other) noexcept;
-    TextPool(const TextPool&) = delete;
-    TextPool& operator=(const TextPool&) = delete;
+    TextPool(const TextPool& other);
+    TextPool& operator=(const TextPool& other);
     ~TextPool() = default;
 
     TextRef add(QByteArrayView utf8);

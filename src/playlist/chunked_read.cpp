@@ -34,6 +34,7 @@
 #include "chunked_read.h"
 
 #include "line_ends.h"
+#include "processors.h"
 #include "utf8_check.h"
 
 #include <QByteArray>
@@ -48,26 +49,11 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 namespace korvelin::playlist {
 
 namespace {
 
 constexpr int kMaxThreads = 8;
-
-// The processors this process may run on.
-int availableProcessors() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-#endif
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // Just after the first line end in [p, e), where e[0] may be looked at when
 // e < known (the byte after); nullptr when no line end is sure to end there.
@@ -423,7 +409,7 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
             ? options.chunkBytes
             : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
-    s.ring.resize(static_cast<std::size_t>(2 * threads));
+    s.ring.resize(2 * static_cast<std::size_t>(threads));
     for (Chunk& c : s.ring) {
         c.part = consumer.newPart();
         c.across = consumer.newPart();

@@ -79,35 +79,41 @@ std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
-    return cellText(index, subIndex, false);
+    return cellText(index, subIndex, false).text;
 }
 
 QString PlaylistRows::shownSubItem(std::size_t index, std::uint32_t subIndex) const {
+    return cellText(index, subIndex, true).text;
+}
+
+ShownCell PlaylistRows::shownCell(std::size_t index, std::uint32_t subIndex) const {
     return cellText(index, subIndex, true);
 }
 
-QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
-    bool wasCut = false;
-    const auto decode = [shown, &wasCut](QByteArrayView utf8) {
-        return shown ? decodeShown(utf8, &wasCut) : textFromUtf8(utf8);
+ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
+    ShownCell result;
+    const auto decode = [shown, &result](QByteArrayView utf8) {
+        return shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
     };
     const Row& r = rows_[index];
     if (subIndex == 0 || subIndex > subItemCount(index))
-        return {};
+        return result;
     // A track's title lives with the other titles; its stored cells are lengths.
     std::uint32_t cell = subIndex - 1;
     if (r.kind == RowKind::Track) {
-        if (subIndex == 1)
-            return decode(tracks_.titleUtf8(r.number));
+        if (subIndex == 1) {
+            result.text = decode(tracks_.titleUtf8(r.number));
+            return result;
+        }
         cell = subIndex - 2;
     }
     const TextRef ref = cells_[r.firstCell + cell];
-    QString value = decode(QByteArrayView(cellText_.data() + ref.offset, ref.size));
+    result.text = decode(QByteArrayView(cellText_.data() + ref.offset, ref.size));
     // Every stored cell after a summary row's value came from a length line.
     const bool isLength = r.kind == RowKind::Track || cell > 0;
-    if (isLength && !wasCut)
-        value += QStringLiteral(" сек.");
-    return value;
+    if (isLength && !result.cut)
+        result.text += QStringLiteral(" сек.");
+    return result;
 }
 
 }  // namespace korvelin::playlist

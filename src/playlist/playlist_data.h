@@ -24,6 +24,12 @@ QString shownText(const QString& text);
 // byte-order mark and drops it; a value from the file keeps every character.
 QString textFromUtf8(QByteArrayView utf8);
 
+// A cell as the list shows it, and whether that is less than the whole cell.
+struct ShownCell {
+    QString text;
+    bool cut = false;
+};
+
 enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
 
 // A piece of a UTF-8 text pool.
@@ -81,12 +87,14 @@ class PlaylistRows {
     // The sub-item as the list shows it (shownText), decoding no more of a
     // long text than is shown; a cut length loses its seconds suffix.
     QString shownSubItem(std::size_t index, std::uint32_t subIndex) const;
+    // The same, with whether it was cut for length.
+    ShownCell shownCell(std::size_t index, std::uint32_t subIndex) const;
     const TrackNames& tracks() const { return tracks_; }
 
   private:
     friend class PlaylistBuilder;
     friend struct RowPools;
-    QString cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
+    ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     FillVector<Row> rows_;
     FillVector<TextRef> cells_;
     FillVector<char> cellText_;

@@ -31,7 +31,6 @@ class QtListView : public QTableView, public ListView {
     void setForeColor(Color color) override;
     void refresh() override;
 
-    PlaylistModel* playlistModel() const { return model_; }
     QString columnKey(int column) const;
 
     // Puts the selected row on the clipboard as one line of tab-separated
@@ -50,6 +49,9 @@ class QtListView : public QTableView, public ListView {
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
     void updateRowHeight();

@@ -30,7 +30,7 @@ struct Color {
 };
 
 // Message box styles: the icon, always with a single OK button.
-enum class MsgStyle { Critical = 16, Information = 64 };
+enum class MsgStyle { Critical, Information };
 
 // The report-style list. Rows count from 0 in the order added; sub-item 1 is
 // the second column. Rows out of range are ignored.

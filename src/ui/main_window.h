@@ -54,6 +54,9 @@ class MainWindow : public QMainWindow {
     // Loads a playlist from a path, as the load command does after its dialog;
     // refused while a load runs.
     void loadFile(const QString& path);
+    // Loads it once the window is on the screen, so that a box about a bad
+    // file opens over the window, where the window manager has put it.
+    void loadFileWhenShown(const QString& path);
 
   public Q_SLOTS:
     void loadPlaylist();      // btn_load and Open
@@ -68,6 +71,7 @@ class MainWindow : public QMainWindow {
     // A playlist dropped from outside is loaded as if the dialog had chosen it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A check that runs stops, and its report window closes.
     void closeEvent(QCloseEvent* event) override;
 
@@ -80,6 +84,7 @@ class MainWindow : public QMainWindow {
     template <typename ChoosePath>
     void runLoad(ChoosePath choosePath);
     void load(const QString& path);
+    void loadShownFile();
     search::SearchControls searchControls();
     void apply(const playlist::LoadedPlaylist& playlist);
 
@@ -88,6 +93,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<toolkit::OpenFileDialog> cd1;
     state::MainState state_;
     bool loading_ = false;
+    QString fileWhenShown_;
 
     QGroupBox* fr_v = nullptr;
     QPushButton* btn_load = nullptr;

@@ -2,6 +2,7 @@
 // files. What the reading finds is tested with the check that reports it.
 
 #include "entries/playlist_entries.h"
+#include "playlist/playlist_file.h"
 #include "playlist_samples.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 using namespace korvelin;
 using namespace korvelin::entries;
@@ -47,7 +50,6 @@ class TestPlaylistEntries : public QObject {
     void lineEnds_data();
     void lineEnds();
     void hugeLines();
-    void fileRefusals_data();
     void fileRefusals();
     void fileReadAndStamped();
     void fileReadingCancelled();
@@ -105,7 +107,10 @@ void TestPlaylistEntries::encodings() {
     const QByteArray text = "[playlist]\nFile1=/музыка/Кино.mp3\nTitle1=Кино - Группа крови\n";
     const PlaylistEntries utf8 = readEntries(text);
     QCOMPARE(utf8.encoding, TextEncoding::Utf8);
-    const PlaylistEntries cp1251 = readEntries(toWindows1251(text));
+    // A copy keeps its texts when the original goes, as a queued signal's does.
+    auto original = std::make_unique<PlaylistEntries>(readEntries(toWindows1251(text)));
+    const PlaylistEntries cp1251 = *original;
+    original.reset();
     QCOMPARE(cp1251.encoding, TextEncoding::Windows1251);
     QCOMPARE(shownEntries(cp1251), shownEntries(utf8));
     QCOMPARE(shownEntries(utf8),
@@ -161,24 +166,20 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.detail(e.findings[0]), QString(kMaxLineDetail, QLatin1Char('x')));
 }
 
-void TestPlaylistEntries::fileRefusals_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << QStringLiteral("/nonexistent/x.pls")
-                             << QStringLiteral("файл не найден");
-    QTest::newRow("folder") << QDir::tempPath() << QStringLiteral("это папка, а не файл");
-    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("это не обычный файл");
-}
-
 void TestPlaylistEntries::fileRefusals() {
-    QFETCH(QString, path);
-    QFETCH(QString, reason);
-    const EntriesLoad load = readEntriesFile(path);
-    QVERIFY(!load.entries);
-    QCOMPARE(load.error.left(26), QStringLiteral("Не удалось загрузить файл "));
-    QVERIFY2(load.error.contains(QStringLiteral("«") + path + QStringLiteral("»")),
-             qPrintable(load.error));
-    QVERIFY2(load.error.contains(reason), qPrintable(load.error));
+    // The list's refusals, worded as a failed load of the list. A pipe is
+    // refused without waiting for a writer, a device without being opened.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("p.pls"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path :
+         {pipe, QStringLiteral("/dev/zero"), dir.path(), dir.filePath(QStringLiteral("none"))}) {
+        const EntriesLoad load = readEntriesFile(path);
+        QVERIFY(!load.entries);
+        QCOMPARE(load.error,
+                 playlist::loadFailureText(path, playlist::openPlaylistSource(path).reason));
+        QVERIFY(load.error.startsWith(QStringLiteral("Не удалось загрузить файл «") + path));
+    }
 }
 
 void TestPlaylistEntries::fileReadAndStamped() {
@@ -188,12 +189,6 @@ void TestPlaylistEntries::fileReadAndStamped() {
     QCOMPARE(fixture.entries->entries.size(), std::size_t{3});
     QCOMPARE(fixture.entries->text(fixture.entries->entries[0].title),
              QStringLiteral("Кино - Группа крови"));
-
-    // A pipe is refused without waiting for a writer.
-    QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("p.pls"));
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QVERIFY(readEntriesFile(pipe).error.contains(QStringLiteral("это не обычный файл")));
 
     const TemporaryPlaylist file("[playlist]\nFile1=a\n");
     QVERIFY(file.written());

@@ -359,7 +359,6 @@ void TestMainWindow::reportButtons() {
         const testing::Message& m = w.toolkit.messages.last();
         QCOMPARE(m.title, title);
         QCOMPARE(m.style, MsgStyle::Information);
-        QCOMPARE(static_cast<int>(m.style), 64);
         QCOMPARE(m.text, text);
     }
     QCOMPARE(w.rows(), cyrillic::kRows);
