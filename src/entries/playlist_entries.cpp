@@ -2,6 +2,7 @@
 
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
+#include "playlist/pls_line_rules.h"
 
 #include <sys/stat.h>
 #include <QFile>
@@ -253,6 +254,9 @@ class EntriesReader final : public LineConsumer {
         if (cancel_ && line % kCancelPollLines == 0 && cancel_->load(std::memory_order_relaxed))
             throw ReadingCancelled();
         countEnd(lineEnd);
+        // The list's own rule, on the line as written; its prefix is ASCII.
+        if (playlist::rules::classify(b, e).kind == playlist::LineKind::Title)
+            out_.titleLines.push_back(line);
         // A byte-order mark is no part of the header or the first key.
         if (line == 1 && out_.encoding == TextEncoding::Utf8 && e - b >= 3 &&
             std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)

@@ -40,9 +40,10 @@ void findMarks(CheckOutcome& out) {
 }  // namespace
 
 std::optional<std::size_t> CheckOutcome::rowOfEntry(std::int64_t entry) const {
-    if (!titleLines || !tracks || !entries)
+    // The rows are the loaded file's: another file's entries are no rows of it.
+    if (fileChanged || !tracks || !entries)
         return std::nullopt;
-    const std::int32_t track = entries::listTrackOfEntry(*entries, *titleLines, entry);
+    const std::int32_t track = entries::listTrackOfEntry(*entries, entry);
     if (track <= 0 || track > tracks->count())
         return std::nullopt;
     return tracks->row(track);
@@ -59,12 +60,6 @@ CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& canc
         }
         out.fileChanged = request.loadedStamp != std::optional(load.stamp);
         out.tracks = request.tracks;
-        if (!out.fileChanged) {
-            // Read apart from the entries: they agree only while the file stays as it was.
-            out.titleLines = entries::readTitleLinesFile(request.path, &cancel);
-            if (entries::fileStamp(request.path) != std::optional(load.stamp))
-                out.titleLines.reset();
-        }
         entries::CheckOptions options;
         options.cancel = &cancel;
         options.progress = progress;

@@ -33,9 +33,6 @@ struct CheckOutcome {
     QString error;  // the message of a failed load
     // The file is not the one the list shows: its rows are not the entries'.
     bool fileChanged = false;
-    // The lines the list takes for titles, read from the same file as the
-    // entries; none when the file changed, or changed between the two reads.
-    std::optional<entries::TitleLines> titleLines;
     std::shared_ptr<const playlist::TrackNames> tracks;
     // The rows whose entries' files are missing or folders, ascending, and the
     // finding of each.

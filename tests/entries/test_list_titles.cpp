@@ -1,12 +1,11 @@
-// Tests src/entries/list_titles: which lines the list takes for titles, held
-// against the list's own reading, and which list track an entry is.
+// Tests src/entries/list_titles: the lines the entry reading notes as the list's
+// titles, held against the list's own reading, and which list track an entry is.
 
 #include "entries/list_titles.h"
 #include "playlist/playlist_reader.h"
 #include "playlist_samples.h"
 #include "playlist_soup.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korvelin;
@@ -32,7 +31,6 @@ class TestListTitles : public QObject {
     void sameTracksAsTheList();
     void trackOfEntry_data();
     void trackOfEntry();
-    void fileRefusedOrCancelled();
 };
 
 void TestListTitles::titleLines_data() {
@@ -57,14 +55,14 @@ void TestListTitles::titleLines_data() {
 void TestListTitles::titleLines() {
     QFETCH(QByteArray, bytes);
     QFETCH(Lines, lines);
-    QCOMPARE(toList(readTitleLines(bytes)), lines);
+    QCOMPARE(toList(readEntries(bytes).titleLines), lines);
 }
 
 // The list's track k and the k-th title line are the same line of the file.
 void TestListTitles::sameTracksAsTheList() {
     for (quint64 seed = 1; seed <= 40; ++seed) {
         const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
-        const TitleLines lines = readTitleLines(bytes);
+        const TitleLines lines = readEntries(bytes).titleLines;
         const playlist::LoadedPlaylist list = playlist::parsePlaylist(bytes);
         const playlist::TrackNames& tracks = list.rows->tracks();
         QCOMPARE(static_cast<qsizetype>(lines.size()), static_cast<qsizetype>(tracks.count()));
@@ -104,24 +102,7 @@ void TestListTitles::trackOfEntry() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, entry);
     QFETCH(int, track);
-    QCOMPARE(listTrackOfEntry(readEntries(bytes), readTitleLines(bytes), entry), track);
-}
-
-void TestListTitles::fileRefusedOrCancelled() {
-    QTemporaryDir dir;
-    QVERIFY(!readTitleLinesFile(dir.path()));
-    QVERIFY(!readTitleLinesFile(dir.filePath(QStringLiteral("нет.pls"))));
-
-    QByteArray many;
-    for (int i = 1; i <= 100000; ++i)
-        many += "Title" + QByteArray::number(i) + "=t\n";
-    const testing::TemporaryPlaylist file(many);
-    QVERIFY(file.written());
-    const std::optional<TitleLines> whole = readTitleLinesFile(file.path());
-    QVERIFY(whole);
-    QCOMPARE(whole->size(), std::size_t{100000});
-    const std::atomic<bool> cancel{true};
-    QVERIFY(!readTitleLinesFile(file.path(), &cancel));
+    QCOMPARE(listTrackOfEntry(readEntries(bytes), entry), track);
 }
 
 QTEST_GUILESS_MAIN(TestListTitles)
