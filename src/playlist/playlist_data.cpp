@@ -86,11 +86,7 @@ QString PlaylistRows::shownSubItem(std::size_t index, std::uint32_t subIndex) co
     return cellText(index, subIndex, true);
 }
 
-QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
-    bool wasCut = false;
-    const auto decode = [shown, &wasCut](QByteArrayView utf8) {
-        return shown ? decodeShown(utf8, &wasCut) : textFromUtf8(utf8);
-    };
+QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subIndex) const {
     const Row& r = rows_[index];
     if (subIndex == 0 || subIndex > subItemCount(index))
         return {};
@@ -98,13 +94,24 @@ QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool s
     std::uint32_t cell = subIndex - 1;
     if (r.kind == RowKind::Track) {
         if (subIndex == 1)
-            return decode(tracks_.titleUtf8(r.number));
+            return tracks_.titleUtf8(r.number);
         cell = subIndex - 2;
     }
     const TextRef ref = cells_[r.firstCell + cell];
-    QString value = decode(QByteArrayView(cellText_.data() + ref.offset, ref.size));
+    return QByteArrayView(cellText_.data() + ref.offset, ref.size);
+}
+
+QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
+    if (subIndex == 0 || subIndex > subItemCount(index))
+        return {};
+    bool wasCut = false;
+    const QByteArrayView utf8 = subItemUtf8(index, subIndex);
+    QString value = shown ? decodeShown(utf8, &wasCut) : textFromUtf8(utf8);
+    const Row& r = rows_[index];
+    if (r.kind == RowKind::Track && subIndex == 1)
+        return value;
     // Every stored cell after a summary row's value came from a length line.
-    const bool isLength = r.kind == RowKind::Track || cell > 0;
+    const bool isLength = r.kind == RowKind::Track || subIndex > 1;
     if (isLength && !wasCut)
         value += QStringLiteral(" сек.");
     return value;
