@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace korvelin {
 
@@ -17,9 +19,7 @@ namespace korvelin {
 // at most three bytes a character in UTF-8.
 static_assert(3 * kMaxPlaylistFileBytes < (std::int64_t{1} << 32));
 
-namespace {
-
-QString reasonText(int error) {
+QString readErrorReason(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
@@ -45,6 +45,8 @@ QString reasonText(int error) {
     }
 }
 
+namespace {
+
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -52,8 +54,10 @@ class FileDescriptor {
         if (fd_ >= 0)
             ::close(fd_);
     }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     int get() const { return fd_; }
 
   private:
@@ -64,11 +68,11 @@ class FileDescriptor {
 // it; empty when it is one.
 QString refusal(const struct stat& info) {
     if (S_ISDIR(info.st_mode))
-        return reasonText(EISDIR);
+        return readErrorReason(EISDIR);
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("это не обычный файл (устройство или канал)");
     if (info.st_size > kMaxPlaylistFileBytes)
-        return reasonText(EFBIG);
+        return readErrorReason(EFBIG);
     return {};
 }
 
@@ -76,15 +80,15 @@ QString refusal(const struct stat& info) {
 // order and more than once.
 class FileSource : public PlaylistSource {
   public:
-    FileSource(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    FileSource(FileDescriptor fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}
     std::int64_t expectedSize() const override { return size_; }
     QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer, int& error) override {
         if (buffer.size() < n)
             buffer.resize(n);
         qsizetype got = 0;
         while (got < n) {
-            const ssize_t r =
-                ::pread(fd_, buffer.data() + got, static_cast<std::size_t>(n - got), offset + got);
+            const ssize_t r = ::pread(fd_.get(), buffer.data() + got,
+                                      static_cast<std::size_t>(n - got), offset + got);
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0) {
@@ -103,33 +107,48 @@ class FileSource : public PlaylistSource {
     }
 
   private:
-    int fd_;
+    FileDescriptor fd_;
     std::int64_t size_;
 };
 
-// Reads the file at a path into out; the reason for the user when it cannot.
-QString readInto(const QByteArray& path, const ReadOptions& options, LoadedPlaylist& out) {
+}  // namespace
+
+OpenedPlaylist openPlaylistSource(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
     // A device or a pipe is refused before it is opened: opening one can have
     // effects of its own.
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return reasonText(errno);
+    if (::stat(name.constData(), &info) != 0)
+        return {nullptr, readErrorReason(errno)};
     if (QString reason = refusal(info); !reason.isEmpty())
-        return reason;
+        return {nullptr, reason};
     // Non-blocking, so that a path replaced meanwhile by a FIFO cannot wait for
     // a writer; what is read is checked again on the descriptor itself.
-    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0)
-        return reasonText(errno);
+        return {nullptr, readErrorReason(errno)};
     if (QString reason = refusal(info); !reason.isEmpty())
-        return reason;
+        return {nullptr, reason};
+    return {std::make_unique<FileSource>(std::move(fd), info.st_size), {}};
+}
 
+QString loadFailureText(const QString& path, const QString& reason) {
+    return QStringLiteral("Не удалось загрузить файл «%1»: %2.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+namespace {
+
+// Reads the file at a path into out; the reason for the user when it cannot.
+QString readInto(const QString& path, const ReadOptions& options, LoadedPlaylist& out) {
+    OpenedPlaylist file = openPlaylistSource(path);
+    if (!file.source)
+        return file.reason;
     // A file of short lines needs many times its size in rows; a machine that
     // runs out refuses the file rather than ending the program.
     try {
-        FileSource source(fd.get(), info.st_size);
-        if (const int error = readPlaylist(source, out, options); error != 0)
-            return reasonText(error);
+        if (const int error = readPlaylist(*file.source, out, options); error != 0)
+            return readErrorReason(error);
     } catch (const std::bad_alloc&) {
         out = {};
         return QStringLiteral("не хватает памяти, чтобы прочитать файл");
@@ -142,12 +161,11 @@ QString readInto(const QByteArray& path, const ReadOptions& options, LoadedPlayl
 FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
     FileLoad result;
     LoadedPlaylist playlist;
-    const QString reason = readInto(QFile::encodeName(path), options, playlist);
+    const QString reason = readInto(path, options, playlist);
     if (reason.isEmpty())
         result.playlist = std::move(playlist);
     else
-        result.error = QStringLiteral("Не удалось загрузить файл «%1»: %2.")
-                           .arg(QDir::toNativeSeparators(path), reason);
+        result.error = loadFailureText(path, reason);
     return result;
 }
 

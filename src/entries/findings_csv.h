@@ -1,0 +1,13 @@
+#pragma once
+
+#include "playlist_check.h"
+
+#include <QByteArray>
+
+namespace korvelin::entries {
+
+// Every finding as CSV: UTF-8 with a byte-order mark, semicolons, RFC 4180
+// quoting, CR LF line ends, the header "Строка;Запись;Что не так;Подробно".
+QByteArray findingsCsv(const CheckResult& result);
+
+}  // namespace korvelin::entries

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace korvelin::entries {
+
+enum class LocationKind { Local, Address, OtherSystem };
+
+// Where an entry's file is. A value with a scheme of two or more characters
+// and "://" is an address, except file:// URLs, which are local paths after
+// percent-decoding. A drive letter (C:\, C:/) or a \\server path belongs to
+// another system. Anything else is a local path, '\' counting as '/'.
+struct Location {
+    LocationKind kind = LocationKind::Local;
+    // Local: absolute and cleaned ("a/./b" is "a/b", "x/../b" is "b"), relative
+    // values taken from the playlist's folder. Address, OtherSystem: as written.
+    QString path;
+    bool relative = false;  // Local and written relative to the playlist's folder
+};
+
+// playlistFolder: absolute.
+Location locate(const QString& written, const QString& playlistFolder);
+
+// A path with "." and ".." steps and repeated '/' removed, lexically; ".."
+// above the root stays at the root, as the kernel takes it.
+QString cleanedPath(const QString& path);
+
+}  // namespace korvelin::entries

@@ -1,0 +1,59 @@
+#pragma once
+
+// The playlist check: where each entry's file is, whether something is there
+// (only stat: no listed file is opened, read or run, no address contacted),
+// which entries repeat, and everything the reading found, in line order.
+
+#include "findings.h"
+#include "playlist/line_reading.h"
+#include "playlist_entries.h"
+#include "text_pool.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace korvelin::entries {
+
+enum class LineEnds { None, Lf, CrLf, Cr, Mixed };
+
+struct CheckResult {
+    std::int64_t entries = 0;
+    std::int64_t filesPresent = 0;  // local paths with something that is not a folder
+    std::int64_t filesMissing = 0;  // local paths with nothing, or a folder
+    std::int64_t addresses = 0;     // streams and other addresses
+    std::int64_t otherSystem = 0;   // paths of another system
+    std::int64_t repeats = 0;       // entries repeating an earlier one
+    TextEncoding encoding = TextEncoding::Utf8;
+    LineEnds lineEnds = LineEnds::None;
+    std::vector<Finding> findings;  // in line order
+    TextPool texts;                 // the findings' details
+
+    QString detail(const Finding& finding) const { return texts.text(finding.detail); }
+};
+
+// The summary at the top of the report, one line each: "Записей: N" ...
+// "Концы строк: LF".
+QStringList summaryLines(const CheckResult& result);
+
+// done of total steps; may be called on any worker thread, never two at once.
+using CheckProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+struct CheckOptions {
+    int threads = 0;  // 0 picks from the machine
+    const std::atomic<bool>* cancel = nullptr;
+    CheckProgress progress;
+};
+
+// Checks entries read from a playlist in playlistFolder (absolute). None when
+// cancelled.
+std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
+                                         const QString& playlistFolder,
+                                         const CheckOptions& options = {});
+
+}  // namespace korvelin::entries

@@ -1,0 +1,78 @@
+#pragma once
+
+// The entries of a playlist as the PLS format defines them, read from the
+// same bytes as the list through the reader's seam (line_reading.h): FileN,
+// TitleN and LengthN grouped by N, keys in any letter case, every line with its
+// number. The list keeps its own reading; nothing here changes it.
+
+#include "findings.h"
+#include "playlist/line_reading.h"
+#include "text_pool.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace korvelin::entries {
+
+// One key line's value: the text after the first '=', exactly as written, in
+// the pool of its PlaylistEntries.
+struct EntryValue {
+    TextRef text;
+    std::int64_t line = 0;  // from 1; 0 when there is no such line
+    bool present() const { return line > 0; }
+};
+
+// FileN, TitleN and LengthN with one N: the first line of each kind.
+struct Entry {
+    std::int64_t number = 0;  // N, from 1
+    EntryValue file, title, length;
+};
+
+struct PlaylistEntries {
+    std::vector<Entry> entries;  // sorted by number
+    EntryValue numberOfEntries, version, playlistName;
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
+    std::int64_t lines = 0;
+    std::vector<Finding> findings;  // what the reading itself found, in line order
+    TextPool texts;                 // the values' and the findings' texts
+
+    QString text(const EntryValue& value) const { return texts.text(value.text); }
+    QByteArrayView utf8(const EntryValue& value) const { return texts.utf8(value.text); }
+    QString detail(const Finding& finding) const { return texts.text(finding.detail); }
+};
+
+// Reads the entries from bytes in memory.
+PlaylistEntries readEntries(QByteArrayView bytes);
+
+// Identifies a file's content as of a moment: what the window keeps from a load
+// to tell whether the file changed since.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
+    friend bool operator==(const FileStamp& a, const FileStamp& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+    }
+    friend bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+};
+// The stamp of the file at a path, none when stat fails.
+std::optional<FileStamp> fileStamp(const QString& path);
+
+struct EntriesLoad {
+    std::optional<PlaylistEntries> entries;
+    QString error;    // the Russian message of a failed load; empty when cancelled
+    FileStamp stamp;  // of the file that was read
+};
+
+// Reads the entries of the file at a path with the refusals of the list's load
+// (regular files only, the size limit). A set cancel flag stops the reading:
+// no entries and no error.
+EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace korvelin::entries
