@@ -2,6 +2,7 @@
 // search, on generated playlists. Google Benchmark's flags apply; besides:
 //   korvelin_bench --load-once FILE        one whole load, prints load_ms=
 //   korvelin_bench --load-repeat N FILE    N loads in one window, each printed
+//                                          with the resident size after it
 
 #include "load_harness.h"
 #include "playlist_generator.h"
@@ -239,6 +240,9 @@ int loadFromCommandLine(const QString& path, int times) {
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         // The processor time tells the load's own cost on a busy machine.
         std::printf("load_ms=%.2f\nload_cpu_ms=%.2f\n", ms, threadCpuMs() - cpuBefore);
+        // Once the list has painted the new rows, the old playlist is gone.
+        if (times > 1)
+            std::printf("rss_kib=%ld\n", currentRssKib());
     }
     std::printf("tracks=%d\npeak_rss_kib=%ld\n", h.window.state().track_cnt, peakRssKib());
     return 0;

@@ -7,6 +7,9 @@
 #include <QPushButton>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace korvelin::bench {
 
@@ -46,6 +49,19 @@ bool LoadHarness::loadAndPaint(const QString& path) {
     if (paints_ == before)
         viewport_->repaint();
     return paints_ != before;
+}
+
+long currentRssKib() {
+    // The second field of statm is the resident size in pages.
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    long size = 0;
+    long resident = -1;
+    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2)
+        resident = -1;
+    std::fclose(statm);
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 long peakRssKib() {

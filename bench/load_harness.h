@@ -37,6 +37,9 @@ class LoadHarness : public QObject {
     std::int64_t paints_ = 0;
 };
 
+// The process's resident memory now, in KiB; -1 where it cannot be told.
+long currentRssKib();
+
 // The process's peak resident memory so far, in KiB.
 long peakRssKib();
 

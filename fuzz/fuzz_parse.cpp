@@ -3,7 +3,9 @@
 // reference gives, and must not depend on how the bytes are cut into pieces
 // (the file reader feeds 4 MiB at a time).
 
+#include "playlist/chunked_read.h"
 #include "playlist/loaded_playlist.h"
+#include "playlist/playlist_builder.h"
 #include "playlist/playlist_reader.h"
 #include "reference_playlist.h"
 
@@ -89,16 +91,20 @@ QStringList describe(const LoadedPlaylist& p) {
 template <typename Next>
 LoadedPlaylist parseInPieces(QByteArrayView bytes, Next next) {
     for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
-        PlaylistReader reader(encoding);
+        PlaylistLoader loader;
+        loader.start(encoding, bytes.size());
+        LineCutter cutter(encoding, loader);
         bool ok = true;
         for (qsizetype i = 0; ok && i < bytes.size();) {
             const qsizetype n =
                 qBound<qsizetype>(1, static_cast<qsizetype>(next(i)), bytes.size() - i);
-            ok = reader.feed(bytes.sliced(i, n));
+            ok = cutter.feed(bytes.sliced(i, n));
             i += n;
         }
-        if (ok && reader.finish())
-            return reader.take();
+        if (ok && cutter.finish()) {
+            loader.finish();
+            return loader.take();
+        }
         check(encoding == TextEncoding::Utf8, "Windows-1251 refused bytes");
     }
     fail("not reached");
@@ -145,5 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             },
             "pieces after the first byte");
     }
+
+    // The chunked road on threads, with chunk sizes and threads from the input.
+    ReadOptions chunked;
+    chunked.threads = 2 + static_cast<int>(state % 4);
+    chunked.chunkBytes = 1 + static_cast<std::int64_t>((state >> 8) % 97);
+    chunked.minBytes = 0;
+    const LoadedPlaylist onThreads = parsePlaylist(bytes, chunked);
+    checkAgainst(reference, onThreads, "chunks on threads");
+    check(describe(onThreads) == whole, "chunks on threads");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <system_error>
 
 #ifdef __linux__
@@ -22,6 +23,26 @@ std::pair<std::uintptr_t, std::uintptr_t> innerPages(const void* data, std::size
 }
 
 }  // namespace
+
+void* mapStorage(std::size_t bytes) {
+#ifdef __linux__
+    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
+        throw std::bad_alloc();
+    return data;
+#else
+    return ::operator new(bytes);
+#endif
+}
+
+void unmapStorage(void* data, std::size_t bytes) noexcept {
+#ifdef __linux__
+    ::munmap(data, bytes);
+#else
+    (void)bytes;
+    ::operator delete(data);
+#endif
+}
 
 void adviseHugePages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

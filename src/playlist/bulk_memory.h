@@ -11,6 +11,16 @@
 
 namespace korvelin {
 
+// Storage from this size on is mapped on its own. Through malloc, freeing a
+// large block raises glibc's threshold for mapping blocks to that block's size,
+// after which the next loads' storage comes from heaps that keep their pages:
+// a window that loads again and again grew with every load.
+constexpr std::size_t kMappedStorageBytes = std::size_t{1} << 20;
+
+// Fresh zeroed pages of their own; throws std::bad_alloc when there are none.
+void* mapStorage(std::size_t bytes);
+void unmapStorage(void* data, std::size_t bytes) noexcept;
+
 // Asks for huge pages over the whole 2 MiB pages inside [data, data + bytes).
 void adviseHugePages(const void* data, std::size_t bytes);
 

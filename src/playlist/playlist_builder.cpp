@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace korvelin {
 
@@ -37,6 +39,9 @@ inline void PlaylistBuilder::storeText(Pool& pool, const char* begin, const char
 }
 
 inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
+    // Lines may come straight after parts: the row held back is stored first.
+    if (holdsLastRow_)
+        flushHeldRow();
     // Written in place: a row put together on the stack and copied whole
     // stalls on reading back its fields' separate stores.
     const auto firstCell = static_cast<std::uint32_t>(rows_->cells_.size());
@@ -48,6 +53,8 @@ inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
 }
 
 inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
+    if (holdsLastRow_)
+        flushHeldRow();
     // Cells always belong to the row added last, so a row's cells stay adjacent.
     auto& text = rows_->cellText_;
     const auto offset = static_cast<std::uint32_t>(text.size());
@@ -59,23 +66,6 @@ inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
         ++cellsBeforeFirstRow_;
     else
         ++rows_->rows_.back().cellCount;
-}
-
-void PlaylistBuilder::reserveScaled(double factor) {
-    auto reserve = [this, factor](auto& v) {
-        v.reserve(static_cast<std::size_t>(static_cast<double>(v.size()) * factor) + 64);
-        const std::size_t bytes = v.capacity() * sizeof(v[0]);
-        adviseHugePages(v.data(), bytes);
-        prefault_.add(v.data(), bytes);
-    };
-    PlaylistRows& r = *rows_;
-    reserve(r.rows_);
-    reserve(r.cells_);
-    reserve(r.cellText_);
-    reserve(r.tracks_.rows_);
-    reserve(r.tracks_.starts_);
-    reserve(r.tracks_.pool_);
-    prefault_.start();
 }
 
 template <typename Unit>
@@ -134,6 +124,65 @@ void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
 template void PlaylistBuilder::addLineAs<char>(const char*, const char*);
 template void PlaylistBuilder::addLineAs<unsigned char>(const char*, const char*);
 
+namespace {
+
+using Pool = RowPools::Pool;
+
+// Calls f(pool, index) for each pool of r; f(pool, the same pool of p, index)
+// for each pair.
+template <typename Rows, typename F, std::size_t... I>
+void eachPool(Rows& r, F&& f, std::index_sequence<I...>) {
+    auto pools = RowPools::of(r);
+    (f(std::get<I>(pools), std::integral_constant<std::size_t, I>()), ...);
+}
+template <typename Rows, typename F>
+void forEachPool(Rows& r, F&& f) {
+    eachPool(r, f, std::make_index_sequence<RowPools::kCount>());
+}
+template <typename Rows, typename F>
+void forEachPoolPair(Rows& r, const PlaylistRows& p, F&& f) {
+    auto theirs = RowPools::of(p);
+    forEachPool(r, [&](auto& mine, auto index) { f(mine, std::get<index>(theirs), index); });
+}
+
+template <typename Vector>
+bool roomFor(const Vector& v, std::size_t more) {
+    return v.capacity() - v.size() >= more;
+}
+
+// An element of a part as it stands in the whole: what indexes another pool
+// moves by where that pool's part went.
+template <std::size_t I, typename T>
+T rebased(T value, const PlaylistBuilder::Placement& at) {
+    const auto shift = [&at](Pool pool) {
+        return static_cast<std::uint32_t>(at.at[pool] - at.from[pool]);
+    };
+    if constexpr (I == Pool::kRows) {
+        value.firstCell += shift(Pool::kCells);
+        if (value.kind == RowKind::Track)
+            value.number += static_cast<std::int32_t>(at.at[Pool::kTrackRows]);
+    } else if constexpr (I == Pool::kCells) {
+        value.offset += shift(Pool::kCellText);
+    } else if constexpr (I == Pool::kTrackRows) {
+        value += static_cast<std::uint32_t>(at.at[Pool::kRows]);
+    } else if constexpr (I == Pool::kTitleStarts) {
+        value += shift(Pool::kTitles);
+    }
+    return value;
+}
+
+}  // namespace
+
+void PlaylistBuilder::reserveScaled(double factor) {
+    forEachPool(*rows_, [this, factor](auto& v, auto) {
+        v.reserve(static_cast<std::size_t>(static_cast<double>(v.size()) * factor) + 64);
+        const std::size_t bytes = v.capacity() * sizeof(v[0]);
+        adviseHugePages(v.data(), bytes);
+        prefault_.add(v.data(), bytes);
+    });
+    prefault_.start();
+}
+
 LoadedPlaylist PlaylistBuilder::finish() {
     flushHeldRow();
     prefault_.wait();
@@ -148,56 +197,23 @@ LoadedPlaylist PlaylistBuilder::finish() {
     return result;
 }
 
-}  // namespace korvelin
-
-namespace korvelin {
-
-namespace {
-
-template <typename Vector>
-bool roomFor(const Vector& v, std::size_t more) {
-    return v.capacity() - v.size() >= more;
-}
-
-template <typename Vector>
-void makeRoom(Vector& v, std::size_t more, double factor) {
-    if (roomFor(v, more))
-        return;
-    v.reserve(static_cast<std::size_t>(static_cast<double>(v.size() + more) * factor) + 64);
-    // The thread that first touches a huge page zeroes all of it: the fillers.
-    adviseHugePages(v.data(), v.capacity() * sizeof(v[0]));
-}
-
-// Grows v by n elements, left unset, and returns where they start.
-template <typename Vector>
-auto* grow(Vector& v, std::size_t n) {
-    const std::size_t start = v.size();
-    v.resize(start + n);
-    return v.data() + start;
-}
-
-}  // namespace
-
 bool PlaylistBuilder::hasRoomFor(const PlaylistBuilder& part) const {
-    const PlaylistRows& r = *rows_;
-    const PlaylistRows& p = *part.rows_;
-    return roomFor(r.rows_, p.rows_.size()) && roomFor(r.cells_, p.cells_.size()) &&
-           roomFor(r.cellText_, p.cellText_.size()) &&
-           roomFor(r.tracks_.rows_, p.tracks_.rows_.size()) &&
-           roomFor(r.tracks_.starts_, p.tracks_.starts_.size()) &&
-           roomFor(r.tracks_.pool_, p.tracks_.pool_.size());
+    bool room = true;
+    forEachPoolPair(
+        std::as_const(*rows_), *part.rows_,
+        [&room](const auto& v, const auto& p, auto) { room = room && roomFor(v, p.size()); });
+    return room;
 }
 
 void PlaylistBuilder::makeRoomFor(const PlaylistBuilder& part, double factor) {
     flushHeldRow();  // the storage may move, and only what is stored moves with it
-    PlaylistRows& r = *rows_;
-    const PlaylistRows& p = *part.rows_;
-    makeRoom(r.rows_, p.rows_.size(), factor);
-    makeRoom(r.cells_, p.cells_.size(), factor);
-    makeRoom(r.cellText_, p.cellText_.size(), factor);
-    makeRoom(r.tracks_.rows_, p.tracks_.rows_.size(), factor);
-    makeRoom(r.tracks_.starts_, p.tracks_.starts_.size(), factor);
-    makeRoom(r.tracks_.pool_, p.tracks_.pool_.size(), factor);
+    forEachPoolPair(*rows_, *part.rows_, [factor](auto& v, const auto& p, auto) {
+        if (roomFor(v, p.size()))
+            return;
+        v.reserve(static_cast<std::size_t>(static_cast<double>(v.size() + p.size()) * factor) + 64);
+        // The thread that first touches a huge page zeroes all of it: the fillers.
+        adviseHugePages(v.data(), v.capacity() * sizeof(v[0]));
+    });
 }
 
 PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
@@ -206,47 +222,38 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     Placement at;
     // The part's first cells go to this builder's last row, or nowhere.
     if (r.rows_.empty())
-        at.firstCell = part.cellsBeforeFirstRow_;
+        at.from[Pool::kCells] = part.cellsBeforeFirstRow_;
     else if (holdsLastRow_)
         heldRow_.cellCount += part.cellsBeforeFirstRow_;
     else
         r.rows_.back().cellCount += part.cellsBeforeFirstRow_;
-    at.firstText = at.firstCell == 0 ? 0
-                   : at.firstCell < p.cells_.size()
-                       ? p.cells_[at.firstCell].offset
-                       : static_cast<std::uint32_t>(p.cellText_.size());
+    const std::size_t firstCell = at.from[Pool::kCells];
+    at.from[Pool::kCellText] = firstCell == 0                ? 0
+                               : firstCell < p.cells_.size() ? p.cells_[firstCell].offset
+                                                             : p.cellText_.size();
+    at.from[Pool::kTitleStarts] = 1;  // each part's titles start at 0
 
     // Tracks in the part count on from this builder's tracks; the cap on their
     // number is the caller's: it appends parts only below 2 GiB of text.
-    TrackNames& t = r.tracks_;
-    at.cellShift = static_cast<std::uint32_t>(r.cells_.size() - at.firstCell);
-    at.textShift = static_cast<std::uint32_t>(r.cellText_.size() - at.firstText);
-    at.rowShift = static_cast<std::uint32_t>(r.rows_.size());
-    at.trackShift = t.count();
-    at.poolShift = static_cast<std::uint32_t>(t.pool_.size());
-
-    at.cells = grow(r.cells_, p.cells_.size() - at.firstCell);
-    at.cellText = grow(r.cellText_, p.cellText_.size() - at.firstText);
-    at.trackRows = grow(t.rows_, p.tracks_.rows_.size());
-    at.starts = grow(t.starts_, p.tracks_.starts_.size() - 1);
-    at.pool = grow(t.pool_, p.tracks_.pool_.size());
+    forEachPoolPair(r, p, [&at](auto& v, const auto& theirs, auto index) {
+        at.at[index] = v.size();
+        at.count[index] = theirs.size() - at.from[index];
+        v.resize(v.size() + at.count[index]);  // left unset, for fill()
+        at.room[index] = v.data() + at.at[index];
+    });
     if (!p.rows_.empty()) {
-        const std::size_t lastRow = r.rows_.size() - 1;
-        at.rowCount = p.rows_.size() - 1;
-        at.rows = grow(r.rows_, p.rows_.size());
+        // The part's last row is held back, the one held before goes with this fill.
+        at.count[Pool::kRows] -= 1;
         if (holdsLastRow_) {
-            at.heldRow = r.rows_.data() + lastRow;
+            at.heldRow = r.rows_.data() + at.at[Pool::kRows] - 1;
             at.heldValue = heldRow_;
         }
-        heldRow_ = p.rows_.back();
-        heldRow_.firstCell += at.cellShift;
-        if (heldRow_.kind == RowKind::Track)
-            heldRow_.number += at.trackShift;
+        heldRow_ = rebased<Pool::kRows>(p.rows_.back(), at);
         holdsLastRow_ = true;
     }
 
     if (part.visibleRow_ >= 0)
-        visibleRow_ = at.rowShift + part.visibleRow_;
+        visibleRow_ = static_cast<std::int64_t>(at.at[Pool::kRows]) + part.visibleRow_;
     // A copy of its own: the part's is released on the thread that reuses it.
     if (part.caption_)
         caption_ = QString(part.caption_->constData(), part.caption_->size());
@@ -261,43 +268,52 @@ void PlaylistBuilder::flushHeldRow() {
 }
 
 void PlaylistBuilder::fill(const PlaylistBuilder& part, const Placement& at) {
-    const PlaylistRows& p = *part.rows_;
     if (at.heldRow)
         *at.heldRow = at.heldValue;
-    for (std::size_t i = 0; i < at.rowCount; ++i) {
-        Row row = p.rows_[i];
-        row.firstCell += at.cellShift;
-        if (row.kind == RowKind::Track)
-            row.number += at.trackShift;
-        at.rows[i] = row;
-    }
-    for (std::size_t i = at.firstCell; i < p.cells_.size(); ++i)
-        at.cells[i - at.firstCell] = {p.cells_[i].offset + at.textShift, p.cells_[i].size};
-    if (p.cellText_.size() > at.firstText)
-        std::memcpy(at.cellText, p.cellText_.data() + at.firstText,
-                    p.cellText_.size() - at.firstText);
-    const TrackNames& pt = p.tracks_;
-    for (std::size_t i = 0; i < pt.rows_.size(); ++i)
-        at.trackRows[i] = pt.rows_[i] + at.rowShift;
-    for (std::size_t i = 1; i < pt.starts_.size(); ++i)
-        at.starts[i - 1] = pt.starts_[i] + at.poolShift;
-    if (!pt.pool_.empty())
-        std::memcpy(at.pool, pt.pool_.data(), pt.pool_.size());
+    forEachPool(std::as_const(*part.rows_), [&at](const auto& v, auto index) {
+        using T = std::decay_t<decltype(v[0])>;
+        auto* room = static_cast<T*>(at.room[index]);
+        const T* from = v.data() + at.from[index];
+        if constexpr (std::is_same_v<T, char>) {
+            if (at.count[index] > 0)
+                std::memcpy(room, from, at.count[index]);
+        } else {
+            for (std::size_t i = 0; i < at.count[index]; ++i)
+                room[i] = rebased<index>(from[i], at);
+        }
+    });
 }
 
-void PlaylistBuilder::clearPart() {
-    PlaylistRows& r = *rows_;
-    r.rows_.clear();
-    r.cells_.clear();
-    r.cellText_.clear();
-    r.tracks_.rows_.clear();
-    r.tracks_.starts_.resize(1);
-    r.tracks_.pool_.clear();
+void PlaylistBuilder::clear() {
+    forEachPool(*rows_, [](auto& v, auto) { v.clear(); });
+    rows_->tracks_.starts_.push_back(0);
     cellsBeforeFirstRow_ = 0;
     holdsLastRow_ = false;
     lengths_.clear();
     caption_.reset();
     visibleRow_ = -1;
+}
+
+void PlaylistLoader::start(TextEncoding encoding, std::int64_t) {
+    whole_.emplace(encoding);
+}
+
+std::unique_ptr<LinePart> PlaylistLoader::newPart() {
+    return std::make_unique<PlaylistBuilder>(whole_->encoding(), PlaylistBuilder::Role::Part);
+}
+
+// Parts come from newPart(), so they are builders.
+bool PlaylistLoader::hasRoomFor(const LinePart& part) const {
+    return whole_->hasRoomFor(static_cast<const PlaylistBuilder&>(part));
+}
+
+void PlaylistLoader::makeRoomFor(const LinePart& part, double factor) {
+    whole_->makeRoomFor(static_cast<const PlaylistBuilder&>(part), factor);
+}
+
+std::function<void()> PlaylistLoader::place(LinePart& part) {
+    const auto& builder = static_cast<const PlaylistBuilder&>(part);
+    return [&builder, at = whole_->place(builder)] { PlaylistBuilder::fill(builder, at); };
 }
 
 }  // namespace korvelin

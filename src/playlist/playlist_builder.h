@@ -7,16 +7,19 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace korvelin {
 
 // Classifies lines, one at a time, into the rows, texts and statistics of a
 // loaded playlist. Lines in Windows-1251 are classified as they are; only the
-// texts that are kept are turned into UTF-8.
-class PlaylistBuilder {
+// texts that are kept are turned into UTF-8. As a part it takes the lines of
+// one chunk, to be stitched into the builder of the whole by place and fill.
+class PlaylistBuilder : public LinePart {
   public:
     // A part builds a piece of the file on its own, to be appended to the
     // builder of everything before it: it keeps the lengths that come before
@@ -24,54 +27,38 @@ class PlaylistBuilder {
     enum class Role { Whole, Part };
     explicit PlaylistBuilder(TextEncoding encoding, Role role = Role::Whole);
     TextEncoding encoding() const { return encoding_; }
-    void addLine(const char* begin, const char* end) {
+    void addLine(const char* begin, const char* end, LineEnd) override {
         if (encoding_ == TextEncoding::Utf8)
             addLineAs<char>(begin, end);
         else
             addLineAs<unsigned char>(begin, end);
     }
+    // Empties a part for the next chunk, keeping the room of its storage.
+    void clear() override;
     // Makes room for what is there so far times factor, so that a large load
     // grows its storage once instead of by doubling.
     void reserveScaled(double factor);
     LoadedPlaylist finish();
 
-    // Where place() put a part in this builder's storage, for fill().
+    // Where place() put a part in this builder's storage, pool by pool.
     struct Placement {
+        std::array<std::size_t, RowPools::kCount> from{};   // the part's first element that goes
+        std::array<std::size_t, RowPools::kCount> at{};     // where it goes here
+        std::array<std::size_t, RowPools::kCount> count{};  // how many go
+        std::array<void*, RowPools::kCount> room{};         // the room made for them
         Row* heldRow = nullptr;  // the row held back by the placement before, now final
         Row heldValue;
-        Row* rows = nullptr;  // all of the part's rows but its last, which is held back
-        std::size_t rowCount = 0;
-        std::uint32_t cellShift = 0;
-        std::int32_t trackShift = 0;
-        TextRef* cells = nullptr;
-        std::size_t firstCell = 0;  // the part's cells from here on, all of its text from
-        std::uint32_t firstText = 0;
-        std::uint32_t textShift = 0;
-        char* cellText = nullptr;
-        std::uint32_t* trackRows = nullptr;
-        std::uint32_t rowShift = 0;
-        std::uint32_t* starts = nullptr;
-        std::uint32_t poolShift = 0;
-        char* pool = nullptr;
     };
-
-    // Adds what a part built, as if its lines had come here one by one, in
-    // steps, so that parts can be filled in on other threads and this thread
-    // touches none of the storage: place() sizes the storage for
-    // the part and counts its statistics; the part's last row, to which later
-    // lines may still count cells, is held back here until the next placement
-    // hands it on to its fill(), or flushHeldRow() writes it. fill() copies the
-    // part into the room made, touching nothing but the part and that room.
-    // While fills are running, place() may be called only for a part that
-    // hasRoomFor(), since making room moves the storage.
+    // The steps of stitching a part in (see line_reading.h): place() makes the
+    // room and counts the statistics, fill() copies the part into that room,
+    // touching nothing else. The part's last row, to which later lines may
+    // still count cells, is held back until the next placement with rows hands
+    // it to its fill(), or finish() or makeRoomFor() writes it.
     bool hasRoomFor(const PlaylistBuilder& part) const;
     // Makes room for the part and what is there times factor more.
     void makeRoomFor(const PlaylistBuilder& part, double factor);
     Placement place(const PlaylistBuilder& part);
     static void fill(const PlaylistBuilder& part, const Placement& at);
-    void flushHeldRow();
-    // Empties a part for the next piece, keeping the room of its storage.
-    void clearPart();
 
   private:
     // Unit: char for UTF-8, unsigned char for Windows-1251.
@@ -81,6 +68,7 @@ class PlaylistBuilder {
     void addCell(const char* begin, const char* end);
     template <typename Pool>
     void storeText(Pool& pool, const char* begin, const char* end);
+    void flushHeldRow();
 
     TextEncoding encoding_;
     bool part_;
@@ -92,6 +80,30 @@ class PlaylistBuilder {
     LengthStatistics lengths_;
     std::optional<QString> caption_;
     std::int64_t visibleRow_ = -1;
+};
+
+// The list's consumer of the lines: a whole builder for each reading, and
+// builders as parts for the chunked road.
+class PlaylistLoader : public LineConsumer {
+  public:
+    void start(TextEncoding encoding, std::int64_t expectedBytes) override;
+    void addLine(const char* begin, const char* end, LineEnd lineEnd) override {
+        whole_->addLine(begin, end, lineEnd);
+    }
+    void expectMore(double factor) override { whole_->reserveScaled(factor); }
+    void finish() override { result_ = whole_->finish(); }
+
+    std::unique_ptr<LinePart> newPart() override;
+    bool hasRoomFor(const LinePart& part) const override;
+    void makeRoomFor(const LinePart& part, double factor) override;
+    std::function<void()> place(LinePart& part) override;
+
+    // The playlist of the reading that finished.
+    LoadedPlaylist take() { return std::move(result_); }
+
+  private:
+    std::optional<PlaylistBuilder> whole_;
+    LoadedPlaylist result_;
 };
 
 }  // namespace korvelin

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace korvelin {
@@ -54,12 +55,13 @@ class TrackNames {
     QByteArrayView pool() const {
         return QByteArrayView(pool_.data(), static_cast<qsizetype>(pool_.size()));
     }
-    const std::vector<std::uint32_t>& starts() const { return starts_; }
+    const FillVector<std::uint32_t>& starts() const { return starts_; }
 
   private:
     friend class PlaylistBuilder;
+    friend struct RowPools;
     FillVector<char> pool_;
-    std::vector<std::uint32_t> starts_{0};
+    FillVector<std::uint32_t> starts_{0};
     FillVector<std::uint32_t> rows_;
 };
 
@@ -87,11 +89,24 @@ class PlaylistRows {
 
   private:
     friend class PlaylistBuilder;
+    friend struct RowPools;
     QString cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     FillVector<Row> rows_;
     FillVector<TextRef> cells_;
     FillVector<char> cellText_;
     TrackNames tracks_;
+};
+
+// Every pool of the rows' storage, in one list, as references in a tuple: what
+// sizes, grows, copies or empties the storage goes through it, so that a pool
+// is added here alone (and, if it holds indices, rebased in the builder).
+struct RowPools {
+    enum Pool { kRows, kCells, kCellText, kTrackRows, kTitleStarts, kTitles, kCount };
+    template <typename Rows>
+    static auto of(Rows& r) {
+        return std::tie(r.rows_, r.cells_, r.cellText_, r.tracks_.rows_, r.tracks_.starts_,
+                        r.tracks_.pool_);
+    }
 };
 
 }  // namespace korvelin

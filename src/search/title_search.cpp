@@ -14,7 +14,7 @@ std::int32_t findTitle(const TrackNames& names, std::int32_t first, std::int32_t
     if (first > last)
         return 0;
 
-    const std::vector<std::uint32_t>& starts = names.starts();
+    const auto& starts = names.starts();
     const auto titleStart = [&](std::int32_t track) {
         return starts[static_cast<std::size_t>(track - 1)];
     };

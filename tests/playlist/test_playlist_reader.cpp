@@ -1,5 +1,7 @@
 // Tests src/playlist/playlist_reader: line ends, encodings, whole reads against the reference.
 
+#include "playlist/chunked_read.h"
+#include "playlist/playlist_builder.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_reader.h"
 #include "playlist_samples.h"
@@ -77,23 +79,34 @@ void TestPlaylistReader::piecesGiveTheSameLoad_data() {
                                   << int(TextEncoding::Windows1251);
 }
 
+namespace {
+
+// The list's load of bytes fed to the cutter in pieces of a given size.
+LoadedPlaylist loadInPieces(QByteArrayView bytes, TextEncoding encoding, qsizetype piece) {
+    PlaylistLoader loader;
+    loader.start(encoding, bytes.size());
+    LineCutter cutter(encoding, loader);
+    for (qsizetype i = 0; i < bytes.size(); i += piece) {
+        if (!cutter.feed(bytes.sliced(i, qMin<qsizetype>(piece, bytes.size() - i))))
+            return {};
+    }
+    if (!cutter.finish())
+        return {};
+    loader.finish();
+    return loader.take();
+}
+
+}  // namespace
+
 void TestPlaylistReader::piecesGiveTheSameLoad() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, encoding);
     const auto enc = static_cast<TextEncoding>(encoding);
-    PlaylistReader whole(enc);
-    QVERIFY(whole.feed(bytes));
-    QVERIFY(whole.finish());
-    const QStringList expected = dumpRows(whole.take());
+    const QStringList expected = dumpRows(loadInPieces(bytes, enc, bytes.size()));
+    QVERIFY(!expected.isEmpty());
     // Pieces split lines, CR LF pairs and multi-byte characters.
-    for (int piece = 1; piece <= 7; ++piece) {
-        PlaylistReader reader(enc);
-        for (qsizetype i = 0; i < bytes.size(); i += piece)
-            QVERIFY(reader.feed(
-                QByteArrayView(bytes).sliced(i, qMin<qsizetype>(piece, bytes.size() - i))));
-        QVERIFY(reader.finish());
-        QCOMPARE(dumpRows(reader.take()), expected);
-    }
+    for (int piece = 1; piece <= 7; ++piece)
+        QCOMPARE(dumpRows(loadInPieces(bytes, enc, piece)), expected);
 }
 
 void TestPlaylistReader::readerMatchesLineByLineReference() {

@@ -4,7 +4,7 @@
 // the plain reference reader.
 
 #include "playlist/loaded_playlist.h"
-#include "playlist/parallel_read.h"
+#include "playlist/line_reading.h"
 #include "playlist/playlist_file.h"
 #include "reference_playlist.h"
 

@@ -1,6 +1,6 @@
-// Tests src/playlist/parallel_read: reads in chunks on several threads, against the reference.
+// Tests src/playlist/chunked_read: reads in chunks on several threads, against the reference.
 
-#include "playlist/parallel_read.h"
+#include "playlist/line_reading.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_reader.h"
 #include "playlist_samples.h"
@@ -13,7 +13,7 @@
 using namespace korvelin;
 using namespace korvelin::testing;
 
-class TestParallelRead : public QObject {
+class TestChunkedRead : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void chunksMatchReference_data();
@@ -22,7 +22,7 @@ class TestParallelRead : public QObject {
     void sizesAroundTheThreadingThreshold();
 };
 
-void TestParallelRead::chunksMatchReference_data() {
+void TestChunkedRead::chunksMatchReference_data() {
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray crlf = QByteArray(kWinamp).replace("\n", "\r\n");
     QTest::newRow("CR LF pairs") << crlf;
@@ -49,7 +49,7 @@ void TestParallelRead::chunksMatchReference_data() {
     QTest::newRow("no line end at all") << utf8("Title1=one long line without an end");
 }
 
-void TestParallelRead::chunksMatchReference() {
+void TestChunkedRead::chunksMatchReference() {
     QFETCH(QByteArray, bytes);
     const ReferenceLoad reference = referenceLoad(bytes);
     const TemporaryPlaylist file(bytes);
@@ -73,7 +73,7 @@ void TestParallelRead::chunksMatchReference() {
     }
 }
 
-void TestParallelRead::sizesAroundTheThreadingThreshold_data() {
+void TestChunkedRead::sizesAroundTheThreadingThreshold_data() {
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<bool>("windows1251");
     QTest::newRow("just below") << qsizetype(kParallelMinBytes - 1) << false;
@@ -81,7 +81,7 @@ void TestParallelRead::sizesAroundTheThreadingThreshold_data() {
     QTest::newRow("just above, Windows-1251") << qsizetype(kParallelMinBytes + 1) << true;
 }
 
-void TestParallelRead::sizesAroundTheThreadingThreshold() {
+void TestChunkedRead::sizesAroundTheThreadingThreshold() {
     // Files as the window reads them, with the reader's own choice of threads.
     QFETCH(qsizetype, size);
     QFETCH(bool, windows1251);
@@ -103,5 +103,5 @@ void TestParallelRead::sizesAroundTheThreadingThreshold() {
     compareFileWithReference(file.path(), referenceLoad(bytes));
 }
 
-QTEST_GUILESS_MAIN(TestParallelRead)
-#include "test_parallel_read.moc"
+QTEST_GUILESS_MAIN(TestChunkedRead)
+#include "test_chunked_read.moc"
