@@ -2,6 +2,7 @@
 
 #include "about_window.h"
 #include "design.h"
+#include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
 #include "search/find_commands.h"
@@ -267,6 +268,8 @@ void MainWindow::createActions() {
     exit_item->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     about = action("about", QStringLiteral("О программе"), QKeySequence(Qt::Key_F1));
+    show_lengths = action("show_lengths", QStringLiteral("Длительности треков..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_D));
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
@@ -278,6 +281,7 @@ void MainWindow::createActions() {
     connect(Find_next, &QAction::triggered, this, &MainWindow::findNext);
     connect(exit_item, &QAction::triggered, this, &QWidget::close);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(show_lengths, &QAction::triggered, this, &MainWindow::showLengths);
     connect(copy_row, &QAction::triggered, list, &toolkit::QtListView::copySelectedRow);
 }
 
@@ -289,6 +293,10 @@ void MainWindow::createMenus() {
     file->addAction(Find_next);
     file->addSeparator()->setObjectName(QStringLiteral("a1"));
     file->addAction(exit_item);
+    // Every item of "Сервис" works on the loaded playlist.
+    service_menu_ = menuBar()->addMenu(QStringLiteral("Сервис"));
+    service_menu_->setObjectName(QStringLiteral("service"));
+    service_menu_->addAction(show_lengths);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
     help->addAction(about);
@@ -297,6 +305,8 @@ void MainWindow::createMenus() {
 void MainWindow::startUp() {
     findByNameEntry_->setEnabled(false);
     findNextEntry_->setEnabled(false);
+    for (QAction* item : service_menu_->actions())
+        item->setEnabled(false);
     state_.loaded = false;
     cd1->setInitDir(firstDialogFolder(toolkit_.appPath(), installedProgramFolder()));
     cd1->setFilter(QStringLiteral("*.pls|*.PLS"));
@@ -349,6 +359,7 @@ void MainWindow::load(const QString& path) {
     if (state_.loaded)
         list->listItemsClear();
     toolkit_.yield();
+    loadedPath_ = path;
     apply(*result.playlist);
 }
 
@@ -369,6 +380,11 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
         line->setAccessibleName(line->text().simplified());
     state_.loaded = true;
     findByNameEntry_->setEnabled(true);
+    for (QAction* item : service_menu_->actions())
+        item->setEnabled(true);
+    loadedRows_ = playlist.rows;
+    if (lengthsWindow_)
+        lengthsWindow_->setPlaylist(loadedRows_, loadedPath_);
 }
 
 // Before the first completed load both reports do nothing at all.
@@ -406,6 +422,28 @@ void MainWindow::showAbout() {
     aboutWindow_->show();
     aboutWindow_->raise();
     aboutWindow_->activateWindow();
+}
+
+void MainWindow::showLengths() {
+    if (!state_.loaded)
+        return;
+    if (!lengthsWindow_) {
+        lengthsWindow_ = new LengthsWindow(toolkit_, this);
+        lengthsWindow_->setPlaylist(loadedRows_, loadedPath_);
+        connect(lengthsWindow_, &LengthsWindow::trackChosen, this, &MainWindow::selectTrack);
+    }
+    lengthsWindow_->show();
+    lengthsWindow_->raise();
+    lengthsWindow_->activateWindow();
+}
+
+void MainWindow::selectTrack(std::int32_t track) {
+    if (!loadedRows_ || track < 1 || track > loadedRows_->tracks().count())
+        return;
+    const QModelIndex index =
+        list->model()->index(static_cast<int>(loadedRows_->tracks().row(track)), 0);
+    list->setCurrentIndex(index);
+    list->scrollTo(index);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -14,6 +14,7 @@
 class QAction;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace korvelin::toolkit {
@@ -23,6 +24,7 @@ class QtListView;
 namespace korvelin::ui {
 
 class AboutWindow;
+class LengthsWindow;
 class LogoPicture;
 
 // The bin folder of the prefix the program was configured to be installed in.
@@ -58,6 +60,9 @@ class MainWindow : public QMainWindow {
     void findByName();
     void findNext();
     void showAbout();
+    void showLengths();
+    // Selects a track's row in the list and scrolls to it.
+    void selectTrack(std::int32_t track);
 
   protected:
     // A playlist dropped from outside is loaded as if the dialog had chosen it.
@@ -99,10 +104,16 @@ class MainWindow : public QMainWindow {
     QAction* exit_item = nullptr;  // the menu item exit
     QAction* about = nullptr;
     QAction* copy_row = nullptr;  // beyond the design: not in the menu
+    QMenu* service_menu_ = nullptr;
+    QAction* show_lengths = nullptr;
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
     // The one About window while it is open; it deletes itself on close.
     QPointer<AboutWindow> aboutWindow_;
+    // What the last completed load showed, for the windows of "Сервис".
+    std::shared_ptr<const PlaylistRows> loadedRows_;
+    QString loadedPath_;
+    QPointer<LengthsWindow> lengthsWindow_;
 };
 
 }  // namespace korvelin::ui
