@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace korvelin::entries {
@@ -20,6 +22,13 @@ struct Location {
 
 // playlistFolder: absolute.
 Location locate(const QString& written, const QString& playlistFolder);
+
+// The same on UTF-8 bytes, as the check takes them: the kind, and for a local
+// path its bytes in path (which may hold any byte a file name can, percent
+// escapes decoded) and whether it was written relative. path is left alone for
+// the other kinds.
+LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, QByteArray& path,
+                        bool& relative);
 
 // A path with "." and ".." steps and repeated '/' removed, lexically; ".."
 // above the root stays at the root, as the kernel takes it.

@@ -1,19 +1,349 @@
 #include "playlist_check.h"
 
+#include "location.h"
+
+#include <sys/stat.h>
+#include <QFile>
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 namespace korvelin::entries {
 
+namespace {
+
+// What the check learnt of one entry's file.
+enum class FileState : std::uint8_t { NoPath, Present, Missing, Folder, Address, OtherSystem };
+
+struct Located {
+    std::uint64_t hash = 0;  // of the cleaned path or the address
+    TextRef path;            // a local path, cleaned
+    FileState state = FileState::NoPath;
+};
+
+// Entries go to workers in blocks of this many.
+constexpr std::size_t kBlock = 4096;
+// How often, in entries, the steps on one thread look at the cancel flag.
+constexpr std::size_t kCancelPoll = 1 << 16;
+// Addresses and local paths never equal each other.
+constexpr std::uint64_t kAddressSalt = 0x5bd1e9955bd1e995ULL;
+
+// Asks the file system only whether something is at the path, and what.
+FileState stateAt(const QByteArray& path) {
+    // A file name cannot hold a NUL, and stat would see a shorter path.
+    if (path.contains('\0'))
+        return FileState::Missing;
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return FileState::Missing;  // ENAMETOOLONG, ENOTDIR, EACCES... nothing a player can use
+    // A device or a pipe is something at the path, as a player would find it.
+    return S_ISDIR(info.st_mode) ? FileState::Folder : FileState::Present;
+}
+
+std::uint64_t hashOf(QByteArrayView bytes) {
+    return qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
+}
+
+bool cancelled(const CheckOptions& options) {
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+// Locates and stats every entry's file on worker threads, each block of
+// entries into a pool of its own.
+class Locator {
+  public:
+    Locator(const PlaylistEntries& entries, const QString& folder, const CheckOptions& options)
+        : entries_(entries),
+          folder_(QFile::encodeName(folder)),
+          options_(options),
+          located_(entries.entries.size()),
+          pools_((entries.entries.size() + kBlock - 1) / kBlock) {}
+
+    // False when cancelled.
+    bool run() {
+        const std::size_t blocks = pools_.size();
+        int threads = options_.threads > 0 ? options_.threads
+                                           : static_cast<int>(std::thread::hardware_concurrency());
+        threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
+                                                           std::max<std::size_t>(blocks, 1)));
+        std::vector<std::thread> workers;
+        workers.reserve(static_cast<std::size_t>(threads - 1));
+        try {
+            for (int i = 1; i < threads; ++i)
+                workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked: the others and this one do it all.
+        }
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return !stop_.load();
+    }
+
+    std::vector<Located>& located() { return located_; }
+    std::vector<TextPool>& pools() { return pools_; }
+
+  private:
+    void work() {
+        QByteArray path;
+        try {
+            for (;;) {
+                const std::size_t block = nextBlock_.fetch_add(1);
+                if (block >= pools_.size() || stop_.load(std::memory_order_relaxed))
+                    return;
+                if (cancelled(options_)) {
+                    stop_ = true;
+                    return;
+                }
+                const std::size_t end = std::min(located_.size(), (block + 1) * kBlock);
+                for (std::size_t i = block * kBlock; i < end; ++i)
+                    locate(i, pools_[block], path);
+                report(end - block * kBlock);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            stop_ = true;
+        }
+    }
+
+    void locate(std::size_t i, TextPool& pool, QByteArray& path) {
+        const EntryValue& file = entries_.entries[i].file;
+        Located& out = located_[i];
+        if (!file.present() || file.text.size == 0)
+            return;
+        const QByteArrayView written = entries_.utf8(file);
+        bool relative = false;
+        switch (locateUtf8(written, folder_, path, relative)) {
+            case LocationKind::Local:
+                out.path = pool.add(QByteArrayView(path));
+                out.hash = hashOf(path);
+                out.state = stateAt(path);
+                break;
+            case LocationKind::Address:
+                out.hash = hashOf(written) ^ kAddressSalt;
+                out.state = FileState::Address;
+                break;
+            case LocationKind::OtherSystem:
+                out.state = FileState::OtherSystem;
+                break;
+        }
+    }
+
+    void report(std::size_t count) {
+        const std::int64_t done =
+            done_.fetch_add(static_cast<std::int64_t>(count)) + static_cast<std::int64_t>(count);
+        if (!options_.progress)
+            return;
+        // One report at a time; a worker that finds another reporting goes on.
+        std::unique_lock<std::mutex> lock(progressMutex_, std::try_to_lock);
+        if (!lock.owns_lock() || done <= reported_)
+            return;
+        reported_ = done;
+        options_.progress(done, static_cast<std::int64_t>(located_.size()));
+    }
+
+    const PlaylistEntries& entries_;
+    const QByteArray folder_;
+    const CheckOptions& options_;
+    std::vector<Located> located_;
+    std::vector<TextPool> pools_;
+    std::atomic<std::size_t> nextBlock_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> done_{0};
+    std::mutex mutex_;
+    std::exception_ptr failure_;
+    std::mutex progressMutex_;
+    std::int64_t reported_ = 0;
+};
+
+// The first entry with each cleaned path or address: open addressing over the
+// entries' places, compared by hash and then by bytes.
+class FirstSeen {
+  public:
+    FirstSeen(const std::vector<Located>& located, const TextPool& paths,
+              const PlaylistEntries& entries)
+        : located_(located), paths_(paths), entries_(entries) {
+        std::size_t size = 64;
+        while (size < 2 * located.size())
+            size *= 2;
+        slots_.assign(size, kEmpty);
+    }
+
+    // The place of the first entry like the one at place, which is recorded
+    // when it is the first.
+    std::uint32_t firstLike(std::uint32_t place) {
+        const std::size_t mask = slots_.size() - 1;
+        for (auto i = static_cast<std::size_t>(located_[place].hash) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == kEmpty) {
+                slots_[i] = place;
+                return place;
+            }
+            if (same(slots_[i], place))
+                return slots_[i];
+        }
+    }
+
+  private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
+
+    QByteArrayView key(std::uint32_t place) const {
+        const Located& l = located_[place];
+        return l.state == FileState::Address ? entries_.utf8(entries_.entries[place].file)
+                                             : paths_.utf8(l.path);
+    }
+    bool same(std::uint32_t a, std::uint32_t b) const {
+        const Located& la = located_[a];
+        const Located& lb = located_[b];
+        return la.hash == lb.hash &&
+               (la.state == FileState::Address) == (lb.state == FileState::Address) &&
+               key(a) == key(b);
+    }
+
+    const std::vector<Located>& located_;
+    const TextPool& paths_;
+    const PlaylistEntries& entries_;
+    std::vector<std::uint32_t> slots_;
+};
+
+bool lineOrder(const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+}
+
+LineEnds lineEndsOf(const PlaylistEntries& entries) {
+    const int kinds = (entries.lfEnds > 0) + (entries.crlfEnds > 0) + (entries.crEnds > 0);
+    if (kinds == 0)
+        return LineEnds::None;
+    if (kinds > 1)
+        return LineEnds::Mixed;
+    return entries.lfEnds > 0 ? LineEnds::Lf
+                              : (entries.crlfEnds > 0 ? LineEnds::CrLf : LineEnds::Cr);
+}
+
+// The check's own findings, in entry order, and the counts; false when cancelled.
+bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
+           const CheckOptions& options, CheckResult& result, std::vector<Finding>& findings) {
+    FirstSeen firstSeen(located, result.texts, entries);
+    for (std::size_t i = 0; i < located.size(); ++i) {
+        if (i % kCancelPoll == 0 && cancelled(options))
+            return false;
+        const Entry& entry = entries.entries[i];
+        const Located& l = located[i];
+        const std::int64_t line = entry.file.line;
+        switch (l.state) {
+            case FileState::NoPath:
+                continue;
+            case FileState::OtherSystem:
+                ++result.otherSystem;
+                findings.push_back({line, entry.number, FindingKind::OtherSystemPath,
+                                    result.texts.add(entries.utf8(entry.file))});
+                continue;
+            case FileState::Address:
+                ++result.addresses;
+                break;
+            case FileState::Present:
+                ++result.filesPresent;
+                break;
+            case FileState::Missing:
+            case FileState::Folder:
+                ++result.filesMissing;
+                findings.push_back({line, entry.number,
+                                    l.state == FileState::Folder ? FindingKind::FolderNotFile
+                                                                 : FindingKind::FileNotFound,
+                                    l.path});
+                break;
+        }
+        const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i));
+        if (first != i) {
+            ++result.repeats;
+            findings.push_back(
+                {line, entry.number, FindingKind::RepeatedEntry,
+                 result.texts.add(
+                     QStringLiteral("как запись %1").arg(entries.entries[first].number))});
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 QStringList summaryLines(const CheckResult& result) {
-    (void)result;
-    return {};
+    QString ends;
+    switch (result.lineEnds) {
+        case LineEnds::None:
+            ends = QStringLiteral("нет");
+            break;
+        case LineEnds::Lf:
+            ends = QStringLiteral("LF");
+            break;
+        case LineEnds::CrLf:
+            ends = QStringLiteral("CR LF");
+            break;
+        case LineEnds::Cr:
+            ends = QStringLiteral("CR");
+            break;
+        case LineEnds::Mixed:
+            ends = QStringLiteral("смешанные");
+            break;
+    }
+    return {
+        QStringLiteral("Записей: %1").arg(result.entries),
+        QStringLiteral("Файлов на месте: %1").arg(result.filesPresent),
+        QStringLiteral("Файлов нет: %1").arg(result.filesMissing),
+        QStringLiteral("Потоков и адресов: %1").arg(result.addresses),
+        QStringLiteral("Путей другой системы: %1").arg(result.otherSystem),
+        QStringLiteral("Повторов: %1").arg(result.repeats),
+        result.encoding == TextEncoding::Utf8 ? QStringLiteral("Кодировка: UTF-8")
+                                              : QStringLiteral("Кодировка: Windows-1251"),
+        QStringLiteral("Концы строк: %1").arg(ends),
+    };
 }
 
 std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
                                          const CheckOptions& options) {
-    (void)entries;
-    (void)playlistFolder;
-    (void)options;
-    return CheckResult{};
+    CheckResult result;
+    result.entries = static_cast<std::int64_t>(entries.entries.size());
+    result.encoding = entries.encoding;
+    result.lineEnds = lineEndsOf(entries);
+
+    Locator locator(entries, playlistFolder, options);
+    if (!locator.run())
+        return std::nullopt;
+    // One pool for the result: the cleaned paths first, so that the findings of
+    // missing files point at them instead of holding copies.
+    std::vector<Located>& located = locator.located();
+    for (std::size_t block = 0; block < locator.pools().size(); ++block) {
+        TextPool& pool = locator.pools()[block];
+        const std::uint32_t base = result.texts.append(pool);
+        pool = TextPool();
+        const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i)
+            located[i].path.begin += base;
+    }
+
+    std::vector<Finding> own;
+    if (!judge(entries, located, options, result, own))
+        return std::nullopt;
+    located = {};
+    if (!std::is_sorted(own.begin(), own.end(), lineOrder))
+        std::stable_sort(own.begin(), own.end(), lineOrder);
+
+    std::vector<Finding> read = entries.findings;
+    for (Finding& finding : read)
+        finding.detail = result.texts.add(entries.texts.utf8(finding.detail));
+    result.findings.reserve(own.size() + read.size());
+    std::merge(read.begin(), read.end(), own.begin(), own.end(),
+               std::back_inserter(result.findings), lineOrder);
+    if (options.progress)
+        options.progress(result.entries, result.entries);
+    return result;
 }
 
 }  // namespace korvelin::entries

@@ -50,8 +50,8 @@ struct CheckOptions {
     CheckProgress progress;
 };
 
-// Checks entries read from a playlist in playlistFolder (absolute). None when
-// cancelled.
+// Checks entries read from a playlist in playlistFolder (absolute), on worker
+// threads. None when cancelled; std::bad_alloc when memory runs out.
 std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
                                          const CheckOptions& options = {});

@@ -1,21 +1,427 @@
 #include "playlist_entries.h"
 
+#include "playlist/playlist_data.h"
+#include "playlist/playlist_file.h"
+
+#include <sys/stat.h>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 namespace korvelin::entries {
 
-PlaylistEntries readEntries(QByteArrayView bytes) {
-    (void)bytes;
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether [b, e) is word in any letter case; word is in the format's case.
+bool sameIgnoringCase(const char* b, const char* e, std::string_view word) {
+    if (static_cast<std::size_t>(e - b) != word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (asciiLower(b[i]) != asciiLower(word[i]))
+            return false;
+    }
+    return true;
+}
+
+std::pair<const char*, const char*> trimmed(const char* b, const char* e) {
+    while (b != e && isBlank(*b))
+        ++b;
+    while (e != b && isBlank(e[-1]))
+        --e;
+    return {b, e};
+}
+
+enum class KeyKind { None, File, Title, Length, NumberOfEntries, Version, PlaylistName };
+
+struct Key {
+    KeyKind kind = KeyKind::None;
+    std::int64_t number = 0;
+    bool otherCase = false;
+};
+
+// More digits than this are no number this reading takes.
+constexpr int kMaxNumberDigits = 18;
+
+// The value of [b, e) when it is digits only, none otherwise.
+std::optional<std::int64_t> digitsValue(const char* b, const char* e) {
+    if (b == e || !std::all_of(b, e, isDigit))
+        return std::nullopt;
+    while (b != e && *b == '0')
+        ++b;
+    if (e - b > kMaxNumberDigits)
+        return std::nullopt;
+    std::int64_t n = 0;
+    for (; b != e; ++b)
+        n = n * 10 + (*b - '0');
+    return n;
+}
+
+// The key of the format that [b, e) is, in any letter case.
+Key keyOf(const char* b, const char* e) {
+    struct Known {
+        std::string_view name;
+        KeyKind kind;
+        bool numbered;
+    };
+    static constexpr Known kKnown[] = {
+        {"File", KeyKind::File, true},        {"Title", KeyKind::Title, true},
+        {"Length", KeyKind::Length, true},    {"NumberOfEntries", KeyKind::NumberOfEntries, false},
+        {"Version", KeyKind::Version, false}, {"PlaylistName", KeyKind::PlaylistName, false},
+    };
+    for (const Known& known : kKnown) {
+        const std::size_t n = known.name.size();
+        if (static_cast<std::size_t>(e - b) < n || !sameIgnoringCase(b, b + n, known.name))
+            continue;
+        Key key{known.kind, 0, std::memcmp(b, known.name.data(), n) != 0};
+        if (known.numbered) {
+            // Entries are numbered from 1; the digits may start with zeros.
+            key.number = digitsValue(b + n, e).value_or(0);
+            if (key.number == 0)
+                return {};
+        } else if (b + n != e) {
+            return {};
+        }
+        return key;
+    }
     return {};
+}
+
+// A length as players read it: -1 (a stream), or digits with at most one point.
+bool isPlainNumber(const char* b, const char* e) {
+    std::tie(b, e) = trimmed(b, e);
+    if (std::string_view(b, static_cast<std::size_t>(e - b)) == "-1")
+        return true;
+    bool digit = false;
+    bool point = false;
+    for (; b != e; ++b) {
+        if (isDigit(*b))
+            digit = true;
+        else if (*b == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+// Where the first kMaxLineDetail characters of a line end.
+const char* cutForDetail(const char* b, const char* e, TextEncoding encoding) {
+    if (encoding == TextEncoding::Windows1251)
+        return b + std::min<std::ptrdiff_t>(e - b, kMaxLineDetail);
+    int count = 0;
+    for (const char* p = b; p != e; ++p) {
+        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80 && count++ == kMaxLineDetail)
+            return p;
+    }
+    return e;
+}
+
+// Entry numbers to their place in the list of entries, which is in the order
+// first seen: open addressing, no node per entry.
+class NumberIndex {
+  public:
+    // The place of number, or none.
+    std::uint32_t* find(std::int64_t number) {
+        if (slots_.empty())
+            return nullptr;
+        for (std::size_t i = slotOf(number);; i = (i + 1) & mask()) {
+            if (slots_[i].number == number)
+                return &slots_[i].place;
+            if (slots_[i].number == 0)
+                return nullptr;
+        }
+    }
+    void insert(std::int64_t number, std::uint32_t place) {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        ++count_;
+        put(number, place);
+    }
+    void clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+
+  private:
+    struct Slot {
+        std::int64_t number = 0;  // 0: empty; entry numbers start at 1
+        std::uint32_t place = 0;
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    std::size_t slotOf(std::int64_t number) const {
+        return static_cast<std::size_t>(
+                   (static_cast<std::uint64_t>(number) * 0x9E3779B97F4A7C15ULL) >> 32) &
+               mask();
+    }
+    void put(std::int64_t number, std::uint32_t place) {
+        std::size_t i = slotOf(number);
+        while (slots_[i].number != 0)
+            i = (i + 1) & mask();
+        slots_[i] = {number, place};
+    }
+    void grow() {
+        std::vector<Slot> old =
+            std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+        for (const Slot& slot : old) {
+            if (slot.number != 0)
+                put(slot.number, slot.place);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+struct ReadingCancelled {};
+
+// How often, in lines, the reading looks at its cancel flag.
+constexpr std::int64_t kCancelPollLines = 1 << 16;
+
+class EntriesReader final : public LineConsumer {
+  public:
+    explicit EntriesReader(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+
+    void start(TextEncoding encoding, std::int64_t expectedBytes) override {
+        out_ = PlaylistEntries();
+        out_.encoding = encoding;
+        // The values are most of a file's bytes; Windows-1251 grows in UTF-8 as it goes.
+        out_.texts.reserve(
+            static_cast<qsizetype>(std::min<std::int64_t>(expectedBytes, kMaxPlaylistFileBytes)));
+        index_.clear();
+        last_ = 0;
+        headerSeen_ = false;
+    }
+
+    void addLine(const char* b, const char* e, LineEnd lineEnd) override {
+        const std::int64_t line = ++out_.lines;
+        if (cancel_ && line % kCancelPollLines == 0 && cancel_->load(std::memory_order_relaxed))
+            throw ReadingCancelled();
+        countEnd(lineEnd);
+        // A byte-order mark is no part of the header or the first key.
+        if (line == 1 && out_.encoding == TextEncoding::Utf8 && e - b >= 3 &&
+            std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
+            b += 3;
+        const auto [first, last] = trimmed(b, e);
+        if (first == last)
+            return;  // a blank line
+        if (*first == '[' && last[-1] == ']') {
+            headerSeen_ = headerSeen_ || sameIgnoringCase(first, last, "[playlist]");
+            return;
+        }
+        const char* equals = static_cast<const char*>(std::memchr(first, '=', last - first));
+        const char* keyEnd = equals ? trimmed(first, equals).second : nullptr;
+        const Key key = equals ? keyOf(first, keyEnd) : Key{};
+        if (key.kind == KeyKind::None) {
+            addFinding(line, 0, FindingKind::UnrecognisedLine,
+                       text(b, cutForDetail(b, e, out_.encoding)));
+            return;
+        }
+        if (first != b)
+            addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
+        if (key.otherCase)
+            addFinding(line, key.number, FindingKind::KeyInOtherCase, text(first, keyEnd));
+        take(key, line, first, keyEnd, equals + 1, e);
+    }
+
+    void finish() override {
+        if (!headerSeen_)
+            addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
+        std::sort(out_.entries.begin(), out_.entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.number < b.number; });
+        for (const Entry& entry : out_.entries)
+            checkWhole(entry);
+        checkCount();
+        std::stable_sort(out_.findings.begin(), out_.findings.end(),
+                         [](const Finding& a, const Finding& b) {
+                             return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+                         });
+        index_.clear();
+    }
+
+    PlaylistEntries take() { return std::move(out_); }
+
+  private:
+    void countEnd(LineEnd lineEnd) {
+        switch (lineEnd) {
+            case LineEnd::Lf:
+                ++out_.lfEnds;
+                break;
+            case LineEnd::CrLf:
+                ++out_.crlfEnds;
+                break;
+            case LineEnd::Cr:
+                ++out_.crEnds;
+                break;
+            case LineEnd::None:
+                break;
+        }
+    }
+
+    TextRef text(const char* b, const char* e) {
+        const QByteArrayView bytes(b, e - b);
+        return out_.encoding == TextEncoding::Utf8 ? out_.texts.add(bytes)
+                                                   : out_.texts.addWindows1251(bytes);
+    }
+
+    void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
+        out_.findings.push_back({line, entry, kind, detail});
+    }
+    void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind,
+                    const QString& detail) {
+        addFinding(line, entry, kind, out_.texts.add(detail));
+    }
+
+    Entry& entryNumbered(std::int64_t number) {
+        // Entries mostly come in runs of one number, or one after another.
+        if (last_ < out_.entries.size() && out_.entries[last_].number == number)
+            return out_.entries[last_];
+        if (const std::uint32_t* place = index_.find(number)) {
+            last_ = *place;
+        } else {
+            last_ = static_cast<std::uint32_t>(out_.entries.size());
+            index_.insert(number, last_);
+            out_.entries.push_back(Entry{number, {}, {}, {}});
+        }
+        return out_.entries[last_];
+    }
+
+    void take(const Key& key, std::int64_t line, const char* keyBegin, const char* keyEnd,
+              const char* valueBegin, const char* valueEnd) {
+        EntryValue* value = nullptr;
+        switch (key.kind) {
+            case KeyKind::File:
+                value = &entryNumbered(key.number).file;
+                break;
+            case KeyKind::Title:
+                value = &entryNumbered(key.number).title;
+                break;
+            case KeyKind::Length:
+                value = &entryNumbered(key.number).length;
+                break;
+            case KeyKind::NumberOfEntries:
+                value = &out_.numberOfEntries;
+                break;
+            case KeyKind::Version:
+                value = &out_.version;
+                break;
+            case KeyKind::PlaylistName:
+                value = &out_.playlistName;
+                break;
+            case KeyKind::None:
+                return;
+        }
+        // A later line of one kind is reported, and only the first is kept; its
+        // value is kept once, also as a finding's detail, so that the texts of a
+        // file never outgrow the pool.
+        TextRef written;
+        const bool repeated = value->present();
+        if (!repeated) {
+            *value = {text(valueBegin, valueEnd), line};
+            written = value->text;
+        } else if (key.number != 0) {
+            addFinding(line, key.number, FindingKind::RepeatedNumber, text(keyBegin, keyEnd));
+        }
+        if (key.kind == KeyKind::Length && !isPlainNumber(valueBegin, valueEnd))
+            addFinding(line, key.number, FindingKind::LengthNotNumber,
+                       repeated ? text(valueBegin, valueEnd) : written);
+    }
+
+    // What only the whole entry tells.
+    void checkWhole(const Entry& entry) {
+        if (entry.file.present() && entry.file.text.size == 0) {
+            addFinding(entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{});
+        } else if (entry.file.present()) {
+            if (!entry.title.present())
+                addFinding(entry.file.line, entry.number, FindingKind::NoTitle, TextRef{});
+        } else {
+            // At the entry's first line.
+            std::int64_t line = entry.title.line;
+            if (entry.length.present() && (line == 0 || entry.length.line < line))
+                line = entry.length.line;
+            addFinding(line, entry.number, FindingKind::NoFilePath, TextRef{});
+        }
+    }
+
+    void checkCount() {
+        if (!out_.numberOfEntries.present())
+            return;
+        const QByteArrayView written = out_.texts.utf8(out_.numberOfEntries.text);
+        const auto [b, e] = trimmed(written.data(), written.data() + written.size());
+        const auto found = static_cast<std::int64_t>(out_.entries.size());
+        if (digitsValue(b, e) == found)
+            return;
+        addFinding(out_.numberOfEntries.line, 0, FindingKind::EntryCountMismatch,
+                   QStringLiteral("указано %1, найдено %2")
+                       .arg(textFromUtf8(QByteArrayView(b, e - b)))
+                       .arg(found));
+    }
+
+    const std::atomic<bool>* cancel_;
+    PlaylistEntries out_;
+    NumberIndex index_;
+    std::uint32_t last_ = 0;
+    bool headerSeen_ = false;
+};
+
+}  // namespace
+
+PlaylistEntries readEntries(QByteArrayView bytes) {
+    MemorySource source(bytes);
+    EntriesReader reader(nullptr);
+    readLines(source, reader);
+    return reader.take();
 }
 
 std::optional<FileStamp> fileStamp(const QString& path) {
-    (void)path;
-    return std::nullopt;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                     info.st_mtim.tv_sec * kNs + info.st_mtim.tv_nsec,
+                     info.st_ctim.tv_sec * kNs + info.st_ctim.tv_nsec};
 }
 
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel) {
-    (void)path;
-    (void)cancel;
-    return {};
+    EntriesLoad load;
+    load.stamp = fileStamp(path).value_or(FileStamp{});
+    OpenedPlaylist file = openPlaylistSource(path);
+    if (!file.source) {
+        load.error = loadFailureText(path, file.reason);
+        return load;
+    }
+    EntriesReader reader(cancel);
+    try {
+        if (const int error = readLines(*file.source, reader); error != 0) {
+            load.error = loadFailureText(path, readErrorReason(error));
+            return load;
+        }
+    } catch (const ReadingCancelled&) {
+        return load;
+    } catch (const std::bad_alloc&) {
+        load.error =
+            loadFailureText(path, QStringLiteral("не хватает памяти, чтобы прочитать файл"));
+        return load;
+    }
+    load.entries = reader.take();
+    return load;
 }
 
 }  // namespace korvelin::entries

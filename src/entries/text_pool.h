@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playlist/playlist_data.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -20,10 +22,14 @@ class TextPool {
   public:
     TextRef add(QByteArrayView utf8);
     TextRef add(const QString& text);
+    // Windows-1251 bytes, kept as UTF-8.
+    TextRef addWindows1251(QByteArrayView bytes);
     QByteArrayView utf8(TextRef ref) const {
         return QByteArrayView(bytes_.constData() + ref.begin, ref.size);
     }
-    QString text(TextRef ref) const { return QString::fromUtf8(utf8(ref)); }
+    QString text(TextRef ref) const { return textFromUtf8(utf8(ref)); }
+    // Takes the texts of another pool; their references move by the offset returned.
+    std::uint32_t append(const TextPool& other);
     qsizetype byteSize() const { return bytes_.size(); }
     void reserve(qsizetype bytes) { bytes_.reserve(bytes); }
 

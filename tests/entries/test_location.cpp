@@ -1,0 +1,149 @@
+// Tests src/entries/location: where an entry's file is, and cleaned paths.
+
+#include "entries/location.h"
+
+#include <QTest>
+
+using namespace korvelin::entries;
+
+Q_DECLARE_METATYPE(korvelin::entries::LocationKind)
+
+class TestLocation : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void locate_data();
+    void locate();
+    void cleanedPath_data();
+    void cleanedPath();
+    void bytesKeptAsDecoded();
+    void longPaths();
+};
+
+void TestLocation::locate_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<LocationKind>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("relative");
+    const auto local = LocationKind::Local;
+    const auto address = LocationKind::Address;
+    const auto other = LocationKind::OtherSystem;
+    // The playlist's folder is /music/rock.
+    QTest::newRow("relative") << QStringLiteral("a.mp3") << local
+                              << QStringLiteral("/music/rock/a.mp3") << true;
+    QTest::newRow("backslashes") << QStringLiteral("sub\\Кино\\a.mp3") << local
+                                 << QStringLiteral("/music/rock/sub/Кино/a.mp3") << true;
+    QTest::newRow("up and here") << QStringLiteral("./x/../../pop/./a.mp3") << local
+                                 << QStringLiteral("/music/pop/a.mp3") << true;
+    QTest::newRow("above the root")
+        << QStringLiteral("../../../../a.mp3") << local << QStringLiteral("/a.mp3") << true;
+    QTest::newRow("repeated slashes")
+        << QStringLiteral("a//b///") << local << QStringLiteral("/music/rock/a/b") << true;
+    QTest::newRow("absolute") << QStringLiteral("/srv/./x/../a.mp3") << local
+                              << QStringLiteral("/srv/a.mp3") << false;
+    QTest::newRow("absolute with a backslash")
+        << QStringLiteral("\\srv\\a.mp3") << local << QStringLiteral("/srv/a.mp3") << false;
+    QTest::newRow("blanks kept") << QStringLiteral(" a.mp3 ") << local
+                                 << QStringLiteral("/music/rock/ a.mp3 ") << true;
+    QTest::newRow("drive-relative is a name")
+        << QStringLiteral("C:a.mp3") << local << QStringLiteral("/music/rock/C:a.mp3") << true;
+    QTest::newRow("one-letter scheme is a drive")
+        << QStringLiteral("x://y") << other << QStringLiteral("x://y") << false;
+    QTest::newRow("colon in a name") << QStringLiteral("live:1.mp3") << local
+                                     << QStringLiteral("/music/rock/live:1.mp3") << true;
+    QTest::newRow("scheme after a digit")
+        << QStringLiteral("1http://x") << local << QStringLiteral("/music/rock/1http:/x") << true;
+    QTest::newRow("empty") << QString() << local << QStringLiteral("/music/rock") << true;
+
+    QTest::newRow("file URL") << QStringLiteral("file:///home/u/a%20b%2B.mp3") << local
+                              << QStringLiteral("/home/u/a b+.mp3") << false;
+    QTest::newRow("file URL, Cyrillic escaped")
+        << QStringLiteral("file:///m/%D0%9A%D0%B8%D0%BD%D0%BE.mp3") << local
+        << QStringLiteral("/m/Кино.mp3") << false;
+    QTest::newRow("file URL, localhost, any case") << QStringLiteral("FILE://LocalHost/a/../b.mp3")
+                                                   << local << QStringLiteral("/b.mp3") << false;
+    QTest::newRow("file URL, broken escapes")
+        << QStringLiteral("file:///x/%zz%4%") << local << QStringLiteral("/x/%zz%4%") << false;
+    QTest::newRow("file URL, escaped slash and dots")
+        << QStringLiteral("file:///x/%2E%2E%2Fy") << local << QStringLiteral("/y") << false;
+    QTest::newRow("file URL, nothing after")
+        << QStringLiteral("file://") << local << QStringLiteral("/") << false;
+    QTest::newRow("file URL of a drive") << QStringLiteral("file:///C:/Music/a.mp3") << other
+                                         << QStringLiteral("file:///C:/Music/a.mp3") << false;
+    QTest::newRow("file URL of another host")
+        << QStringLiteral("file://server/share/a.mp3") << other
+        << QStringLiteral("file://server/share/a.mp3") << false;
+
+    for (const char* url :
+         {"http://radio.example/live", "HTTPS://x.example/a.mp3?x=1#y", "mms://m.example/s",
+          "rtsp://r.example:554/s", "icy://i.example/", "svn+ssh://h/x", "ftp://f.example/a%zz"})
+        QTest::newRow(url) << QString::fromLatin1(url) << address << QString::fromLatin1(url)
+                           << false;
+
+    QTest::newRow("drive, backslash") << QStringLiteral("C:\\Music\\a.mp3") << other
+                                      << QStringLiteral("C:\\Music\\a.mp3") << false;
+    QTest::newRow("drive, slash") << QStringLiteral("d:/a.mp3") << other
+                                  << QStringLiteral("d:/a.mp3") << false;
+    QTest::newRow("server share") << QStringLiteral("\\\\nas\\music\\a.mp3") << other
+                                  << QStringLiteral("\\\\nas\\music\\a.mp3") << false;
+}
+
+void TestLocation::locate() {
+    QFETCH(QString, written);
+    QFETCH(LocationKind, kind);
+    QFETCH(QString, path);
+    QFETCH(bool, relative);
+    const Location l = korvelin::entries::locate(written, QStringLiteral("/music/rock"));
+    QCOMPARE(l.kind, kind);
+    QCOMPARE(l.path, path);
+    QCOMPARE(l.relative, relative);
+}
+
+void TestLocation::cleanedPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("here") << QStringLiteral("a/./b") << QStringLiteral("a/b");
+    QTest::newRow("up") << QStringLiteral("x/../b") << QStringLiteral("b");
+    QTest::newRow("up, nothing to take back")
+        << QStringLiteral("../../b") << QStringLiteral("../../b");
+    QTest::newRow("up after up") << QStringLiteral("a/../../b/../c") << QStringLiteral("../c");
+    QTest::newRow("to nothing") << QStringLiteral("a/..") << QStringLiteral(".");
+    QTest::newRow("above the root") << QStringLiteral("/a/b/../../..") << QStringLiteral("/");
+    QTest::newRow("slashes") << QStringLiteral("//a///b/") << QStringLiteral("/a/b");
+    QTest::newRow("backslash is a name here") << QStringLiteral("a\\b/../c") << QStringLiteral("c");
+    QTest::newRow("dots in names")
+        << QStringLiteral("a/.../..b/b..") << QStringLiteral("a/.../..b/b..");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestLocation::cleanedPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, cleaned);
+    QCOMPARE(korvelin::entries::cleanedPath(path), cleaned);
+}
+
+void TestLocation::bytesKeptAsDecoded() {
+    // Bytes that are no UTF-8, and a NUL, reach the check as escaped, with no
+    // replacement characters.
+    QByteArray path;
+    bool relative = true;
+    QCOMPARE(locateUtf8("file:///a%FF%00b", "/m", path, relative), LocationKind::Local);
+    QCOMPARE(path, QByteArray("/a\xFF\0b", 5));
+    QVERIFY(!relative);
+    // The folder's own backslashes are part of its name.
+    QCOMPARE(locateUtf8("x\\y", "/m\\n", path, relative), LocationKind::Local);
+    QCOMPARE(path, QByteArray("/m\\n/x/y"));
+    QVERIFY(relative);
+}
+
+void TestLocation::longPaths() {
+    // 100,000 characters, and a path that climbs out of 50,000 folders again.
+    const QString deep =
+        QStringLiteral("a/").repeated(50000) + QStringLiteral("../").repeated(50000);
+    QCOMPARE(korvelin::entries::cleanedPath(deep + QStringLiteral("x")), QStringLiteral("x"));
+    const QString name(100000, QLatin1Char('n'));
+    QCOMPARE(korvelin::entries::locate(name, QStringLiteral("/m")).path,
+             QStringLiteral("/m/") + name);
+}
+
+QTEST_APPLESS_MAIN(TestLocation)
+#include "test_location.moc"

@@ -1,0 +1,219 @@
+// Tests src/entries/playlist_entries: the entries read from bytes and from
+// files. What the reading finds is tested with the check that reports it.
+
+#include "entries/playlist_entries.h"
+#include "playlist_samples.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace korvelin;
+using namespace korvelin::entries;
+using namespace korvelin::testing;
+
+namespace {
+
+// An entry as "N: file@line | title@line | length@line", absent values as "-".
+QString shown(const PlaylistEntries& e, const Entry& entry) {
+    const auto value = [&e](const EntryValue& v) {
+        return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line)
+                           : QStringLiteral("-");
+    };
+    return QStringLiteral("%1: %2 | %3 | %4")
+        .arg(entry.number)
+        .arg(value(entry.file), value(entry.title), value(entry.length));
+}
+
+QStringList shownEntries(const PlaylistEntries& e) {
+    QStringList out;
+    for (const Entry& entry : e.entries)
+        out << shown(e, entry);
+    return out;
+}
+
+}  // namespace
+
+class TestPlaylistEntries : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void entries_data();
+    void entries();
+    void playlistKeys();
+    void encodings();
+    void lineEnds_data();
+    void lineEnds();
+    void hugeLines();
+    void fileRefusals_data();
+    void fileRefusals();
+    void fileReadAndStamped();
+    void fileReadingCancelled();
+};
+
+void TestPlaylistEntries::entries_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("grouped by number, sorted")
+        << QByteArray("[playlist]\nTitle2=B\nFile2=b.mp3\nFile1=a.mp3\nLength1=5\nTitle1=A\n")
+        << QStringList{QStringLiteral("1: a.mp3@4 | A@6 | 5@5"),
+                       QStringLiteral("2: b.mp3@3 | B@2 | -")};
+    QTest::newRow("value after the first '=', as written")
+        << QByteArray("File1= a=b.mp3 \nTitle1=\nLength1==")
+        << QStringList{QStringLiteral("1:  a=b.mp3 @1 | @2 | =@3")};
+    QTest::newRow("any case, blanks around the key")
+        << QByteArray("  fILE7 \t=x\nTITLE7=y\n")
+        << QStringList{QStringLiteral("7: x@1 | y@2 | -")};
+    QTest::newRow("zeros before the number, first line kept")
+        << QByteArray("File007=a\nFile7=b\n") << QStringList{QStringLiteral("7: a@1 | - | -")};
+    QTest::newRow("large numbers, none beyond")
+        << QByteArray("File999999999999999999=a\nFile1000000000000000000=b\n")
+        << QStringList{QStringLiteral("999999999999999999: a@1 | - | -")};
+    QTest::newRow("not entries") << QByteArray(
+                                        "File=a\nFile0=b\nFile-1=c\nFile1\nFile 1=d\nFiles1=e\n")
+                                 << QStringList();
+}
+
+void TestPlaylistEntries::entries() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QCOMPARE(shownEntries(readEntries(bytes)), expected);
+}
+
+void TestPlaylistEntries::playlistKeys() {
+    const PlaylistEntries e = readEntries(
+        "[playlist]\nPlaylistName=Русский рок\nNumberOfEntries=2\nversion=2\nPlaylistName=x\n");
+    QCOMPARE(e.text(e.playlistName), QStringLiteral("Русский рок"));
+    QCOMPARE(e.playlistName.line, 2);
+    QCOMPARE(e.text(e.numberOfEntries), QStringLiteral("2"));
+    QCOMPARE(e.text(e.version), QStringLiteral("2"));
+    QCOMPARE(e.version.line, 4);
+    QVERIFY(e.entries.empty());
+    QCOMPARE(e.lines, 5);
+}
+
+void TestPlaylistEntries::encodings() {
+    const QByteArray text = "[playlist]\nFile1=/музыка/Кино.mp3\nTitle1=Кино - Группа крови\n";
+    const PlaylistEntries utf8 = readEntries(text);
+    QCOMPARE(utf8.encoding, TextEncoding::Utf8);
+    const PlaylistEntries cp1251 = readEntries(toWindows1251(text));
+    QCOMPARE(cp1251.encoding, TextEncoding::Windows1251);
+    QCOMPARE(shownEntries(cp1251), shownEntries(utf8));
+    QCOMPARE(shownEntries(utf8),
+             QStringList{QStringLiteral("1: /музыка/Кино.mp3@2 | Кино - Группа крови@3 | -")});
+    // A byte-order mark goes only before the first line's key; later it is text.
+    const PlaylistEntries marked = readEntries(
+        "\xEF\xBB\xBF"
+        "File1=a\nTitle1=\xEF\xBB\xBF"
+        "b\n");
+    QCOMPARE(marked.text(marked.entries.at(0).file), QStringLiteral("a"));
+    QCOMPARE(marked.text(marked.entries.at(0).title), QString(QChar(0xFEFF)) + QLatin1Char('b'));
+}
+
+void TestPlaylistEntries::lineEnds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lf");
+    QTest::addColumn<int>("crlf");
+    QTest::addColumn<int>("cr");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("none") << QByteArray() << 0 << 0 << 0 << 0;
+    QTest::newRow("one open line") << QByteArray("x") << 0 << 0 << 0 << 1;
+    QTest::newRow("LF") << QByteArray("a\nb\n") << 2 << 0 << 0 << 2;
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n\r\n") << 0 << 3 << 0 << 3;
+    QTest::newRow("CR, last") << QByteArray("a\rb\r") << 0 << 0 << 2 << 2;
+    QTest::newRow("mixed, LF CR is two") << QByteArray("a\n\rb\r\nc") << 1 << 1 << 1 << 4;
+}
+
+void TestPlaylistEntries::lineEnds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lf);
+    QFETCH(int, crlf);
+    QFETCH(int, cr);
+    QFETCH(int, lines);
+    const PlaylistEntries e = readEntries(bytes);
+    QCOMPARE(e.lfEnds, lf);
+    QCOMPARE(e.crlfEnds, crlf);
+    QCOMPARE(e.crEnds, cr);
+    QCOMPARE(e.lines, lines);
+}
+
+void TestPlaylistEntries::hugeLines() {
+    // 10 MB lines: a value is kept whole, an unknown line's detail is cut.
+    const QByteArray big(10 << 20, 'x');
+    const QByteArray nul("a\0b", 3);
+    const PlaylistEntries e =
+        readEntries("[playlist]\nFile1=" + big + "\n" + big + "\nTitle1=" + nul + "\n");
+    QCOMPARE(e.entries.size(), std::size_t{1});
+    QCOMPARE(e.utf8(e.entries[0].file).size(), big.size());
+    QCOMPARE(e.text(e.entries[0].title), QString::fromLatin1(nul));
+    QCOMPARE(e.entries[0].title.line, 4);
+    QCOMPARE(e.findings.size(), std::size_t{1});
+    QCOMPARE(e.findings[0].line, 3);
+    QCOMPARE(e.detail(e.findings[0]), QString(kMaxLineDetail, QLatin1Char('x')));
+}
+
+void TestPlaylistEntries::fileRefusals_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringLiteral("/nonexistent/x.pls")
+                             << QStringLiteral("файл не найден");
+    QTest::newRow("folder") << QDir::tempPath() << QStringLiteral("это папка, а не файл");
+    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("это не обычный файл");
+}
+
+void TestPlaylistEntries::fileRefusals() {
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    const EntriesLoad load = readEntriesFile(path);
+    QVERIFY(!load.entries);
+    QCOMPARE(load.error.left(26), QStringLiteral("Не удалось загрузить файл "));
+    QVERIFY2(load.error.contains(QStringLiteral("«") + path + QStringLiteral("»")),
+             qPrintable(load.error));
+    QVERIFY2(load.error.contains(reason), qPrintable(load.error));
+}
+
+void TestPlaylistEntries::fileReadAndStamped() {
+    const EntriesLoad fixture = readEntriesFile(fixturePath(QStringLiteral("cyrillic_cp1251.pls")));
+    QVERIFY2(fixture.entries, qPrintable(fixture.error));
+    QCOMPARE(fixture.entries->encoding, TextEncoding::Windows1251);
+    QCOMPARE(fixture.entries->entries.size(), std::size_t{3});
+    QCOMPARE(fixture.entries->text(fixture.entries->entries[0].title),
+             QStringLiteral("Кино - Группа крови"));
+
+    // A pipe is refused without waiting for a writer.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("p.pls"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(readEntriesFile(pipe).error.contains(QStringLiteral("это не обычный файл")));
+
+    const TemporaryPlaylist file("[playlist]\nFile1=a\n");
+    QVERIFY(file.written());
+    const EntriesLoad load = readEntriesFile(file.path());
+    QVERIFY(load.entries);
+    QCOMPARE(std::optional<FileStamp>(load.stamp), fileStamp(file.path()));
+    QFile f(file.path());
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("Title1=b\n");
+    f.close();
+    QVERIFY(fileStamp(file.path()) != std::optional<FileStamp>(load.stamp));
+    QVERIFY(!fileStamp(QStringLiteral("/nonexistent/x.pls")));
+}
+
+void TestPlaylistEntries::fileReadingCancelled() {
+    QByteArray bytes = "[playlist]\n";
+    for (int n = 1; n <= 100000; ++n)
+        bytes += "File" + QByteArray::number(n) + "=a\n";
+    const TemporaryPlaylist file(bytes);
+    QVERIFY(file.written());
+    std::atomic<bool> cancel{true};
+    const EntriesLoad load = readEntriesFile(file.path(), &cancel);
+    QVERIFY(!load.entries);
+    QVERIFY(load.error.isEmpty());
+    cancel = false;
+    QCOMPARE(readEntriesFile(file.path(), &cancel).entries->entries.size(), std::size_t{100000});
+}
+
+QTEST_GUILESS_MAIN(TestPlaylistEntries)
+#include "test_playlist_entries.moc"
