@@ -1,5 +1,7 @@
 #include "playlist_model.h"
 
+#include <algorithm>
+
 namespace korvelin::toolkit {
 
 namespace {
@@ -30,6 +32,8 @@ int PlaylistModel::columnCount(const QModelIndex& parent) const {
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !rows_)
         return {};
+    if (QVariant mark = markData(index, role); mark.isValid())
+        return mark;
     const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
         case Qt::DisplayRole:
@@ -98,6 +102,8 @@ void PlaylistModel::setRows(std::shared_ptr<const PlaylistRows> rows) {
     beginResetModel();
     rows_ = std::move(rows);
     cellColors_.clear();
+    markedRows_.clear();
+    markTipOf_ = nullptr;
     endResetModel();
 }
 
@@ -111,6 +117,37 @@ void PlaylistModel::setCellColor(int row, int column, Color color) {
     cellColors_[cellKey(row, column)] = toQColor(color);
     const QModelIndex i = index(row, column);
     Q_EMIT dataChanged(i, i, {Qt::ForegroundRole});
+}
+
+void PlaylistModel::setMarks(std::vector<std::uint32_t> rows,
+                             std::function<QString(std::size_t)> tipOf, const QIcon& icon) {
+    markedRows_ = std::move(rows);
+    markTipOf_ = std::move(tipOf);
+    markIcon_ = icon;
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+// A marked row's icon and tip, which say what is wrong with the whole row.
+QVariant PlaylistModel::markData(const QModelIndex& index, int role) const {
+    if (markedRows_.empty() || (role != Qt::DecorationRole && role != Qt::ToolTipRole &&
+                                role != Qt::AccessibleDescriptionRole))
+        return {};
+    if (role == Qt::DecorationRole && index.column() != 0)
+        return {};
+    QString tip = markTip(index.row());
+    if (tip.isEmpty())
+        return {};
+    return role == Qt::DecorationRole ? QVariant(markIcon_) : QVariant(tip);
+}
+
+QString PlaylistModel::markTip(int row) const {
+    const auto it =
+        std::lower_bound(markedRows_.begin(), markedRows_.end(), static_cast<std::uint32_t>(row));
+    if (row < 0 || it == markedRows_.end() || *it != static_cast<std::uint32_t>(row))
+        return {};
+    return markTipOf_(static_cast<std::size_t>(it - markedRows_.begin()));
 }
 
 void PlaylistModel::setTextColor(Color color) {

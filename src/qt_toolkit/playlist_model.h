@@ -6,7 +6,9 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +41,17 @@ class PlaylistModel : public QAbstractTableModel {
     QString rowText(int row) const;
     // Whether a cell's shown text was cut for length.
     bool isCut(const QModelIndex& index) const;
+    // Marks rows with an icon in the first column and a tip of their own, in
+    // place of any marks before: rows ascending, tipOf(i) the tip of rows[i],
+    // made when asked for. A load's rows come without marks.
+    void setMarks(std::vector<std::uint32_t> rows, std::function<QString(std::size_t)> tipOf,
+                  const QIcon& icon);
+    // The tip of a marked row; empty for a row without a mark.
+    QString markTip(int row) const;
 
   private:
     QString shown(std::size_t row, int column) const;
+    QVariant markData(const QModelIndex& index, int role) const;
 
     std::shared_ptr<const PlaylistRows> rows_;
     QStringList headers_;
@@ -49,6 +59,9 @@ class PlaylistModel : public QAbstractTableModel {
     QColor textColor_;
     QFont boldFont_;
     std::unordered_map<std::uint64_t, QColor> cellColors_;
+    std::vector<std::uint32_t> markedRows_;
+    std::function<QString(std::size_t)> markTipOf_;
+    QIcon markIcon_;
 };
 
 }  // namespace korvelin::toolkit

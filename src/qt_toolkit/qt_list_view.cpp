@@ -93,6 +93,23 @@ QString QtListView::columnKey(int column) const {
     return model_->columnKey(column);
 }
 
+void QtListView::setMarks(std::vector<std::uint32_t> rows,
+                          std::function<QString(std::size_t)> tipOf) {
+    model_->setMarks(std::move(rows), std::move(tipOf),
+                     style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this));
+}
+
+void QtListView::showRow(std::size_t row) {
+    if (row >= listItemsCount())
+        return;
+    executeDelayedItemsLayout();
+    updateGeometries();
+    const QModelIndex index = model_->index(static_cast<int>(row), 0);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
 void QtListView::copySelectedRow() {
     const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.isEmpty())
@@ -128,6 +145,13 @@ bool QtListView::viewportEvent(QEvent* event) {
     // A cell that shows its whole text needs no tip.
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
+    // A marked row tells its mark anywhere on it, and a shortened cell's text below.
+    if (QString mark = model_->markTip(index.row()); index.isValid() && !mark.isEmpty()) {
+        if (isCellShortened(index))
+            mark += QLatin1Char('\n') + index.data(Qt::DisplayRole).toString();
+        QToolTip::showText(help->globalPos(), mark, viewport(), visualRect(index));
+        return true;
+    }
     const QString text = index.data(Qt::ToolTipRole).toString();
     if (text.isEmpty() || !isCellShortened(index)) {
         QToolTip::hideText();

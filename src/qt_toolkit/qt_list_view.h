@@ -4,6 +4,10 @@
 
 #include <QTableView>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 namespace korvelin::toolkit {
 
 class PlaylistModel;
@@ -34,6 +38,11 @@ class QtListView : public QTableView, public ListView {
     // Whether a cell shows less than its whole text: elided at its column's
     // current width, or cut for length.
     bool isCellShortened(const QModelIndex& index) const;
+    // Marks rows with the style's warning icon and a tip (see
+    // PlaylistModel::setMarks); an empty list takes the marks away.
+    void setMarks(std::vector<std::uint32_t> rows, std::function<QString(std::size_t)> tipOf);
+    // Selects a row, makes it current and scrolls it into view.
+    void showRow(std::size_t row);
 
   protected:
     void changeEvent(QEvent* event) override;

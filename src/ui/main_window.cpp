@@ -1,7 +1,9 @@
 #include "main_window.h"
 
 #include "about_window.h"
+#include "check_command.h"
 #include "design.h"
+#include "entries/playlist_entries.h"
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -169,6 +172,7 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     describeControls();
     createActions();
     createMenus();
+    check_ = std::make_unique<CheckCommand>(toolkit_, toolkit, *list, *this);
     setFixedSize(sizeHint());
     setAcceptDrops(true);
     startUp();
@@ -268,6 +272,8 @@ void MainWindow::createActions() {
     exit_item->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     about = action("about", QStringLiteral("О программе"), QKeySequence(Qt::Key_F1));
+    check_list = action("check_list", QStringLiteral("Проверить список..."),
+                        QKeySequence(Qt::CTRL | Qt::Key_L));
     show_lengths = action("show_lengths", QStringLiteral("Длительности треков..."),
                           QKeySequence(Qt::CTRL | Qt::Key_D));
     // Copying the selected row works wherever the focus is in the window.
@@ -281,6 +287,7 @@ void MainWindow::createActions() {
     connect(Find_next, &QAction::triggered, this, &MainWindow::findNext);
     connect(exit_item, &QAction::triggered, this, &QWidget::close);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(check_list, &QAction::triggered, this, &MainWindow::checkPlaylist);
     connect(show_lengths, &QAction::triggered, this, &MainWindow::showLengths);
     connect(copy_row, &QAction::triggered, list, &toolkit::QtListView::copySelectedRow);
 }
@@ -296,6 +303,7 @@ void MainWindow::createMenus() {
     // Every item of "Сервис" works on the loaded playlist.
     service_menu_ = menuBar()->addMenu(QStringLiteral("Сервис"));
     service_menu_->setObjectName(QStringLiteral("service"));
+    service_menu_->addAction(check_list);
     service_menu_->addAction(show_lengths);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
@@ -346,6 +354,8 @@ void MainWindow::runLoad(ChoosePath choosePath) {
 }
 
 void MainWindow::load(const QString& path) {
+    check_->stop();
+    const std::optional<entries::FileStamp> stamp = entries::fileStamp(path);
     const QFileInfo file(path);
     BusyPointer busy(file.isFile() && file.size() >= kNoticeableLoadBytes);
     // The file is read whole before anything changes, so a bad file leaves
@@ -361,6 +371,7 @@ void MainWindow::load(const QString& path) {
     toolkit_.yield();
     loadedPath_ = path;
     apply(*result.playlist);
+    check_->playlistLoaded(path, stamp, state_.track_names);
 }
 
 void MainWindow::apply(const LoadedPlaylist& playlist) {
@@ -424,6 +435,16 @@ void MainWindow::showAbout() {
     aboutWindow_->activateWindow();
 }
 
+void MainWindow::checkPlaylist() {
+    if (state_.loaded && !loading_)
+        check_->start();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    check_->closeAll();
+    QMainWindow::closeEvent(event);
+}
+
 void MainWindow::showLengths() {
     if (!state_.loaded)
         return;
@@ -440,10 +461,7 @@ void MainWindow::showLengths() {
 void MainWindow::selectTrack(std::int32_t track) {
     if (!loadedRows_ || track < 1 || track > loadedRows_->tracks().count())
         return;
-    const QModelIndex index =
-        list->model()->index(static_cast<int>(loadedRows_->tracks().row(track)), 0);
-    list->setCurrentIndex(index);
-    list->scrollTo(index);
+    list->showRow(loadedRows_->tracks().row(track));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -24,6 +24,7 @@ class QtListView;
 namespace korvelin::ui {
 
 class AboutWindow;
+class CheckCommand;
 class LengthsWindow;
 class LogoPicture;
 
@@ -60,6 +61,7 @@ class MainWindow : public QMainWindow {
     void findByName();
     void findNext();
     void showAbout();
+    void checkPlaylist();  // check_list
     void showLengths();
     // Selects a track's row in the list and scrolls to it.
     void selectTrack(std::int32_t track);
@@ -68,6 +70,8 @@ class MainWindow : public QMainWindow {
     // A playlist dropped from outside is loaded as if the dialog had chosen it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // A check that runs stops, and its report window closes.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createControls();
@@ -104,7 +108,9 @@ class MainWindow : public QMainWindow {
     QAction* exit_item = nullptr;  // the menu item exit
     QAction* about = nullptr;
     QAction* copy_row = nullptr;  // beyond the design: not in the menu
+    QAction* check_list = nullptr;
     QMenu* service_menu_ = nullptr;
+    std::unique_ptr<CheckCommand> check_;
     QAction* show_lengths = nullptr;
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;

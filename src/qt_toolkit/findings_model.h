@@ -1,0 +1,50 @@
+#pragma once
+
+#include "entries/playlist_check.h"
+
+#include <QAbstractTableModel>
+#include <QModelIndexList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvelin::toolkit {
+
+// The findings of one check as a table: "Строка", "Запись", "Что не так",
+// "Подробно". The rows are positions in an order over the result's findings,
+// so that a million of them sort without copying a text.
+class FindingsModel : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { LineColumn, EntryColumn, KindColumn, DetailColumn, ColumnCount };
+
+    explicit FindingsModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Ties keep the line order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // Shows a check's findings in line order; null shows none.
+    void setResult(std::shared_ptr<const entries::CheckResult> result);
+    const std::shared_ptr<const entries::CheckResult>& result() const { return result_; }
+    // The finding a row shows.
+    const entries::Finding& finding(int row) const;
+    // Rows as lines of tab-separated cells, in the order shown, the details
+    // whole; a tab inside a cell becomes a blank, so a line keeps four fields.
+    QString rowsText(const QModelIndexList& rows) const;
+
+  private:
+    QString cellText(const entries::Finding& finding, int column) const;
+
+    std::shared_ptr<const entries::CheckResult> result_;
+    std::vector<std::uint32_t> order_;  // the finding each row shows
+};
+
+}  // namespace korvelin::toolkit

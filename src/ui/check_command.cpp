@@ -1,0 +1,198 @@
+#include "check_command.h"
+
+#include "entries/list_titles.h"
+#include "qt_toolkit/qt_list_view.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace korvelin::ui {
+
+namespace {
+
+constexpr int kProgressSteps = 1000;
+constexpr int kProgressPollMs = 100;
+
+bool marksMissingFile(entries::FindingKind kind) {
+    return kind == entries::FindingKind::FileNotFound ||
+           kind == entries::FindingKind::FolderNotFile;
+}
+
+}  // namespace
+
+CheckCommand::CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
+                           toolkit::QtListView& list, QWidget& mainWindow)
+    : toolkit_(toolkit), windowToolkit_(windowToolkit), list_(list), mainWindow_(mainWindow) {
+    connect(&runner_, &CheckRunner::finished, this, &CheckCommand::finish);
+}
+
+CheckCommand::~CheckCommand() {
+    runner_.stop();
+    delete window_;
+}
+
+void CheckCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
+                                  std::shared_ptr<const TrackNames> tracks) {
+    stop();
+    path_ = QFileInfo(path).absoluteFilePath();
+    stamp_ = stamp;
+    tracks_ = std::move(tracks);
+    ++load_;
+}
+
+void CheckCommand::start() {
+    if (path_.isEmpty())
+        return;
+    stop();
+    runner_.start({path_, QFileInfo(path_).absolutePath()});
+
+    progress_ = new QProgressDialog(QStringLiteral("Проверка списка..."), QStringLiteral("Отмена"),
+                                    0, 0, &mainWindow_);
+    progress_->setObjectName(QStringLiteral("check_progress"));
+    progress_->setWindowTitle(toolkit::programTitle());
+    progress_->setAccessibleName(QStringLiteral("Проверка списка"));
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    // The main window stays usable: a load there stops the check.
+    progress_->setWindowModality(Qt::NonModal);
+    progress_->setValue(0);
+    progress_->setMinimumDuration(500);
+    connect(progress_, &QProgressDialog::canceled, this, &CheckCommand::stop);
+
+    progressTimer_ = new QTimer(this);
+    connect(progressTimer_, &QTimer::timeout, this, &CheckCommand::updateProgress);
+    progressTimer_->start(kProgressPollMs);
+}
+
+void CheckCommand::stop() {
+    runner_.stop();
+    closeProgress();
+}
+
+void CheckCommand::closeAll() {
+    stop();
+    if (window_)
+        window_->close();
+}
+
+void CheckCommand::updateProgress() {
+    const std::int64_t total = runner_.stepsTotal();
+    if (!progress_ || total <= 0)
+        return;  // reading: the bar shows that work goes on
+    progress_->setMaximum(kProgressSteps);
+    progress_->setValue(
+        static_cast<int>(std::min(runner_.stepsDone(), total) * kProgressSteps / total));
+}
+
+void CheckCommand::closeProgress() {
+    delete progressTimer_;
+    progressTimer_ = nullptr;
+    if (progress_) {
+        progress_->disconnect(this);
+        progress_->deleteLater();
+        progress_->hide();
+    }
+    progress_ = nullptr;
+}
+
+void CheckCommand::finish() {
+    closeProgress();
+    CheckOutcome outcome = runner_.takeOutcome();
+    if (!outcome.error.isEmpty()) {
+        toolkit_.msgBox(outcome.error, toolkit::MsgStyle::Critical);
+        return;
+    }
+    if (outcome.result)
+        showReport(std::move(outcome));
+}
+
+void CheckCommand::showReport(CheckOutcome outcome) {
+    report_ = {outcome.result, outcome.entries, std::move(outcome.titleLines),
+               !stamp_ || *stamp_ != outcome.stamp, load_};
+    QStringList summary = entries::summaryLines(*report_.result);
+    if (report_.fileChanged)
+        summary.prepend(
+            QStringLiteral("Файл изменился после загрузки: проверено то, что на диске сейчас."));
+    markMissingFiles();
+
+    if (!window_) {
+        window_ = new CheckWindow(windowToolkit_);
+        connect(window_, &CheckWindow::entryChosen, this, &CheckCommand::showEntry);
+    }
+    window_->setReport(summary, report_.result, path_);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+std::optional<std::size_t> CheckCommand::rowOfEntry(std::int64_t entry) const {
+    if (!report_.titleLines || !tracks_)
+        return std::nullopt;
+    const std::int32_t track =
+        entries::listTrackOfEntry(*report_.entries, *report_.titleLines, entry);
+    if (track <= 0 || track > tracks_->count())
+        return std::nullopt;
+    return tracks_->row(track);
+}
+
+// The list shows the file as it was loaded: rows are marked only when the
+// check read that same file.
+void CheckCommand::markMissingFiles() {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> marks;  // row, finding
+    const std::vector<entries::Finding>& findings = report_.result->findings;
+    if (!report_.fileChanged) {
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            if (!marksMissingFile(findings[i].kind))
+                continue;
+            if (const std::optional<std::size_t> row = rowOfEntry(findings[i].entry))
+                marks.emplace_back(static_cast<std::uint32_t>(*row), static_cast<std::uint32_t>(i));
+        }
+    }
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                marks.end());
+    std::vector<std::uint32_t> rows;
+    auto findingOf = std::make_shared<std::vector<std::uint32_t>>();
+    rows.reserve(marks.size());
+    findingOf->reserve(marks.size());
+    for (const auto& [row, finding] : marks) {
+        rows.push_back(row);
+        findingOf->push_back(finding);
+    }
+    list_.setMarks(std::move(rows), [result = report_.result, findingOf](std::size_t i) {
+        return QStringLiteral("Файл не найден: ") +
+               result->detail(result->findings[(*findingOf)[i]]);
+    });
+}
+
+void CheckCommand::showEntry(qint64 entry) {
+    toolkit::Toolkit& boxes = window_->toolkit();
+    if (report_.load != load_) {
+        boxes.msgBox(QStringLiteral("Список загружен заново после проверки: проверьте его "
+                                    "ещё раз, чтобы перейти к записи."),
+                     toolkit::MsgStyle::Information);
+        return;
+    }
+    if (report_.fileChanged) {
+        boxes.msgBox(QStringLiteral("Файл изменился после загрузки: загрузите его снова, "
+                                    "чтобы перейти к записи."),
+                     toolkit::MsgStyle::Information);
+        return;
+    }
+    const std::optional<std::size_t> row = rowOfEntry(entry);
+    if (!row)
+        return;  // the list shows that entry in no row
+    list_.showRow(*row);
+    mainWindow_.raise();
+    mainWindow_.activateWindow();
+    list_.setFocus();
+}
+
+}  // namespace korvelin::ui

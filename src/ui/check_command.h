@@ -1,0 +1,90 @@
+#pragma once
+
+#include "check_runner.h"
+#include "check_window.h"
+#include "entries/playlist_entries.h"
+#include "playlist/playlist_data.h"
+#include "toolkit/toolkit.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QProgressDialog;
+class QTimer;
+class QWidget;
+
+namespace korvelin::toolkit {
+class QtListView;
+}
+
+namespace korvelin::ui {
+
+// The command "Проверить список...": the check of the loaded playlist off the
+// window's thread with its progress, the report window, and the marks of the
+// entries whose files are missing in the main window's list.
+class CheckCommand : public QObject {
+    Q_OBJECT
+  public:
+    // toolkit shows the main window's boxes; windowToolkit, when given, the
+    // report window's (otherwise it uses the real ones).
+    CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
+                 toolkit::QtListView& list, QWidget& mainWindow);
+    ~CheckCommand() override;
+
+    // A load was applied: the file it read, the file's stamp taken before it
+    // was read, and the titles the list shows.
+    void playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
+                        std::shared_ptr<const TrackNames> tracks);
+    // Checks the loaded playlist into the report window; a check that runs
+    // starts again.
+    void start();
+    // Stops a running check; nothing changes.
+    void stop();
+    // Stops a running check and closes the report window.
+    void closeAll();
+
+    bool isRunning() const { return runner_.isRunning(); }
+    CheckRunner& runner() { return runner_; }
+    CheckWindow* window() const { return window_; }
+
+  private:
+    void finish();
+    void showReport(CheckOutcome outcome);
+    void markMissingFiles();
+    void showEntry(qint64 entry);
+    std::optional<std::size_t> rowOfEntry(std::int64_t entry) const;
+    void updateProgress();
+    void closeProgress();
+
+    toolkit::Toolkit& toolkit_;
+    toolkit::Toolkit* windowToolkit_;
+    toolkit::QtListView& list_;
+    QWidget& mainWindow_;
+    CheckRunner runner_;
+    QProgressDialog* progress_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    QPointer<CheckWindow> window_;
+
+    // The load the list shows.
+    QString path_;
+    std::optional<entries::FileStamp> stamp_;
+    std::shared_ptr<const TrackNames> tracks_;
+    std::uint64_t load_ = 0;
+
+    // The report shown, and what ties its entries to the list's rows.
+    struct Report {
+        std::shared_ptr<const entries::CheckResult> result;
+        std::shared_ptr<const entries::PlaylistEntries> entries;
+        std::optional<entries::TitleLines> titleLines;
+        bool fileChanged = false;
+        std::uint64_t load = 0;
+    };
+    Report report_;
+};
+
+}  // namespace korvelin::ui

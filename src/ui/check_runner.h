@@ -1,0 +1,81 @@
+#pragma once
+
+#include "entries/list_titles.h"
+#include "entries/playlist_check.h"
+#include "entries/playlist_entries.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace korvelin::ui {
+
+// What to check: the loaded playlist's file.
+struct CheckRequest {
+    QString path;    // absolute
+    QString folder;  // the folder relative paths are taken from
+};
+
+// What a check found. With neither a result nor an error it was cancelled.
+struct CheckOutcome {
+    std::shared_ptr<const entries::CheckResult> result;
+    std::shared_ptr<const entries::PlaylistEntries> entries;
+    // The lines the list takes for titles, from the same file as the entries;
+    // none when they could not be read alike.
+    std::optional<entries::TitleLines> titleLines;
+    entries::FileStamp stamp;  // of the file that was read
+    QString error;             // the message of a failed load
+};
+
+// The work of a check, on a worker thread: it polls cancel and may report
+// progress from any thread.
+using CheckJob =
+    std::function<CheckOutcome(const CheckRequest& request, const std::atomic<bool>& cancel,
+                               const entries::CheckProgress& progress)>;
+
+// The real work: the entry reading, the list's title lines and the check.
+CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
+                      const entries::CheckProgress& progress);
+
+// Runs one check at a time on a thread of its own and hands the outcome back
+// on the thread of the window that owns the runner.
+class CheckRunner : public QObject {
+    Q_OBJECT
+  public:
+    explicit CheckRunner(QObject* parent = nullptr);
+    ~CheckRunner() override;
+
+    // Replaces the work, for tests.
+    void setJob(CheckJob job) { job_ = std::move(job); }
+    // Starts a check; one that runs is stopped first.
+    void start(const CheckRequest& request);
+    // Cancels a running check and waits for its thread; its outcome is dropped.
+    void stop();
+    bool isRunning() const { return worker_.joinable(); }
+    // The steps done and to do, as last reported; 0 to do while unknown.
+    std::int64_t stepsDone() const { return done_.load(std::memory_order_relaxed); }
+    std::int64_t stepsTotal() const { return total_.load(std::memory_order_relaxed); }
+    // The outcome of the check that finished last.
+    CheckOutcome takeOutcome() { return std::move(outcome_); }
+
+  Q_SIGNALS:
+    // A check ended by itself, with any outcome; never after stop().
+    void finished();
+
+  private:
+    CheckJob job_ = runCheck;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<std::int64_t> done_{0};
+    std::atomic<std::int64_t> total_{0};
+    std::uint64_t run_ = 0;  // outcomes of earlier runs are dropped
+    CheckOutcome outcome_;
+};
+
+}  // namespace korvelin::ui

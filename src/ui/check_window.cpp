@@ -1,0 +1,114 @@
+#include "check_window.h"
+
+#include "design.h"
+#include "entries/findings_csv.h"
+#include "entries/safe_write.h"
+#include "qt_toolkit/findings_model.h"
+#include "qt_toolkit/findings_view.h"
+#include "qt_toolkit/qt_toolkit.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvelin::ui {
+
+CheckWindow::CheckWindow(toolkit::Toolkit* toolkit)
+    : QWidget(nullptr, Qt::Window),
+      ownToolkit_(toolkit ? nullptr : std::make_unique<toolkit::QtToolkit>(this)),
+      toolkit_(toolkit ? *toolkit : *ownToolkit_) {
+    setObjectName(QStringLiteral("check_window"));
+    setWindowTitle(QStringLiteral("Проверка списка"));
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setBackground(this, rgb(192, 192, 255));
+    createControls();
+    resize(720, 480);
+}
+
+CheckWindow::~CheckWindow() = default;
+
+void CheckWindow::createControls() {
+    summary = new QLabel(this);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setTextFormat(Qt::PlainText);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary->setAccessibleDescription(QStringLiteral("Итоги проверки списка"));
+
+    findings = new toolkit::FindingsView(this);
+    findings->setObjectName(QStringLiteral("findings"));
+    findings->setAccessibleName(QStringLiteral("Замечания"));
+    findings->setAccessibleDescription(
+        QStringLiteral("Строка файла, номер записи, что не так и подробности. Enter "
+                       "показывает запись в списке, Ctrl+C копирует выбранные строки"));
+    QHeaderView* header = findings->horizontalHeader();
+    header->resizeSection(toolkit::FindingsModel::LineColumn, 70);
+    header->resizeSection(toolkit::FindingsModel::EntryColumn, 60);
+    header->resizeSection(toolkit::FindingsModel::KindColumn, 210);
+
+    save = new QPushButton(QStringLiteral("Сохранить отчёт..."), this);
+    save->setObjectName(QStringLiteral("save_report"));
+    save->setAutoDefault(false);
+    setButtonColor(save, rgb(128, 128, 255));
+    save->setAccessibleName(QStringLiteral("Сохранить отчёт"));
+    save->setAccessibleDescription(
+        QStringLiteral("Записывает все замечания в файл CSV для таблиц"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summary);
+    layout->addWidget(findings, 1);
+    layout->addLayout(buttons);
+    setTabOrder(findings, save);
+
+    auto* closing = new QAction(this);
+    closing->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(closing);
+    connect(closing, &QAction::triggered, this, &QWidget::close);
+    connect(save, &QPushButton::clicked, this, &CheckWindow::saveReport);
+    connect(findings, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        const entries::Finding& finding = findings->findingsModel()->finding(index.row());
+        if (finding.entry > 0)
+            Q_EMIT entryChosen(finding.entry);
+    });
+}
+
+void CheckWindow::setReport(const QStringList& summaryLines,
+                            std::shared_ptr<const entries::CheckResult> result,
+                            const QString& playlistPath) {
+    playlistPath_ = playlistPath;
+    summary->setText(summaryLines.join(QLatin1Char('\n')));
+    summary->setAccessibleName(summaryLines.join(QStringLiteral(", ")));
+    findings->findingsModel()->setResult(std::move(result));
+    findings->horizontalHeader()->setSortIndicator(toolkit::FindingsModel::LineColumn,
+                                                   Qt::AscendingOrder);
+    if (findings->model()->rowCount() > 0)
+        findings->setCurrentIndex(findings->model()->index(0, 0));
+    findings->setFocus();
+}
+
+void CheckWindow::saveReport() {
+    const std::shared_ptr<const entries::CheckResult>& result = findings->findingsModel()->result();
+    if (!result)
+        return;
+    const QFileInfo playlist(playlistPath_);
+    const QString suggested =
+        playlist.dir().filePath(playlist.completeBaseName() + QStringLiteral(" - проверка.csv"));
+    const QString path = toolkit_.saveFileName(QStringLiteral("Сохранить отчёт"), suggested,
+                                               {QStringLiteral("CSV (*.csv)")});
+    if (path.isEmpty())
+        return;
+    const QString reason = entries::writeFileSafely(path, entries::findingsCsv(*result));
+    if (!reason.isEmpty())
+        toolkit_.msgBox(QStringLiteral("Не удалось сохранить отчёт «%1»: %2.")
+                            .arg(QDir::toNativeSeparators(path), reason),
+                        toolkit::MsgStyle::Critical);
+}
+
+}  // namespace korvelin::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "entries/playlist_check.h"
+#include "toolkit/toolkit.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace korvelin::toolkit {
+class FindingsView;
+}
+
+namespace korvelin::ui {
+
+// "Проверка списка": the summary of a check and its findings, one window
+// beside the main one. Esc closes it, and it deletes itself when closed.
+class CheckWindow : public QWidget {
+    Q_OBJECT
+  public:
+    // Without a toolkit the window uses the real Qt boxes and dialog, over itself.
+    explicit CheckWindow(toolkit::Toolkit* toolkit = nullptr);
+    ~CheckWindow() override;
+
+    // Shows a check: its summary lines above its findings in line order. The
+    // report is offered for saving beside the playlist at playlistPath.
+    void setReport(const QStringList& summary, std::shared_ptr<const entries::CheckResult> result,
+                   const QString& playlistPath);
+    toolkit::FindingsView* findingsView() const { return findings; }
+    // The boxes shown over this window.
+    toolkit::Toolkit& toolkit() const { return toolkit_; }
+
+  public Q_SLOTS:
+    // Writes every finding as CSV to a file the save dialog asks for.
+    void saveReport();
+
+  Q_SIGNALS:
+    // Enter or a double-click on a finding of an entry.
+    void entryChosen(qint64 entry);
+
+  private:
+    void createControls();
+
+    std::unique_ptr<toolkit::Toolkit> ownToolkit_;
+    toolkit::Toolkit& toolkit_;
+    QString playlistPath_;
+    QLabel* summary = nullptr;
+    toolkit::FindingsView* findings = nullptr;
+    QPushButton* save = nullptr;
+};
+
+}  // namespace korvelin::ui
