@@ -54,6 +54,8 @@ void CheckWindow::createControls() {
     save->setObjectName(QStringLiteral("save_report"));
     save->setAutoDefault(false);
     setButtonColor(save, rgb(128, 128, 255));
+    // The flat face has no padding of its own.
+    save->setMinimumSize(save->sizeHint() + QSize(24, 8));
     save->setAccessibleName(QStringLiteral("Сохранить отчёт"));
     save->setAccessibleDescription(
         QStringLiteral("Записывает все замечания в файл CSV для таблиц"));

@@ -49,6 +49,8 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     const MainState& state() const { return state_; }
+    // The check of the loaded playlist, with its report window.
+    CheckCommand& checkCommand() const { return *check_; }
 
     // Loads a playlist from a path, as the load command does after its dialog;
     // refused while a load runs.

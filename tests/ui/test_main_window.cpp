@@ -125,9 +125,10 @@ void TestMainWindow::design() {
 void TestMainWindow::menus() {
     Window w;
     const QList<QAction*> bar = w.mf.menuBar()->actions();
-    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar.size(), 3);
     QCOMPARE(bar[0]->text(), QStringLiteral("Файл"));
-    QCOMPARE(bar[1]->text(), QStringLiteral("Помощь"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("Сервис"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("Помощь"));
     QStringList file;
     for (QAction* a : bar[0]->menu()->actions())
         file << (a->isSeparator() ? QStringLiteral("-")
@@ -136,7 +137,7 @@ void TestMainWindow::menus() {
                                 QStringLiteral("Найти по имени\tCtrl+F"),
                                 QStringLiteral("Найти далее ()\tCtrl+N"), QStringLiteral("-"),
                                 QStringLiteral("Выход\tCtrl+X")}));
-    QCOMPARE(bar[1]->menu()->actions().size(), 1);
+    QCOMPARE(bar[2]->menu()->actions().size(), 1);
     QCOMPARE(w.action("about")->text(), QStringLiteral("О программе"));
     QCOMPARE(w.action("about")->shortcut(), QKeySequence(Qt::Key_F1));
 }

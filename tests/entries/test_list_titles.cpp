@@ -1,0 +1,128 @@
+// Tests src/entries/list_titles: which lines the list takes for titles, held
+// against the list's own reading, and which list track an entry is.
+
+#include "entries/list_titles.h"
+#include "playlist/playlist_reader.h"
+#include "playlist_samples.h"
+#include "playlist_soup.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvelin;
+using namespace korvelin::entries;
+using korvelin::testing::toWindows1251;
+
+using Lines = QList<qint64>;
+Q_DECLARE_METATYPE(Lines)
+
+namespace {
+
+Lines toList(const TitleLines& lines) {
+    return Lines(lines.begin(), lines.end());
+}
+
+}  // namespace
+
+class TestListTitles : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void titleLines_data();
+    void titleLines();
+    void sameTracksAsTheList();
+    void trackOfEntry_data();
+    void trackOfEntry();
+    void fileRefusedOrCancelled();
+};
+
+void TestListTitles::titleLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Lines>("lines");
+    QTest::newRow("entries") << QByteArray("[playlist]\nFile1=a\nTitle1=A\nTitle2=B\n")
+                             << Lines{3, 4};
+    // Every line starting "Title" as written is a track, whatever follows.
+    QTest::newRow("any tail") << QByteArray("Title\nTitles=x\nTitle=\nTitle1 no equals\n")
+                              << Lines{1, 2, 3, 4};
+    QTest::newRow("other case and blanks")
+        << QByteArray("title1=a\n Title2=b\nTITLE3=c\n\tTitle4=d\n") << Lines{};
+    // Each line end counts once: CR, CR LF and LF alone.
+    QTest::newRow("mixed ends") << QByteArray("x\rTitle1=a\r\ny\nTitle2=b\r\rTitle3=c")
+                                << Lines{2, 4, 6};
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFTitle1=a\nTitle2=b\n") << Lines{2};
+    QTest::newRow("windows-1251") << toWindows1251("Title1=Кино\n[Плейлист]\nTitle2=ДДТ\n")
+                                  << Lines{1, 3};
+    QTest::newRow("empty") << QByteArray() << Lines{};
+}
+
+void TestListTitles::titleLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(Lines, lines);
+    QCOMPARE(toList(readTitleLines(bytes)), lines);
+}
+
+// The list's track k and the k-th title line are the same line of the file.
+void TestListTitles::sameTracksAsTheList() {
+    for (quint64 seed = 1; seed <= 40; ++seed) {
+        const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
+        const TitleLines lines = readTitleLines(bytes);
+        const LoadedPlaylist list = parsePlaylist(bytes);
+        const TrackNames& tracks = list.rows->tracks();
+        QCOMPARE(static_cast<qsizetype>(lines.size()), static_cast<qsizetype>(tracks.count()));
+        // Every line up to one past the last: its track, or none.
+        std::int32_t track = 0;
+        for (std::int64_t line = 1; line <= 301; ++line) {
+            const bool title = static_cast<std::size_t>(track) < lines.size() &&
+                               lines[static_cast<std::size_t>(track)] == line;
+            if (title)
+                ++track;
+            QCOMPARE(listTrackAt(lines, line), title ? track : 0);
+        }
+    }
+}
+
+void TestListTitles::trackOfEntry_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("entry");
+    QTest::addColumn<int>("track");
+    const QByteArray plain = "[playlist]\nFile1=a\nTitle1=A\nFile2=b\nTitle2=B\n";
+    QTest::newRow("first") << plain << qint64{1} << 1;
+    QTest::newRow("second") << plain << qint64{2} << 2;
+    QTest::newRow("no such entry") << plain << qint64{3} << 0;
+    // A stray title line is a track of the list before the entries' own.
+    QTest::newRow("after a stray title")
+        << QByteArray("Title=stray\nFile1=a\nTitle1=A\n") << qint64{1} << 2;
+    QTest::newRow("numbers out of order") << QByteArray("Title2=B\nTitle1=A\n") << qint64{1} << 2;
+    QTest::newRow("no title line") << QByteArray("File1=a\nLength1=3\n") << qint64{1} << 0;
+    QTest::newRow("title in other case") << QByteArray("File1=a\nTITLE1=A\n") << qint64{1} << 0;
+    QTest::newRow("title after a blank") << QByteArray("File1=a\n Title1=A\n") << qint64{1} << 0;
+    // The entry's title is its first title line; the repeat is a track of its own.
+    QTest::newRow("repeated number")
+        << QByteArray("Title1=A\nTitle1=again\nTitle2=B\n") << qint64{2} << 3;
+}
+
+void TestListTitles::trackOfEntry() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, entry);
+    QFETCH(int, track);
+    QCOMPARE(listTrackOfEntry(readEntries(bytes), readTitleLines(bytes), entry), track);
+}
+
+void TestListTitles::fileRefusedOrCancelled() {
+    QTemporaryDir dir;
+    QVERIFY(!readTitleLinesFile(dir.path()));
+    QVERIFY(!readTitleLinesFile(dir.filePath(QStringLiteral("нет.pls"))));
+
+    QByteArray many;
+    for (int i = 1; i <= 100000; ++i)
+        many += "Title" + QByteArray::number(i) + "=t\n";
+    const testing::TemporaryPlaylist file(many);
+    QVERIFY(file.written());
+    const std::optional<TitleLines> whole = readTitleLinesFile(file.path());
+    QVERIFY(whole);
+    QCOMPARE(whole->size(), std::size_t{100000});
+    const std::atomic<bool> cancel{true};
+    QVERIFY(!readTitleLinesFile(file.path(), &cancel));
+}
+
+QTEST_GUILESS_MAIN(TestListTitles)
+#include "test_list_titles.moc"
