@@ -130,6 +130,8 @@ QString durationText(std::int64_t seconds) {
         return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
     };
     const QString secs = two(seconds % 60);
+    if (days > 0 && seconds % 86400 == 0)
+        return QStringLiteral("%1 дн.").arg(days);
     if (days > 0)
         return QStringLiteral("%1 дн. %2:%3:%4").arg(days).arg(two(hours), two(minutes), secs);
     if (hours > 0)

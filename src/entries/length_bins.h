@@ -75,7 +75,7 @@ constexpr std::size_t kExtremeTracks = 5;
 LengthOverview lengthOverview(const PlaylistRows& rows);
 
 // A duration of 0 seconds or more for people: "0:05", "3:07", "1:02:03",
-// "12 дн. 01:02:03".
+// "12 дн. 01:02:03", "2000 дн.".
 QString durationText(std::int64_t seconds);
 
 }  // namespace korvelin::entries

@@ -6,6 +6,7 @@
 #include "playlist/playlist_data.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -260,7 +261,9 @@ void LengthsWindow::savePicture() {
     histogram_->picture(histogram_->devicePixelRatioF()).save(&buffer, "PNG");
     const QString error = entries::writeFileSafely(path, bytes);
     if (!error.isEmpty())
-        toolkit_.msgBox(error, toolkit::MsgStyle::Critical, QStringLiteral("Сохранить картинку"));
+        toolkit_.msgBox(QStringLiteral("Не удалось сохранить картинку в файл «%1»: %2.")
+                            .arg(QDir::toNativeSeparators(path), error),
+                        toolkit::MsgStyle::Critical, QStringLiteral("Сохранить картинку"));
 }
 
 }  // namespace korvelin::ui

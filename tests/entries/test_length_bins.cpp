@@ -216,6 +216,7 @@ void TestLengthBins::durationTexts_data() {
     QTest::newRow("minutes") << qint64(187) << QStringLiteral("3:07");
     QTest::newRow("hours") << qint64(3723) << QStringLiteral("1:02:03");
     QTest::newRow("days") << qint64(12 * kDay + 3723) << QStringLiteral("12 дн. 01:02:03");
+    QTest::newRow("whole days") << qint64(2000 * kDay) << QStringLiteral("2000 дн.");
     QTest::newRow("the largest length")
         << qint64(2147483647) << QStringLiteral("24855 дн. 03:14:07");
     QTest::newRow("a total beyond 32 bits")

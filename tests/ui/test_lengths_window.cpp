@@ -343,7 +343,9 @@ void TestLengthsWindow::savePictureFails() {
     part<QPushButton>(window, "save_picture")->click();
     QCOMPARE(p.toolkit.messages.size(), 1);
     QCOMPARE(p.toolkit.messages[0].style, toolkit::MsgStyle::Critical);
-    QVERIFY(!p.toolkit.messages[0].text.isEmpty());
+    QCOMPARE(p.toolkit.messages[0].text,
+             QStringLiteral("Не удалось сохранить картинку в файл «%1»: это папка, а не файл.")
+                 .arg(p.dir.filePath(QStringLiteral("taken.png"))));
     QVERIFY(QFileInfo(p.dir.filePath(QStringLiteral("taken.png"))).isDir());
 }
 
