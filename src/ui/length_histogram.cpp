@@ -189,7 +189,6 @@ void LengthHistogram::paint(QPainter& painter, const QSize& size) const {
                            metrics.height()),
                      Qt::AlignCenter, QStringLiteral("Длительность"));
 
-
     // The bars, each with its count above it.
     painter.setFont(small);
     for (int i = 0; i < static_cast<int>(bins_.bins.size()); ++i) {

@@ -4,6 +4,7 @@
 #include "entries/safe_write.h"
 #include "length_histogram.h"
 #include "playlist/playlist_data.h"
+#include "save_dialog.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -243,18 +244,15 @@ void LengthsWindow::savePicture() {
     const QFileInfo playlist(playlistPath_);
     const QString suggested = playlist.absolutePath() + QLatin1Char('/') +
                               playlist.completeBaseName() + QStringLiteral(" — длительности.png");
-    QString path = toolkit_.saveFileName(QStringLiteral("Сохранить картинку"), suggested,
-                                         {QStringLiteral("Картинка PNG (*.png)")});
+    const QString title = QStringLiteral("Сохранить картинку");
+    const QString chosen =
+        toolkit_.saveFileName(title, suggested, {QStringLiteral("Картинка PNG (*.png)")});
+    if (chosen.isEmpty())
+        return;
+    const bool png = QFileInfo(chosen).suffix().compare(kPngSuffix, Qt::CaseInsensitive) == 0;
+    const QString path = completedSavePath(toolkit_, chosen, png, kPngSuffix, title);
     if (path.isEmpty())
         return;
-    // The dialog asked about the name as typed; a name it did not see is asked here.
-    if (QFileInfo(path).suffix().compare(kPngSuffix, Qt::CaseInsensitive) != 0) {
-        path += QLatin1Char('.') + kPngSuffix;
-        if (QFileInfo::exists(path) &&
-            !toolkit_.askYesNo(QStringLiteral("Файл «%1» уже есть. Заменить его?").arg(path),
-                               QStringLiteral("Сохранить картинку")))
-            return;
-    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -263,7 +261,7 @@ void LengthsWindow::savePicture() {
     if (!error.isEmpty())
         toolkit_.msgBox(QStringLiteral("Не удалось сохранить картинку в файл «%1»: %2.")
                             .arg(QDir::toNativeSeparators(path), error),
-                        toolkit::MsgStyle::Critical, QStringLiteral("Сохранить картинку"));
+                        toolkit::MsgStyle::Critical, title);
 }
 
 }  // namespace korvelin::ui

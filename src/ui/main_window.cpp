@@ -4,9 +4,11 @@
 #include "check_command.h"
 #include "design.h"
 #include "entries/playlist_entries.h"
+#include "entries/playlist_export.h"
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
+#include "save_dialog.h"
 #include "search/find_commands.h"
 #include "stats/label_texts.h"
 #include "stats/reports.h"
@@ -276,6 +278,8 @@ void MainWindow::createActions() {
                         QKeySequence(Qt::CTRL | Qt::Key_L));
     show_lengths = action("show_lengths", QStringLiteral("Длительности треков..."),
                           QKeySequence(Qt::CTRL | Qt::Key_D));
+    save_as = action("save_as", QStringLiteral("Сохранить как..."),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
@@ -289,6 +293,7 @@ void MainWindow::createActions() {
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     connect(check_list, &QAction::triggered, this, &MainWindow::checkPlaylist);
     connect(show_lengths, &QAction::triggered, this, &MainWindow::showLengths);
+    connect(save_as, &QAction::triggered, this, &MainWindow::saveAs);
     connect(copy_row, &QAction::triggered, list, &toolkit::QtListView::copySelectedRow);
 }
 
@@ -305,6 +310,7 @@ void MainWindow::createMenus() {
     service_menu_->setObjectName(QStringLiteral("service"));
     service_menu_->addAction(check_list);
     service_menu_->addAction(show_lengths);
+    service_menu_->addAction(save_as);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
     help->addAction(about);
@@ -456,6 +462,49 @@ void MainWindow::showLengths() {
     lengthsWindow_->show();
     lengthsWindow_->raise();
     lengthsWindow_->activateWindow();
+}
+
+// The loaded file's entries in the format its name's extension names.
+void MainWindow::saveAs() {
+    if (!state_.loaded || loading_)
+        return;
+    const QString title = QStringLiteral("Сохранить как");
+    const QFileInfo loaded(loadedPath_);
+    const QStringList filters = entries::exportFilters();
+    const entries::ExportFormat first = *entries::formatOfFilter(filters.first());
+    const QString suggested = loaded.absolutePath() + QLatin1Char('/') + loaded.completeBaseName() +
+                              QLatin1Char('.') + entries::formatExtension(first);
+    QString filter;
+    const QString chosen = toolkit_.saveFileName(title, suggested, filters, &filter);
+    if (chosen.isEmpty())
+        return;
+    // A name without one of the four extensions takes the chosen filter's.
+    const std::optional<entries::ExportFormat> named = entries::formatOfPath(chosen);
+    const entries::ExportFormat format =
+        named.value_or(entries::formatOfFilter(filter).value_or(first));
+    const QString path = completedSavePath(toolkit_, chosen, named.has_value(),
+                                           entries::formatExtension(format), title);
+    if (path.isEmpty())
+        return;
+    // Over the loaded file only its own format, and not without asking.
+    if (entries::isSameFile(path, loadedPath_)) {
+        if (format != entries::ExportFormat::Pls) {
+            toolkit_.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
+                                           "список PLS. Выберите другое имя файла."),
+                            toolkit::MsgStyle::Critical, title);
+            return;
+        }
+        if (!toolkit_.askYesNo(QStringLiteral("Заменить загруженный файл «%1» его записями, "
+                                              "пронумерованными по порядку?")
+                                   .arg(QDir::toNativeSeparators(path)),
+                               title))
+            return;
+    }
+    BusyPointer busy(loaded.size() >= kNoticeableLoadBytes);
+    const QString error = entries::saveEntriesAs(loadedPath_, path, format);
+    busy.restore();
+    if (!error.isEmpty())
+        toolkit_.msgBox(error, toolkit::MsgStyle::Critical, title);
 }
 
 void MainWindow::selectTrack(std::int32_t track) {

@@ -65,6 +65,7 @@ class MainWindow : public QMainWindow {
     void showAbout();
     void checkPlaylist();  // check_list
     void showLengths();
+    void saveAs();
     // Selects a track's row in the list and scrolls to it.
     void selectTrack(std::int32_t track);
 
@@ -114,6 +115,7 @@ class MainWindow : public QMainWindow {
     QMenu* service_menu_ = nullptr;
     std::unique_ptr<CheckCommand> check_;
     QAction* show_lengths = nullptr;
+    QAction* save_as = nullptr;
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
     // The one About window while it is open; it deletes itself on close.
