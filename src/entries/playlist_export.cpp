@@ -297,8 +297,11 @@ QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
     return {};
 }
 
-QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format) {
+QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
+                      bool* readFailed) {
     const EntriesLoad load = readEntriesFile(sourcePath);
+    if (readFailed)
+        *readFailed = !load.entries;
     if (!load.entries)
         return load.error;
     const QByteArray bytes =

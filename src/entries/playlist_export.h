@@ -37,8 +37,10 @@ QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
 
 // Reads the entries of the playlist at sourcePath and writes them to targetPath
 // safely (a failure leaves what was there). The Russian reason it failed,
-// naming the file; empty on success.
-QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format);
+// naming the file; empty on success. readFailed, when given, tells whether the
+// playlist could not be read.
+QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
+                      bool* readFailed = nullptr);
 
 // Whether two paths name one file, through links; false when either is missing.
 bool isSameFile(const QString& a, const QString& b);
