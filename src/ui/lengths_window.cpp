@@ -126,18 +126,22 @@ void LengthsWindow::createControls() {
              QStringLiteral("Для каждого интервала: от какой длительности, до какой (не "
                             "включая), сколько в нём треков и их общая длительность"));
 
-    auto* longestLabel = new QLabel(QStringLiteral("Самые длинные"), this);
-    longest_ = createTrackList(this);
-    longest_->setObjectName(QStringLiteral("longest"));
-    longestLabel->setBuddy(longest_);
-    describe(longest_, QStringLiteral("Самые длинные треки"),
-             QStringLiteral("Пять самых длинных треков; Enter или щелчок выделяет трек в списке"));
-    auto* shortestLabel = new QLabel(QStringLiteral("Самые короткие"), this);
-    shortest_ = createTrackList(this);
-    shortest_->setObjectName(QStringLiteral("shortest"));
-    shortestLabel->setBuddy(shortest_);
-    describe(shortest_, QStringLiteral("Самые короткие треки"),
-             QStringLiteral("Пять самых коротких треков; Enter или щелчок выделяет трек в списке"));
+    const auto trackList = [this](const char* name, const QString& label, const QString& tracks) {
+        auto* caption = new QLabel(label, this);
+        QTreeWidget* list = createTrackList(this);
+        list->setObjectName(QLatin1String(name));
+        caption->setBuddy(list);
+        describe(
+            list, label + QStringLiteral(" треки"),
+            QStringLiteral("Пять %1 треков; Enter или щелчок выделяет трек в списке").arg(tracks));
+        return std::pair{caption, list};
+    };
+    const auto [longestLabel, longest] =
+        trackList("longest", QStringLiteral("Самые длинные"), QStringLiteral("самых длинных"));
+    const auto [shortestLabel, shortest] =
+        trackList("shortest", QStringLiteral("Самые короткие"), QStringLiteral("самых коротких"));
+    longest_ = longest;
+    shortest_ = shortest;
 
     savePicture_ = createButton(QStringLiteral("Сохранить картинку..."), this);
     savePicture_->setObjectName(QStringLiteral("save_picture"));

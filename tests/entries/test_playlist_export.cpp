@@ -5,6 +5,7 @@
 #include "entries/location.h"
 #include "entries/playlist_export.h"
 #include "playlist/playlist_reader.h"
+#include "playlist_samples.h"
 
 #include <QDir>
 #include <QFile>
@@ -393,34 +394,31 @@ void TestPlaylistExport::formats() {
 }
 
 void TestPlaylistExport::saveToFile() {
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("список.pls"));
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[playlist]\nFile1=music/a.mp3\nTitle1=A\nLength1=5\n");
-    file.close();
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const testing::TemporaryPlaylist playlist(
+        "[playlist]\nFile1=music/a.mp3\nTitle1=A\nLength1=5\n");
+    QVERIFY(playlist.written());
+    const QString source = playlist.path();
+    const QDir dir = QFileInfo(source).dir();
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
     const QString target = dir.filePath(QStringLiteral("out/новый.m3u8"));
     QCOMPARE(saveEntriesAs(source, target, ExportFormat::M3u8), QString());
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("#EXTM3U\n#EXTINF:5,A\n../music/a.mp3\n"));
-    QVERIFY(isSameFile(source, dir.filePath(QStringLiteral("out/../список.pls"))));
+    QVERIFY(isSameFile(source, dir.filePath(QStringLiteral("out/../playlist.pls"))));
     QVERIFY(!isSameFile(source, target));
     QVERIFY(!isSameFile(dir.filePath(QStringLiteral("missing")),
                         dir.filePath(QStringLiteral("missing"))));
 }
 
 void TestPlaylistExport::saveFailures() {
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("a.pls"));
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[playlist]\nFile1=a.mp3\n");
-    file.close();
+    const testing::TemporaryPlaylist playlist("[playlist]\nFile1=a.mp3\n");
+    QVERIFY(playlist.written());
+    const QString source = playlist.path();
+    const QDir dir = QFileInfo(source).dir();
     // A folder in the way: the folder stays, the reason names the file.
     const QString folder = dir.filePath(QStringLiteral("taken.csv"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.csv")));
+    QVERIFY(dir.mkdir(QStringLiteral("taken.csv")));
     QCOMPARE(saveEntriesAs(source, folder, ExportFormat::Csv),
              QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.").arg(folder));
     QVERIFY(QFileInfo(folder).isDir());
