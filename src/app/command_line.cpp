@@ -56,6 +56,29 @@ CommandLine usageError(const QString& problem) {
     return result;
 }
 
+// --check FILE... or --save-as OUTPUT FILE, once the options are read.
+CommandLine shellCommand(bool check, bool saveAs, const QString& output, const QStringList& files) {
+    CommandLine result;
+    if (check && saveAs)
+        return usageError(QStringLiteral("«--check» и «--save-as» нельзя указать вместе"));
+    if (check) {
+        if (files.isEmpty())
+            return usageError(QStringLiteral("для «--check» нужен хотя бы один файл"));
+        result.shell = CommandLine::Shell::Check;
+    } else {
+        if (files.size() != 1)
+            return usageError(QStringLiteral("для «--save-as» нужен один файл списка"));
+        if (!entries::formatOfPath(output))
+            return usageError(QStringLiteral("формат нового файла «%1» не известен: нужно "
+                                             "расширение .pls, .m3u8, .xspf или .csv")
+                                  .arg(output));
+        result.shell = CommandLine::Shell::SaveAs;
+        result.output = output;
+    }
+    result.files = files;
+    return result;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
@@ -96,23 +119,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.out = helpText();
     } else if (version) {
         result.out = versionText();
-    } else if (check && saveAs) {
-        return usageError(QStringLiteral("«--check» и «--save-as» нельзя указать вместе"));
-    } else if (check) {
-        if (files.isEmpty())
-            return usageError(QStringLiteral("для «--check» нужен хотя бы один файл"));
-        result.shell = CommandLine::Shell::Check;
-        result.files = files;
-    } else if (saveAs) {
-        if (files.size() != 1)
-            return usageError(QStringLiteral("для «--save-as» нужен один файл списка"));
-        if (!entries::formatOfPath(output))
-            return usageError(QStringLiteral("формат нового файла «%1» не известен: нужно "
-                                             "расширение .pls, .m3u8, .xspf или .csv")
-                                  .arg(output));
-        result.shell = CommandLine::Shell::SaveAs;
-        result.files = files;
-        result.output = output;
+    } else if (check || saveAs) {
+        return shellCommand(check, saveAs, output, files);
     } else if (files.size() > 1) {
         return usageError(QStringLiteral("можно указать только один файл"));
     } else {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvelin::entries {
 
@@ -45,9 +46,8 @@ struct Item {
 
 class ItemReader {
   public:
-    ItemReader(const PlaylistEntries& entries, const QString& playlistFolder,
-               const QString& targetFolder)
-        : entries_(entries), from_(playlistFolder), to_(targetFolder) {}
+    ItemReader(const PlaylistEntries& entries, QString playlistFolder, const QString& targetFolder)
+        : entries_(entries), from_(std::move(playlistFolder)), to_(targetFolder) {}
 
     Item item(const Entry& entry) const {
         Item out;

@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvelin::ui {
 
@@ -31,6 +32,12 @@ std::int64_t countStep(std::int64_t largest) {
         }
         power *= 10;
     }
+}
+
+// A count's height in pixels, where top is as high as height.
+int heightOf(std::int64_t count, std::int64_t top, int height) {
+    return static_cast<int>(
+        std::lround(static_cast<double>(count) / static_cast<double>(top) * height));
 }
 
 QString countText(std::int64_t count) {
@@ -114,9 +121,8 @@ QRect LengthHistogram::barRect(int index) const {
     const Layout layout = layoutFor(size());
     const int x0 = layout.plot.left() + static_cast<int>(index * layout.barWidth);
     const int x1 = layout.plot.left() + static_cast<int>((index + 1) * layout.barWidth);
-    const auto count = static_cast<double>(bins_.bins[static_cast<std::size_t>(index)].count);
-    const int height =
-        static_cast<int>(count / static_cast<double>(layout.top) * layout.plot.height() + 0.5);
+    const int height = heightOf(bins_.bins[static_cast<std::size_t>(index)].count, layout.top,
+                                layout.plot.height());
     // One pixel between bars, while they are wide enough for it.
     const int gap = x1 - x0 > 3 ? 1 : 0;
     return QRect(x0 + gap, layout.plot.bottom() + 1 - height, x1 - x0 - 2 * gap, height);
@@ -166,10 +172,7 @@ void LengthHistogram::paint(QPainter& painter, const QSize& size) const {
     // The count axis: its grid lines and numbers, and its name written upwards.
     painter.setFont(small);
     for (std::int64_t c = 0; c <= layout.top; c += layout.step) {
-        const int y =
-            plot.bottom() -
-            static_cast<int>(
-                static_cast<double>(c) / static_cast<double>(layout.top) * plot.height() + 0.5);
+        const int y = plot.bottom() - heightOf(c, layout.top, plot.height());
         painter.setPen(kGrid);
         if (c > 0)
             painter.drawLine(plot.left() + 1, y, plot.right(), y);

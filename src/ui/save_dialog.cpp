@@ -9,7 +9,7 @@ QString completedSavePath(toolkit::Toolkit& toolkit, const QString& chosen, bool
                           const QString& extension, const QString& title) {
     if (hasExtension)
         return chosen;
-    const QString path = chosen + QLatin1Char('.') + extension;
+    QString path = chosen + QLatin1Char('.') + extension;
     if (QFileInfo::exists(path) &&
         !toolkit.askYesNo(
             QStringLiteral("Файл «%1» уже есть. Заменить его?").arg(QDir::toNativeSeparators(path)),
