@@ -298,15 +298,17 @@ QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
 }
 
 QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                      bool* readFailed) {
-    const EntriesLoad load = readEntriesFile(sourcePath);
+                      bool* readFailed, const std::atomic<bool>* cancel) {
+    const EntriesLoad load = readEntriesFile(sourcePath, cancel);
     if (readFailed)
-        *readFailed = !load.entries;
+        *readFailed = !load.entries && !load.error.isEmpty();
     if (!load.entries)
         return load.error;
     const QByteArray bytes =
         exportEntries(*load.entries, format, QFileInfo(sourcePath).absolutePath(),
                       QFileInfo(targetPath).absolutePath());
+    if (cancel && cancel->load())
+        return {};
     const QString error = writeFileSafely(targetPath, bytes);
     if (error.isEmpty())
         return {};

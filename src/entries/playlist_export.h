@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace korvelin::entries {
@@ -38,9 +39,10 @@ QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
 // Reads the entries of the playlist at sourcePath and writes them to targetPath
 // safely (a failure leaves what was there). The Russian reason it failed,
 // naming the file; empty on success. readFailed, when given, tells whether the
-// playlist could not be read.
+// playlist could not be read. A set cancel flag stops the reading, or the save
+// before it writes: nothing is written and nothing said.
 QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                      bool* readFailed = nullptr);
+                      bool* readFailed = nullptr, const std::atomic<bool>* cancel = nullptr);
 
 // Whether two paths name one file, through links; false when either is missing.
 bool isSameFile(const QString& a, const QString& b);

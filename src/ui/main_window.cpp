@@ -4,11 +4,10 @@
 #include "check_command.h"
 #include "design.h"
 #include "entries/playlist_entries.h"
-#include "entries/playlist_export.h"
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
-#include "save_dialog.h"
+#include "save_as_command.h"
 #include "search/find_commands.h"
 #include "stats/label_texts.h"
 #include "stats/reports.h"
@@ -175,6 +174,7 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     createActions();
     createMenus();
     check_ = std::make_unique<CheckCommand>(toolkit_, toolkit, *list, *this);
+    saveCommand_ = std::make_unique<SaveAsCommand>(toolkit_, *this);
     setFixedSize(sizeHint());
     setAcceptDrops(true);
     startUp();
@@ -464,47 +464,10 @@ void MainWindow::showLengths() {
     lengthsWindow_->activateWindow();
 }
 
-// The loaded file's entries in the format its name's extension names.
+// The loaded file's entries in the format its new name's extension names.
 void MainWindow::saveAs() {
-    if (!state_.loaded || loading_)
-        return;
-    const QString title = QStringLiteral("Сохранить как");
-    const QFileInfo loaded(loadedPath_);
-    const QStringList filters = entries::exportFilters();
-    const entries::ExportFormat first = *entries::formatOfFilter(filters.first());
-    const QString suggested = loaded.absolutePath() + QLatin1Char('/') + loaded.completeBaseName() +
-                              QLatin1Char('.') + entries::formatExtension(first);
-    QString filter;
-    const QString chosen = toolkit_.saveFileName(title, suggested, filters, &filter);
-    if (chosen.isEmpty())
-        return;
-    // A name without one of the four extensions takes the chosen filter's.
-    const std::optional<entries::ExportFormat> named = entries::formatOfPath(chosen);
-    const entries::ExportFormat format =
-        named.value_or(entries::formatOfFilter(filter).value_or(first));
-    const QString path = completedSavePath(toolkit_, chosen, named.has_value(),
-                                           entries::formatExtension(format), title);
-    if (path.isEmpty())
-        return;
-    // Over the loaded file only its own format, and not without asking.
-    if (entries::isSameFile(path, loadedPath_)) {
-        if (format != entries::ExportFormat::Pls) {
-            toolkit_.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
-                                           "список PLS. Выберите другое имя файла."),
-                            toolkit::MsgStyle::Critical, title);
-            return;
-        }
-        if (!toolkit_.askYesNo(QStringLiteral("Заменить загруженный файл «%1» его записями, "
-                                              "пронумерованными по порядку?")
-                                   .arg(QDir::toNativeSeparators(path)),
-                               title))
-            return;
-    }
-    BusyPointer busy(loaded.size() >= kNoticeableLoadBytes);
-    const QString error = entries::saveEntriesAs(loadedPath_, path, format);
-    busy.restore();
-    if (!error.isEmpty())
-        toolkit_.msgBox(error, toolkit::MsgStyle::Critical, title);
+    if (state_.loaded && !loading_)
+        saveCommand_->start(loadedPath_);
 }
 
 void MainWindow::selectTrack(std::int32_t track) {

@@ -26,6 +26,7 @@ namespace korvelin::ui {
 class AboutWindow;
 class CheckCommand;
 class LengthsWindow;
+class SaveAsCommand;
 class LogoPicture;
 
 // The bin folder of the prefix the program was configured to be installed in.
@@ -49,6 +50,7 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     const MainState& state() const { return state_; }
+    SaveAsCommand& saveCommand() const { return *saveCommand_; }
     // The check of the loaded playlist, with its report window.
     CheckCommand& checkCommand() const { return *check_; }
 
@@ -124,6 +126,7 @@ class MainWindow : public QMainWindow {
     std::shared_ptr<const PlaylistRows> loadedRows_;
     QString loadedPath_;
     QPointer<LengthsWindow> lengthsWindow_;
+    std::unique_ptr<SaveAsCommand> saveCommand_;
 };
 
 }  // namespace korvelin::ui

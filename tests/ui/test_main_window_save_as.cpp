@@ -4,8 +4,15 @@
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
+#include "ui/save_as_command.h"
+
 #include <QDir>
 #include <QMenuBar>
+#include <QProgressDialog>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace korvelin;
 using korvelin::testing::Window;
@@ -26,11 +33,14 @@ struct Program : Window {
         load(path);
     }
     QAction* item() const { return action("save_as"); }
-    // Saves, the dialog answering with a name in the folder and a filter.
-    void saveAs(const QString& name, const QString& filter = QString()) {
+    ui::SaveAsCommand* command() { return &mf.saveCommand(); }
+    // Saves, the dialog answering with a name in the folder and a filter, and
+    // waits until the work is done.
+    bool saveAs(const QString& name, const QString& filter = QString()) {
         toolkit.saveAnswers << dir.filePath(name);
         toolkit.saveFilterAnswer = filter;
         item()->trigger();
+        return QTest::qWaitFor([this] { return !command()->isRunning(); });
     }
     QByteArray bytes(const QString& name) const {
         QFile f(dir.filePath(name));
@@ -49,6 +59,7 @@ class TestMainWindowSaveAs : public QObject {
     void formatOfName();
     void overTheLoadedFile();
     void failure();
+    void offTheWindowsThread();
 };
 
 void TestMainWindowSaveAs::menuItem() {
@@ -113,7 +124,7 @@ void TestMainWindowSaveAs::formatOfName() {
     QFETCH(QString, written);
     QFETCH(QByteArray, begins);
     Program p;
-    p.saveAs(name, filter);
+    QVERIFY(p.saveAs(name, filter));
     QVERIFY(p.toolkit.messages.isEmpty());
     QVERIFY2(p.bytes(written).startsWith(begins), p.bytes(written).constData());
     QVERIFY(p.toolkit.questions.isEmpty());
@@ -122,7 +133,7 @@ void TestMainWindowSaveAs::formatOfName() {
     if (name != written) {
         writeFile(p.dir, written, "old");
         p.toolkit.questionAnswers << false;
-        p.saveAs(name, filter);
+        QVERIFY(p.saveAs(name, filter));
         QCOMPARE(p.toolkit.questions.size(), 1);
         QCOMPARE(p.bytes(written), QByteArray("old"));
     }
@@ -133,7 +144,7 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
     const QString name = QStringLiteral("мой список.pls");
     // As PLS, after a question; No keeps it.
     p.toolkit.questionAnswers << false;
-    p.saveAs(name);
+    QVERIFY(p.saveAs(name));
     QCOMPARE(p.toolkit.questions.size(), 1);
     QCOMPARE(p.toolkit.questions[0].text,
              QStringLiteral("Заменить загруженный файл «%1» его записями, пронумерованными "
@@ -141,7 +152,7 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
                  .arg(p.path));
     QCOMPARE(p.bytes(name), kPlaylist);
     p.toolkit.questionAnswers << true;
-    p.saveAs(name);
+    QVERIFY(p.saveAs(name));
     QCOMPARE(p.bytes(name), QByteArray("[playlist]\nFile1=music/a.mp3\nTitle1=A\nLength1=5\n"
                                        "File2=music/b.mp3\nTitle2=B\nLength2=-1\n"
                                        "NumberOfEntries=2\nVersion=2\n"));
@@ -150,7 +161,7 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
     // Another format would lose the playlist: refused, also through another
     // name of the same file.
     QVERIFY(QFile::link(p.path, p.dir.filePath(QStringLiteral("link.m3u8"))));
-    p.saveAs(QStringLiteral("link.m3u8"));
+    QVERIFY(p.saveAs(QStringLiteral("link.m3u8")));
     QCOMPARE(p.toolkit.messages.size(), 1);
     QCOMPARE(p.toolkit.messages[0].text,
              QStringLiteral("Поверх загруженного файла можно сохранить только список PLS. "
@@ -161,7 +172,7 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
 void TestMainWindowSaveAs::failure() {
     Program p;
     QVERIFY(QDir(p.dir.path()).mkdir(QStringLiteral("taken.csv")));
-    p.saveAs(QStringLiteral("taken.csv"));
+    QVERIFY(p.saveAs(QStringLiteral("taken.csv")));
     QCOMPARE(p.toolkit.messages.size(), 1);
     QCOMPARE(p.toolkit.messages[0].style, toolkit::MsgStyle::Critical);
     QCOMPARE(p.toolkit.messages[0].text,
@@ -169,10 +180,43 @@ void TestMainWindowSaveAs::failure() {
                  .arg(p.dir.filePath(QStringLiteral("taken.csv"))));
     // The loaded file gone since the load: said, nothing written.
     QVERIFY(QFile::remove(p.path));
-    p.saveAs(QStringLiteral("after.csv"));
+    QVERIFY(p.saveAs(QStringLiteral("after.csv")));
     QCOMPARE(p.toolkit.messages.size(), 2);
     QVERIFY(p.toolkit.messages[1].text.contains(QStringLiteral("мой список.pls")));
     QVERIFY(!QFile::exists(p.dir.filePath(QStringLiteral("after.csv"))));
+}
+
+// The work runs while the window handles events; its progress dialog cancels it,
+// and then nothing is written and nothing said.
+void TestMainWindowSaveAs::offTheWindowsThread() {
+    Program p;
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawCancel{false};
+    p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
+                            const std::atomic<bool>& cancel) {
+        started = true;
+        while (!cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel = true;
+        return QStringLiteral("never said");
+    });
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("slow.csv"));
+    p.item()->trigger();
+    QTRY_VERIFY(started);
+    QVERIFY(p.command()->isRunning());
+    // A second save waits for the first.
+    p.item()->trigger();
+    QCOMPARE(p.toolkit.saves.size(), 1);
+    auto* progress = p.mf.findChild<QProgressDialog*>(QStringLiteral("save_progress"));
+    QVERIFY(progress);
+    QVERIFY(!progress->isModal());
+    QCOMPARE(progress->labelText(), QStringLiteral("Сохранение списка..."));
+    progress->findChild<QPushButton*>()->click();  // "Отмена"
+    QVERIFY(sawCancel);
+    QVERIFY(!p.command()->isRunning());
+    QCoreApplication::processEvents();
+    QVERIFY(p.toolkit.messages.isEmpty());
+    QVERIFY(!QFile::exists(p.dir.filePath(QStringLiteral("slow.csv"))));
 }
 
 KORVELIN_GUI_TEST_MAIN(TestMainWindowSaveAs)
