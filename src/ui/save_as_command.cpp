@@ -42,8 +42,8 @@ QString SaveAsCommand::askTarget(const QString& loadedPath, entries::ExportForma
     // A name without one of the four extensions takes the chosen filter's.
     const std::optional<entries::ExportFormat> named = entries::formatOfPath(chosen);
     format = named.value_or(entries::formatOfFilter(filter).value_or(first));
-    const QString path = completedSavePath(toolkit_, chosen, named.has_value(),
-                                           entries::formatExtension(format), kTitle);
+    QString path = completedSavePath(toolkit_, chosen, named.has_value(),
+                                     entries::formatExtension(format), kTitle);
     if (path.isEmpty() || !entries::isSameFile(path, loadedPath))
         return path;
     // Over the loaded file only its own format, and not without asking.
