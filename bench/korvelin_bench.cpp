@@ -3,7 +3,11 @@
 //   korvelin_bench --load-once FILE        one whole load, prints load_ms=
 //   korvelin_bench --load-repeat N FILE    N loads in one window, each printed
 //                                          with the resident size after it
+//   korvelin_bench --check-vs-stat absent|present RUNS
+//   korvelin_bench --check-make absent|present FOLDER
+//   korvelin_bench --check-once FILE       (check_bench.h)
 
+#include "check_bench.h"
 #include "load_harness.h"
 #include "playlist_generator.h"
 
@@ -24,6 +28,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +40,7 @@
 #include <vector>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::bench;
 
 namespace {
@@ -80,7 +86,7 @@ void BM_Parse(benchmark::State& state, bool windows1251) {
     for (auto _ : state) {
         LoadedPlaylist p = parsePlaylist(bytes);
         benchmark::DoNotOptimize(p);
-        if (p.stats.trackCnt != tracks) {
+        if (p.stats.track_cnt != tracks) {
             state.SkipWithError("wrong track count");
             break;
         }
@@ -284,6 +290,9 @@ double threadCpuMs() {
 // paint of the list, for outside tools that watch the whole process.
 int loadFromCommandLine(const QString& path, int times) {
     LoadHarness h;
+    // The window without a playlist, from which each load's share is told.
+    if (times > 1)
+        std::printf("empty_rss_kib=%ld\n", currentRssKib());
     for (int i = 0; i < times; ++i) {
         QElapsedTimer timer;
         const double cpuBefore = threadCpuMs();
@@ -315,6 +324,12 @@ int main(int argc, char** argv) {
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
 
     // Our own modes come before the benchmark library sees the arguments.
+    if (argc == 4 && std::strcmp(argv[1], "--check-vs-stat") == 0)
+        return checkVersusStat(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])));
+    if (argc == 4 && std::strcmp(argv[1], "--check-make") == 0)
+        return makeCheckSet(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--check-once") == 0)
+        return checkOnce(QString::fromLocal8Bit(argv[2]));
     int times = 0;
     const char* file = nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) {

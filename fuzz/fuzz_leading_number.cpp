@@ -48,9 +48,9 @@ double reference(const char* p, const char* e, std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* b = reinterpret_cast<const char*>(data);
     const char* e = b + size;
-    const double bytes = korvelin::rules::leadingNumber(b, e);
+    const double bytes = korvelin::playlist::rules::leadingNumber(b, e);
     const QString text = QString::fromUtf8(b, static_cast<qsizetype>(size));
-    const double utf16 = korvelin::leadingNumber(text);
+    const double utf16 = korvelin::playlist::leadingNumber(text);
 
     std::string filtered;
     const double want = reference(b, e, filtered);

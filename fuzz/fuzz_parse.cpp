@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 namespace {
 
@@ -43,17 +44,17 @@ QStringList describe(const LoadedPlaylist& p) {
     const PlaylistRows& rows = *p.rows;
     const TrackNames& tracks = rows.tracks();
     check(p.lastRow == static_cast<std::int64_t>(rows.rowCount()) - 1, "lastRow");
-    check(p.stats.trackCnt == tracks.count(), "trackCnt differs from the titles");
-    check(p.stats.minLen >= 0 && p.stats.minLen <= p.stats.maxLen, "min/max");
-    check(p.stats.totalLen >= p.stats.maxLen, "total below the maximum");
+    check(p.stats.track_cnt == tracks.count(), "track_cnt differs from the titles");
+    check(p.stats.min_len >= 0 && p.stats.min_len <= p.stats.max_len, "min/max");
+    check(p.stats.total_len >= p.stats.max_len, "total below the maximum");
     if (p.visibleRow >= 0)
         check(rows.row(static_cast<std::size_t>(p.visibleRow)).kind == RowKind::Version,
               "visible row is not a version row");
 
     QStringList out;
-    out << QString::number(p.stats.totalLen) + QLatin1Char(' ') + QString::number(p.stats.minLen) +
-               QLatin1Char(' ') + QString::number(p.stats.maxLen) + QLatin1Char(' ') +
-               QString::number(p.visibleRow);
+    out << QString::number(p.stats.total_len) + QLatin1Char(' ') +
+               QString::number(p.stats.min_len) + QLatin1Char(' ') +
+               QString::number(p.stats.max_len) + QLatin1Char(' ') + QString::number(p.visibleRow);
     out << (p.caption ? QStringLiteral("caption:") + *p.caption : QStringLiteral("no caption"));
     for (std::size_t i = 0; i < rows.rowCount(); ++i) {
         QString line = (rows.bold(i) ? QStringLiteral("*") : QString()) + rows.text(i);

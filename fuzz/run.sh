@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for the given number of
-# seconds (default 60), both at once. The committed seeds stay untouched: each
+# seconds (default 60), all at once. The committed seeds stay untouched: each
 # run works on a corpus of its own under the build folder.
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 install_packages "${run_packages[@]}" "${fuzz_packages[@]}"
 seconds=${1:-60}
 build=build-fuzz
-targets=(fuzz_parse fuzz_leading_number)
+targets=(fuzz_parse fuzz_leading_number fuzz_entries)
 
 cmake --preset fuzz >/dev/null
 cmake --build "$build" --target "${targets[@]}"
@@ -24,6 +24,7 @@ seeds() {
   case $1 in
     fuzz_parse) echo parse ;;
     fuzz_leading_number) echo number ;;
+    fuzz_entries) echo entries ;;
   esac
 }
 
@@ -34,6 +35,8 @@ for t in "${targets[@]}"; do
   # Long enough for a text beyond what the list shows (kMaxShownChars).
   extra=()
   [ "$t" = fuzz_parse ] && extra=(-dict=fuzz/pls.dict -max_len=20000)
+  # Long enough for an unrecognised line beyond what its finding shows.
+  [ "$t" = fuzz_entries ] && extra=(-dict=fuzz/entries.dict -max_len=4096)
   # -rss_limit_mb leaves room for ASan's shadow; -timeout catches a hang.
   "$build/fuzz/$t" "$work" "fuzz/corpus/$(seeds "$t")" "${extra[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \

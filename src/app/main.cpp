@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QStyleFactory>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -46,10 +45,7 @@ int main(int argc, char* argv[]) {
 
     korvelin::ui::MainWindow window;
     window.show();
-    if (!command.file.isEmpty()) {
-        // From inside the event loop, as if the dialog had returned the path: a
-        // message box about a bad file then has the shown window behind it.
-        QTimer::singleShot(0, &window, [&window, file = command.file] { window.loadFile(file); });
-    }
+    if (!command.file.isEmpty())
+        window.loadFileWhenShown(command.file);
     return QApplication::exec();
 }

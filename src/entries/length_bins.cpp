@@ -36,9 +36,9 @@ std::vector<TrackLength> firstInOrder(const std::vector<TrackLength>& lengths, s
 
 }  // namespace
 
-TrackLengths trackLengths(const PlaylistRows& rows) {
+TrackLengths trackLengths(const playlist::PlaylistRows& rows) {
     TrackLengths out;
-    const TrackNames& tracks = rows.tracks();
+    const playlist::TrackNames& tracks = rows.tracks();
     out.counted.reserve(static_cast<std::size_t>(tracks.count()));
     for (std::int32_t track = 1; track <= tracks.count(); ++track) {
         const std::size_t row = tracks.row(track);
@@ -46,8 +46,8 @@ TrackLengths trackLengths(const PlaylistRows& rows) {
         // Sub-item 1 is the title; every later one came from a length line.
         for (std::uint32_t sub = 2; sub <= rows.subItemCount(row) && !found; ++sub) {
             const QByteArrayView value = rows.subItemUtf8(row, sub);
-            const std::optional<std::int32_t> seconds =
-                countedLength(rules::leadingNumber(value.data(), value.data() + value.size()));
+            const std::optional<std::int32_t> seconds = playlist::countedLength(
+                playlist::rules::leadingNumber(value.data(), value.data() + value.size()));
             if (seconds) {
                 out.counted.push_back({track, *seconds});
                 found = true;
@@ -113,7 +113,7 @@ std::vector<TrackLength> shortestTracks(const std::vector<TrackLength>& lengths,
     return firstInOrder(lengths, n, shorter);
 }
 
-LengthOverview lengthOverview(const PlaylistRows& rows) {
+LengthOverview lengthOverview(const playlist::PlaylistRows& rows) {
     LengthOverview out;
     out.lengths = trackLengths(rows);
     out.bins = binLengths(out.lengths.counted);

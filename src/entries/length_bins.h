@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korvelin {
+namespace korvelin::playlist {
 class PlaylistRows;
 }
 
@@ -33,7 +33,7 @@ struct TrackLengths {
 // Each track's length as the list shows it: the first of its length cells
 // whose number the statistics count. Lengths that belong to no track (before
 // the first row, after a summary row) are left out.
-TrackLengths trackLengths(const PlaylistRows& rows);
+TrackLengths trackLengths(const playlist::PlaylistRows& rows);
 
 // Seconds from `from` up to, not including, `to`.
 struct LengthBin {
@@ -72,7 +72,7 @@ struct LengthOverview {
     std::vector<TrackLength> shortest;
 };
 constexpr std::size_t kExtremeTracks = 5;
-LengthOverview lengthOverview(const PlaylistRows& rows);
+LengthOverview lengthOverview(const playlist::PlaylistRows& rows);
 
 // A duration of 0 seconds or more for people: "0:05", "3:07", "1:02:03",
 // "12 дн. 01:02:03", "2000 дн.".

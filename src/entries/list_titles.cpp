@@ -9,6 +9,9 @@
 
 namespace korvelin::entries {
 
+using playlist::LineEnd;
+using playlist::TextEncoding;
+
 namespace {
 
 struct Cancelled {};
@@ -16,7 +19,7 @@ struct Cancelled {};
 // Lines between two looks at the cancel flag.
 constexpr std::int64_t kCancelStride = 1 << 14;
 
-class TitleLineConsumer : public LineConsumer {
+class TitleLineConsumer : public playlist::LineConsumer {
   public:
     explicit TitleLineConsumer(const std::atomic<bool>* cancel) : cancel_(cancel) {}
 
@@ -29,7 +32,7 @@ class TitleLineConsumer : public LineConsumer {
         if (cancel_ && line_ % kCancelStride == 0 && cancel_->load(std::memory_order_relaxed))
             throw Cancelled{};
         // The list's own rule; the prefix is ASCII, so the encoding does not matter.
-        if (rules::classify(begin, end).kind == LineKind::Title)
+        if (playlist::rules::classify(begin, end).kind == playlist::LineKind::Title)
             lines_.push_back(line_);
     }
     TitleLines take() { return std::move(lines_); }
@@ -60,19 +63,19 @@ std::int32_t listTrackOfEntry(const PlaylistEntries& entries, const TitleLines& 
 }
 
 TitleLines readTitleLines(QByteArrayView bytes) {
-    MemorySource source(bytes);
+    playlist::MemorySource source(bytes);
     TitleLineConsumer consumer(nullptr);
-    readLines(source, consumer);
+    playlist::readLines(source, consumer);
     return consumer.take();
 }
 
 std::optional<TitleLines> readTitleLinesFile(const QString& path, const std::atomic<bool>* cancel) {
-    OpenedPlaylist file = openPlaylistSource(path);
+    playlist::OpenedPlaylist file = playlist::openPlaylistSource(path);
     if (!file.source)
         return std::nullopt;
     TitleLineConsumer consumer(cancel);
     try {
-        if (readLines(*file.source, consumer) != 0)
+        if (playlist::readLines(*file.source, consumer) != 0)
             return std::nullopt;
     } catch (const Cancelled&) {
         return std::nullopt;

@@ -4,6 +4,8 @@
 
 namespace korvelin::entries {
 
+using playlist::textFromUtf8;
+
 namespace {
 
 bool isLetter(char c) {
@@ -74,9 +76,25 @@ bool endsWithParentStep(const QByteArray& out) {
     return out.endsWith("..") && (out.size() == 2 || out[out.size() - 3] == '/');
 }
 
+// One step onto the path in out: "." and empty steps are nothing, ".." takes
+// back the step before it (none above the root; kept on a relative path that
+// has nothing to take back).
+void appendStep(QByteArray& out, QByteArrayView step, bool absolute) {
+    if (step.isEmpty() || step == ".")
+        return;
+    if (step == ".." && (absolute || (!out.isEmpty() && !endsWithParentStep(out)))) {
+        const qsizetype slash = out.lastIndexOf('/');
+        out.truncate(slash > 0 ? slash : (slash == 0 ? 1 : 0));
+        return;
+    }
+    if (!out.isEmpty() && !out.endsWith('/'))
+        out.append('/');
+    out.append(step.data(), step.size());
+}
+
 // Appends the steps of in to the path in out, which is absolute when it starts
-// with '/': empty and "." steps dropped, ".." taking back the step before it.
-// Each byte goes in and out at most once, so long paths take linear time.
+// with '/'. Each byte goes in and out at most once, so long paths take linear
+// time.
 void appendCleaned(QByteArray& out, QByteArrayView in, bool backslashSeparates) {
     const auto separates = [backslashSeparates](char c) {
         return c == '/' || (backslashSeparates && c == '\\');
@@ -84,23 +102,12 @@ void appendCleaned(QByteArray& out, QByteArrayView in, bool backslashSeparates) 
     if (out.isEmpty() && !in.isEmpty() && separates(in[0]))
         out.append('/');
     const bool absolute = out.startsWith('/');
-    qsizetype i = 0;
-    while (i < in.size()) {
+    for (qsizetype i = 0; i < in.size();) {
         qsizetype end = i;
         while (end < in.size() && !separates(in[end]))
             ++end;
-        const QByteArrayView step = in.sliced(i, end - i);
+        appendStep(out, in.sliced(i, end - i), absolute);
         i = end + 1;
-        if (step.isEmpty() || step == ".")
-            continue;
-        if (step == ".." && (absolute || (!out.isEmpty() && !endsWithParentStep(out)))) {
-            const qsizetype slash = out.lastIndexOf('/');
-            out.truncate(slash > 0 ? slash : (slash == 0 ? 1 : 0));
-            continue;
-        }
-        if (!out.isEmpty() && !out.endsWith('/'))
-            out.append('/');
-        out.append(step.data(), step.size());
     }
 }
 

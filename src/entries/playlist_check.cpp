@@ -1,6 +1,7 @@
 #include "playlist_check.h"
 
 #include "location.h"
+#include "playlist/processors.h"
 
 #include <sys/stat.h>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <thread>
 
 namespace korvelin::entries {
+
+using playlist::TextEncoding;
 
 namespace {
 
@@ -65,8 +68,7 @@ class Locator {
     // False when cancelled.
     bool run() {
         const std::size_t blocks = pools_.size();
-        int threads = options_.threads > 0 ? options_.threads
-                                           : static_cast<int>(std::thread::hardware_concurrency());
+        int threads = options_.threads > 0 ? options_.threads : playlist::availableProcessors();
         threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
                                                            std::max<std::size_t>(blocks, 1)));
         std::vector<std::thread> workers;
@@ -319,6 +321,10 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     // One pool for the result: the cleaned paths first, so that the findings of
     // missing files point at them instead of holding copies.
     std::vector<Located>& located = locator.located();
+    std::size_t pathBytes = 0;
+    for (const TextPool& pool : locator.pools())
+        pathBytes += pool.byteSize();
+    result.texts.reserve(pathBytes);
     for (std::size_t block = 0; block < locator.pools().size(); ++block) {
         TextPool& pool = locator.pools()[block];
         const std::uint32_t base = result.texts.append(pool);
@@ -335,12 +341,16 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     if (!std::is_sorted(own.begin(), own.end(), lineOrder))
         std::stable_sort(own.begin(), own.end(), lineOrder);
 
-    std::vector<Finding> read = entries.findings;
-    for (Finding& finding : read)
-        finding.detail = result.texts.add(entries.texts.utf8(finding.detail));
-    result.findings.reserve(own.size() + read.size());
-    std::merge(read.begin(), read.end(), own.begin(), own.end(),
-               std::back_inserter(result.findings), lineOrder);
+    if (entries.findings.empty()) {
+        result.findings = std::move(own);
+    } else {
+        std::vector<Finding> read = entries.findings;
+        for (Finding& finding : read)
+            finding.detail = result.texts.add(entries.texts.utf8(finding.detail));
+        result.findings.reserve(own.size() + read.size());
+        std::merge(read.begin(), read.end(), own.begin(), own.end(),
+                   std::back_inserter(result.findings), lineOrder);
+    }
     if (options.progress)
         options.progress(result.entries, result.entries);
     return result;

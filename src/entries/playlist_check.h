@@ -29,7 +29,7 @@ struct CheckResult {
     std::int64_t addresses = 0;     // streams and other addresses
     std::int64_t otherSystem = 0;   // paths of another system
     std::int64_t repeats = 0;       // entries repeating an earlier one
-    TextEncoding encoding = TextEncoding::Utf8;
+    playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     LineEnds lineEnds = LineEnds::None;
     std::vector<Finding> findings;  // in line order
     TextPool texts;                 // the findings' details

@@ -11,9 +11,17 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace korvelin::entries {
+
+using playlist::kMaxPlaylistFileBytes;
+using playlist::LineConsumer;
+using playlist::LineEnd;
+using playlist::loadFailureText;
+using playlist::TextEncoding;
+using playlist::textFromUtf8;
 
 namespace {
 
@@ -59,17 +67,21 @@ struct Key {
 // More digits than this are no number this reading takes.
 constexpr int kMaxNumberDigits = 18;
 
-// The value of [b, e) when it is digits only, none otherwise.
-std::optional<std::int64_t> digitsValue(const char* b, const char* e) {
-    if (b == e || !std::all_of(b, e, isDigit))
-        return std::nullopt;
-    while (b != e && *b == '0')
+// The value of [b, e) when it is digits only, -1 otherwise. (Not an optional:
+// returned through memory, it costs the reading a tenth of its time.)
+std::int64_t digitsValue(const char* b, const char* e) {
+    if (b == e)
+        return -1;
+    while (e - b > 1 && *b == '0')
         ++b;
     if (e - b > kMaxNumberDigits)
-        return std::nullopt;
+        return -1;
     std::int64_t n = 0;
-    for (; b != e; ++b)
+    for (; b != e; ++b) {
+        if (!isDigit(*b))
+            return -1;
         n = n * 10 + (*b - '0');
+    }
     return n;
 }
 
@@ -80,27 +92,49 @@ Key keyOf(const char* b, const char* e) {
         KeyKind kind;
         bool numbered;
     };
-    static constexpr Known kKnown[] = {
-        {"File", KeyKind::File, true},        {"Title", KeyKind::Title, true},
-        {"Length", KeyKind::Length, true},    {"NumberOfEntries", KeyKind::NumberOfEntries, false},
-        {"Version", KeyKind::Version, false}, {"PlaylistName", KeyKind::PlaylistName, false},
-    };
-    for (const Known& known : kKnown) {
-        const std::size_t n = known.name.size();
-        if (static_cast<std::size_t>(e - b) < n || !sameIgnoringCase(b, b + n, known.name))
-            continue;
-        Key key{known.kind, 0, std::memcmp(b, known.name.data(), n) != 0};
-        if (known.numbered) {
-            // Entries are numbered from 1; the digits may start with zeros.
-            key.number = digitsValue(b + n, e).value_or(0);
-            if (key.number == 0)
-                return {};
-        } else if (b + n != e) {
+    static constexpr Known kFile{"File", KeyKind::File, true};
+    static constexpr Known kTitle{"Title", KeyKind::Title, true};
+    static constexpr Known kLength{"Length", KeyKind::Length, true};
+    static constexpr Known kCount{"NumberOfEntries", KeyKind::NumberOfEntries, false};
+    static constexpr Known kVersion{"Version", KeyKind::Version, false};
+    static constexpr Known kName{"PlaylistName", KeyKind::PlaylistName, false};
+    // The six keys start with six different letters.
+    const Known* known = nullptr;
+    switch (asciiLower(*b)) {
+        case 'f':
+            known = &kFile;
+            break;
+        case 't':
+            known = &kTitle;
+            break;
+        case 'l':
+            known = &kLength;
+            break;
+        case 'n':
+            known = &kCount;
+            break;
+        case 'v':
+            known = &kVersion;
+            break;
+        case 'p':
+            known = &kName;
+            break;
+        default:
             return {};
-        }
-        return key;
     }
-    return {};
+    const std::size_t n = known->name.size();
+    if (static_cast<std::size_t>(e - b) < n || !sameIgnoringCase(b, b + n, known->name))
+        return {};
+    Key key{known->kind, 0, std::memcmp(b, known->name.data(), n) != 0};
+    if (known->numbered) {
+        // Entries are numbered from 1; the digits may start with zeros.
+        key.number = digitsValue(b + n, e);
+        if (key.number <= 0)
+            return {};
+    } else if (b + n != e) {
+        return {};
+    }
+    return key;
 }
 
 // A length as players read it: -1 (a stream), or digits with at most one point.
@@ -209,6 +243,11 @@ class EntriesReader final : public LineConsumer {
         headerSeen_ = false;
     }
 
+    void expectMore(double factor) override {
+        out_.entries.reserve(static_cast<std::size_t>(static_cast<double>(out_.entries.size()) *
+                                                      std::min(factor, 1e4)));
+    }
+
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
         const std::int64_t line = ++out_.lines;
         if (cancel_ && line % kCancelPollLines == 0 && cancel_->load(std::memory_order_relaxed))
@@ -243,8 +282,9 @@ class EntriesReader final : public LineConsumer {
     void finish() override {
         if (!headerSeen_)
             addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
-        std::sort(out_.entries.begin(), out_.entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.number < b.number; });
+        if (indexed_)
+            std::sort(out_.entries.begin(), out_.entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.number < b.number; });
         for (const Entry& entry : out_.entries)
             checkWhole(entry);
         checkCount();
@@ -289,17 +329,36 @@ class EntriesReader final : public LineConsumer {
     }
 
     Entry& entryNumbered(std::int64_t number) {
-        // Entries mostly come in runs of one number, or one after another.
-        if (last_ < out_.entries.size() && out_.entries[last_].number == number)
-            return out_.entries[last_];
+        std::vector<Entry>& entries = out_.entries;
+        // Entries mostly come in runs of one number, one after another.
+        if (last_ < entries.size() && entries[last_].number == number)
+            return entries[last_];
+        if (!indexed_) {
+            // While the numbers only grow, the entries are sorted and need no index.
+            if (entries.empty() || entries.back().number < number) {
+                last_ = static_cast<std::uint32_t>(entries.size());
+                entries.push_back(Entry{number, {}, {}, {}});
+                return entries.back();
+            }
+            const auto at = std::lower_bound(
+                entries.begin(), entries.end(), number,
+                [](const Entry& entry, std::int64_t n) { return entry.number < n; });
+            if (at->number == number) {
+                last_ = static_cast<std::uint32_t>(at - entries.begin());
+                return *at;
+            }
+            for (std::uint32_t place = 0; place < entries.size(); ++place)
+                index_.insert(entries[place].number, place);
+            indexed_ = true;
+        }
         if (const std::uint32_t* place = index_.find(number)) {
             last_ = *place;
         } else {
-            last_ = static_cast<std::uint32_t>(out_.entries.size());
+            last_ = static_cast<std::uint32_t>(entries.size());
             index_.insert(number, last_);
-            out_.entries.push_back(Entry{number, {}, {}, {}});
+            entries.push_back(Entry{number, {}, {}, {}});
         }
-        return out_.entries[last_];
+        return entries[last_];
     }
 
     void take(const Key& key, std::int64_t line, const char* keyBegin, const char* keyEnd,
@@ -375,7 +434,8 @@ class EntriesReader final : public LineConsumer {
 
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
-    NumberIndex index_;
+    NumberIndex index_;  // once the numbers have gone back
+    bool indexed_ = false;
     std::uint32_t last_ = 0;
     bool headerSeen_ = false;
 };
@@ -383,10 +443,17 @@ class EntriesReader final : public LineConsumer {
 }  // namespace
 
 PlaylistEntries readEntries(QByteArrayView bytes) {
-    MemorySource source(bytes);
+    playlist::MemorySource source(bytes);
+    PlaylistEntries out;
+    readEntries(source, out);
+    return out;
+}
+
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out) {
     EntriesReader reader(nullptr);
-    readLines(source, reader);
-    return reader.take();
+    const int error = playlist::readLines(source, reader);
+    out = reader.take();
+    return error;
 }
 
 std::optional<FileStamp> fileStamp(const QString& path) {
@@ -402,15 +469,15 @@ std::optional<FileStamp> fileStamp(const QString& path) {
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel) {
     EntriesLoad load;
     load.stamp = fileStamp(path).value_or(FileStamp{});
-    OpenedPlaylist file = openPlaylistSource(path);
+    playlist::OpenedPlaylist file = playlist::openPlaylistSource(path);
     if (!file.source) {
         load.error = loadFailureText(path, file.reason);
         return load;
     }
     EntriesReader reader(cancel);
     try {
-        if (const int error = readLines(*file.source, reader); error != 0) {
-            load.error = loadFailureText(path, readErrorReason(error));
+        if (const int error = playlist::readLines(*file.source, reader); error != 0) {
+            load.error = loadFailureText(path, playlist::readErrorReason(error));
             return load;
         }
     } catch (const ReadingCancelled&) {

@@ -36,7 +36,7 @@ struct Entry {
 struct PlaylistEntries {
     std::vector<Entry> entries;  // sorted by number
     EntryValue numberOfEntries, version, playlistName;
-    TextEncoding encoding = TextEncoding::Utf8;
+    playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
     std::vector<Finding> findings;  // what the reading itself found, in line order
@@ -49,6 +49,8 @@ struct PlaylistEntries {
 
 // Reads the entries from bytes in memory.
 PlaylistEntries readEntries(QByteArrayView bytes);
+// Reads the entries from a source: 0, or the errno of a failed read.
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out);
 
 // Identifies a file's content as of a moment: what the window keeps from a load
 // to tell whether the file changed since.

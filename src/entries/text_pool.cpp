@@ -2,8 +2,12 @@
 
 #include "playlist/windows1251.h"
 
+#include <QByteArray>
+
+#include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace korvelin::entries {
 
@@ -11,18 +15,62 @@ namespace {
 
 // 32-bit references: a playlist file is at most 1 GiB, three times that in
 // UTF-8, and its readers keep each byte of it at most once.
-void checkRoom(qsizetype have, qsizetype more) {
-    if (have + more > static_cast<qsizetype>(std::numeric_limits<std::uint32_t>::max()))
-        throw std::bad_alloc();
-}
+constexpr std::size_t kMaxPoolBytes = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
+TextPool::TextPool(TextPool&& other) noexcept
+    : data_(std::move(other.data_)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextPool& TextPool::operator=(TextPool&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+}
+
+TextPool::TextPool(const TextPool& other) {
+    append(other);
+}
+
+TextPool& TextPool::operator=(const TextPool& other) {
+    if (this != &other) {
+        TextPool copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void TextPool::reserve(std::size_t bytes) {
+    if (bytes <= capacity_)
+        return;
+    if (bytes > kMaxPoolBytes + 16)
+        throw std::bad_alloc();
+    // Left uninitialised: its pages are first touched when texts go in.
+    std::unique_ptr<char[]> bigger(new char[bytes]);
+    if (size_ > 0)
+        std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = bytes;
+}
+
+char* TextPool::roomFor(std::size_t bytes) {
+    if (size_ + bytes > kMaxPoolBytes)
+        throw std::bad_alloc();
+    if (size_ + bytes > capacity_)
+        reserve(std::max({size_ + bytes, 2 * capacity_, std::size_t{4096}}));
+    return data_.get() + size_;
+}
+
 TextRef TextPool::add(QByteArrayView utf8) {
-    checkRoom(bytes_.size(), utf8.size());
-    const TextRef ref{static_cast<std::uint32_t>(bytes_.size()),
-                      static_cast<std::uint32_t>(utf8.size())};
-    bytes_.append(utf8.data(), utf8.size());
+    const auto n = static_cast<std::size_t>(utf8.size());
+    char* at = roomFor(n);
+    if (n > 0)
+        std::memcpy(at, utf8.data(), n);
+    const TextRef ref{static_cast<std::uint32_t>(size_), static_cast<std::uint32_t>(n)};
+    size_ += n;
     return ref;
 }
 
@@ -31,15 +79,19 @@ TextRef TextPool::add(const QString& text) {
     return add(QByteArrayView(utf8));
 }
 
-std::uint32_t TextPool::append(const TextPool& other) {
-    return add(QByteArrayView(other.bytes_)).begin;
+TextRef TextPool::addWindows1251(QByteArrayView bytes) {
+    // Each byte takes at most three in UTF-8, and the writer stores up to three
+    // bytes beyond the end.
+    char* at = roomFor(3 * static_cast<std::size_t>(bytes.size()) + 3);
+    const char* end =
+        playlist::writeWindows1251AsUtf8(bytes.data(), bytes.data() + bytes.size(), at);
+    const TextRef ref{static_cast<std::uint32_t>(size_), static_cast<std::uint32_t>(end - at)};
+    size_ += ref.size;
+    return ref;
 }
 
-TextRef TextPool::addWindows1251(QByteArrayView bytes) {
-    checkRoom(bytes_.size(), 3 * bytes.size());
-    const auto begin = static_cast<std::uint32_t>(bytes_.size());
-    appendWindows1251AsUtf8(bytes_, bytes);
-    return {begin, static_cast<std::uint32_t>(bytes_.size() - begin)};
+std::uint32_t TextPool::append(const TextPool& other) {
+    return add(QByteArrayView(other.data_.get(), static_cast<qsizetype>(other.size_))).begin;
 }
 
 }  // namespace korvelin::entries

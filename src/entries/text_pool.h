@@ -2,11 +2,11 @@
 
 #include "playlist/playlist_data.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace korvelin::entries {
 
@@ -20,21 +20,34 @@ struct TextRef {
 // each, and one QString apiece would cost several times their bytes.
 class TextPool {
   public:
+    TextPool() = default;
+    TextPool(TextPool&& other) noexcept;
+    TextPool& operator=(TextPool&& other) noexcept;
+    TextPool(const TextPool& other);
+    TextPool& operator=(const TextPool& other);
+    ~TextPool() = default;
+
     TextRef add(QByteArrayView utf8);
     TextRef add(const QString& text);
     // Windows-1251 bytes, kept as UTF-8.
     TextRef addWindows1251(QByteArrayView bytes);
-    QByteArrayView utf8(TextRef ref) const {
-        return QByteArrayView(bytes_.constData() + ref.begin, ref.size);
-    }
-    QString text(TextRef ref) const { return textFromUtf8(utf8(ref)); }
     // Takes the texts of another pool; their references move by the offset returned.
     std::uint32_t append(const TextPool& other);
-    qsizetype byteSize() const { return bytes_.size(); }
-    void reserve(qsizetype bytes) { bytes_.reserve(bytes); }
+
+    QByteArrayView utf8(TextRef ref) const {
+        return QByteArrayView(data_.get() + ref.begin, ref.size);
+    }
+    QString text(TextRef ref) const { return playlist::textFromUtf8(utf8(ref)); }
+    std::size_t byteSize() const { return size_; }
+    // Room for this many bytes in all; untouched room costs no memory.
+    void reserve(std::size_t bytes);
 
   private:
-    QByteArray bytes_;
+    char* roomFor(std::size_t bytes);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 }  // namespace korvelin::entries

@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -100,4 +100,4 @@ void PagePrefault::wait() {
         thread_.join();
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Storage from this size on is mapped on its own. Through malloc, freeing a
 // large block raises glibc's threshold for mapping blocks to that block's size,
@@ -43,4 +43,4 @@ class PagePrefault {
     std::thread thread_;
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

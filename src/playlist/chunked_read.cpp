@@ -10,11 +10,10 @@
 // and hands it to a small part of its own, then asks the consumer to place
 // both parts, which counts what depends on the order and gives back a step
 // that copies each part into the result; a worker runs those steps later. A
-// chunk goes:
-//   Free -> Reading (a worker reads and cuts it) -> Read -> (the loading thread
-//   places it) -> Placed -> Filling (a worker runs its steps) -> Free
-// and a chunk without a line end goes from Read straight back to Free, all of
-// it joined to the line across. The slots hold twice as many chunks as there
+// slot goes from Free to Busy (a worker reads and cuts its chunk) to Read, then
+// Busy again (placed by the loading thread, its steps waiting for a worker)
+// and Free; a chunk without a line end goes from Read straight back to Free,
+// all of it joined to the line across. The slots hold twice as many chunks as there
 // are workers, so reading stays at most that far ahead of placing.
 //
 // The consumer's storage may move only while no step runs: before placing a
@@ -35,6 +34,7 @@
 #include "chunked_read.h"
 
 #include "line_ends.h"
+#include "processors.h"
 #include "utf8_check.h"
 
 #include <QByteArray>
@@ -49,26 +49,11 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
 constexpr int kMaxThreads = 8;
-
-// The processors this process may run on.
-int availableProcessors() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-#endif
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // Just after the first line end in [p, e), where e[0] may be looked at when
 // e < known (the byte after); nullptr when no line end is sure to end there.
@@ -112,8 +97,9 @@ bool cutWholeLines(const char* b, const char* e, TextEncoding encoding, LinePart
 }
 
 struct Chunk {
-    enum class State { Free, Reading, Read, Placed, Filling };
-    QByteArray buffer;                 // the bytes, when the source copies them
+    // Free for a chunk ahead, Read for the loading thread, Busy otherwise.
+    enum class State { Free, Busy, Read };
+    ReadBuffer buffer;                 // the bytes, when the source copies them
     QByteArrayView bytes;              // the chunk as read, without the byte after it
     const char* known = nullptr;       // the end of what was read, the byte after included
     const char* first = nullptr;       // just after its first line end, or nullptr
@@ -133,7 +119,7 @@ struct Shared {
     std::int64_t size = 0;
     std::int64_t chunkBytes = 0;
     std::int64_t chunkCount = 0;
-    std::vector<Chunk> slots;  // chunk i in slot i % slots.size()
+    std::vector<Chunk> ring;  // chunk i in slot i % ring.size()
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -145,9 +131,7 @@ struct Shared {
     int error = 0;
     std::exception_ptr failure;
 
-    Chunk& slot(std::int64_t chunk) {
-        return slots[static_cast<std::size_t>(chunk) % slots.size()];
-    }
+    Chunk& slot(std::int64_t chunk) { return ring[static_cast<std::size_t>(chunk) % ring.size()]; }
 };
 
 void readChunk(Shared& s, std::int64_t index, Chunk& c) {
@@ -191,7 +175,7 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
     if (!s.toFill.empty() && !(readFirst && canRead)) {
         Chunk* c = s.toFill.back();
         s.toFill.pop_back();
-        c->state = Chunk::State::Filling;
+        c->state = Chunk::State::Busy;
         lock.unlock();
         if (c->fillAcross)
             c->fillAcross();
@@ -205,7 +189,7 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
     } else if (canRead) {
         const std::int64_t index = s.nextChunk++;
         Chunk& c = s.slot(index);
-        c.state = Chunk::State::Reading;
+        c.state = Chunk::State::Busy;
         lock.unlock();
         readChunk(s, index, c);
         lock.lock();
@@ -299,10 +283,12 @@ ChunkedRead Stitcher::run() {
             carry_.append(c.bytes.data(), c.bytes.size());
         else if (!place(c, bytesDone))
             return result_;
+        // Once handed over, the slot may be a chunk further on.
+        const bool shrank = c.bytes.size() < s_.chunkBytes && i + 1 < s_.chunkCount;
         handOver(c);
         result_.bytesRead = bytesDone;
-        if (c.bytes.size() < s_.chunkBytes && i + 1 < s_.chunkCount)
-            break;  // the file shrank: nothing follows
+        if (shrank)
+            break;  // nothing follows
     }
     if (!waitForSteps())
         return result_;
@@ -383,7 +369,7 @@ void Stitcher::handOver(Chunk& c) {
         if (!c.first) {
             c.state = Chunk::State::Free;
         } else {
-            c.state = Chunk::State::Placed;
+            c.state = Chunk::State::Busy;
             s_.toFill.push_back(&c);
             ++s_.filling;
         }
@@ -423,8 +409,8 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
             ? options.chunkBytes
             : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
-    s.slots.resize(static_cast<std::size_t>(2 * threads));
-    for (Chunk& c : s.slots) {
+    s.ring.resize(2 * static_cast<std::size_t>(threads));
+    for (Chunk& c : s.ring) {
         c.part = consumer.newPart();
         c.across = consumer.newPart();
         if (!c.part || !c.across)
@@ -438,4 +424,4 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
     return Stitcher(s, consumer, cutter).run();
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

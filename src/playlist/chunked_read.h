@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Cuts bytes fed in pieces of any size into lines for a consumer, holding the
 // line that a piece leaves open for the next. In UTF-8 it checks the bytes
@@ -44,4 +44,4 @@ struct ChunkedRead {
 ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, TextEncoding encoding,
                          LineConsumer& consumer, LineCutter& cutter);
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // An allocator whose resize() leaves the new elements unset, for storage that
 // is sized first and filled afterwards, maybe on other threads: each page is
@@ -51,4 +51,4 @@ struct UnsetAllocator : std::allocator<T> {
 template <typename T>
 using FillVector = std::vector<T, UnsetAllocator<T>>;
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 void LengthStatistics::append(const LengthStatistics& later) {
     if (later.any_) {
         // The smallest and largest whole lengths, whatever the order.
-        minLen_ = any_ ? std::min(minLen_, later.minLen_) : later.minLen_;
-        maxLen_ = any_ ? std::max(maxLen_, later.maxLen_) : later.maxLen_;
+        min_len_ = any_ ? std::min(min_len_, later.min_len_) : later.min_len_;
+        max_len_ = any_ ? std::max(max_len_, later.max_len_) : later.max_len_;
         any_ = true;
     }
     if (deferred_) {
@@ -21,7 +21,7 @@ void LengthStatistics::append(const LengthStatistics& later) {
     // The total stays whole, so it is kept as a double here, as it is rounded.
     constexpr double kExactWhole = 9007199254740992.0;  // 2^53
     const std::vector<double>& lengths = later.inOrder_;
-    auto total = static_cast<double>(totalLen_);
+    auto total = static_cast<double>(total_len_);
     std::size_t i = 0;
     for (const WholeRun& run : later.wholeRuns_) {
         for (; i < run.begin; ++i)
@@ -35,22 +35,22 @@ void LengthStatistics::append(const LengthStatistics& later) {
     }
     for (; i < lengths.size(); ++i)
         total = roundHalfEven(total + lengths[i]);
-    totalLen_ = static_cast<std::int64_t>(total);
+    total_len_ = static_cast<std::int64_t>(total);
 }
 
 void LengthStatistics::clear() {
     inOrder_.clear();
     wholeRuns_.clear();
-    totalLen_ = 0;
-    minLen_ = 0;
-    maxLen_ = 0;
+    total_len_ = 0;
+    min_len_ = 0;
+    max_len_ = 0;
     any_ = false;
 }
 
 void LengthStatistics::report(PlaylistStats& stats) const {
-    stats.totalLen = totalLen_;
-    stats.minLen = minLen_;
-    stats.maxLen = maxLen_;
+    stats.total_len = total_len_;
+    stats.min_len = min_len_;
+    stats.max_len = max_len_;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

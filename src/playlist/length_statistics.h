@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 struct PlaylistStats;
 
@@ -40,13 +40,13 @@ class LengthStatistics {
         const std::int32_t whole = *counted;
         if (!any_) {
             any_ = true;
-            minLen_ = whole;
-            maxLen_ = whole;
+            min_len_ = whole;
+            max_len_ = whole;
         } else {
-            if (seconds > maxLen_)
-                maxLen_ = whole;
-            if (seconds < minLen_)
-                minLen_ = whole;
+            if (seconds > max_len_)
+                max_len_ = whole;
+            if (seconds < min_len_)
+                min_len_ = whole;
         }
         if (deferred_)
             defer(seconds);
@@ -64,8 +64,8 @@ class LengthStatistics {
 
   private:
     void addToTotal(double seconds) {
-        totalLen_ =
-            static_cast<std::int64_t>(roundHalfEven(static_cast<double>(totalLen_) + seconds));
+        total_len_ =
+            static_cast<std::int64_t>(roundHalfEven(static_cast<double>(total_len_) + seconds));
     }
 
     // Whole lengths in a row, which a whole total below 2^53 takes without
@@ -91,10 +91,10 @@ class LengthStatistics {
     bool deferred_;
     std::vector<double> inOrder_;  // the counted lengths, when deferred
     std::vector<WholeRun> wholeRuns_;
-    std::int64_t totalLen_ = 0;
-    std::int32_t minLen_ = 0;  // 0 with no counted length
-    std::int32_t maxLen_ = 0;
+    std::int64_t total_len_ = 0;
+    std::int32_t min_len_ = 0;  // 0 with no counted length
+    std::int32_t max_len_ = 0;
     bool any_ = false;
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 inline bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
@@ -95,4 +95,4 @@ const char* forEachLine(const char* p, const char* e, AddLine&& addLine) {
     return lineStart;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -77,7 +77,7 @@ int readRest(PlaylistSource& source, LineConsumer& consumer, LineCutter& cutter,
              std::int64_t offset, bool& textOk) {
     const std::int64_t expected = source.expectedSize();
     bool sized = offset > 0 || expected <= kSizingSample;
-    QByteArray buffer;
+    ReadBuffer buffer;
     while (textOk) {
         int error = 0;
         // The first piece stops at the sample, after which the storage is sized.
@@ -129,9 +129,9 @@ int readLines(PlaylistSource& source, LineConsumer& consumer, const ReadOptions&
     return 0;
 }
 
-QByteArrayView MemorySource::read(std::int64_t offset, qsizetype n, QByteArray&, int&) {
+QByteArrayView MemorySource::read(std::int64_t offset, qsizetype n, ReadBuffer&, int&) {
     const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
     return bytes_.sliced(start, std::min(n, bytes_.size() - start));
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -24,6 +24,8 @@
 //                  consumer whose place() copies everything needs neither.
 // A consumer that returns no part from newPart() is read in one pass.
 
+#include "fill_vector.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -31,7 +33,7 @@
 #include <functional>
 #include <memory>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 enum class TextEncoding { Utf8, Windows1251 };
 
@@ -83,6 +85,10 @@ class LineConsumer {
     }
 };
 
+// Where a source copies the bytes it reads: large ones in storage mapped on
+// its own, which gives its memory back when freed (fill_vector.h).
+using ReadBuffer = FillVector<char>;
+
 // The bytes of a playlist, which reading may go through more than once.
 class PlaylistSource {
   public:
@@ -92,7 +98,7 @@ class PlaylistSource {
     // n bytes from offset, fewer only at the end: a view of them, in buffer when
     // they have to be copied. On failure, empty with error set to an errno.
     // Called from several threads at once, each with a buffer of its own.
-    virtual QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer,
+    virtual QByteArrayView read(std::int64_t offset, qsizetype n, ReadBuffer& buffer,
                                 int& error) = 0;
 };
 
@@ -118,10 +124,10 @@ class MemorySource : public PlaylistSource {
   public:
     explicit MemorySource(QByteArrayView bytes) : bytes_(bytes) {}
     std::int64_t expectedSize() const override { return bytes_.size(); }
-    QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer, int& error) override;
+    QByteArrayView read(std::int64_t offset, qsizetype n, ReadBuffer& buffer, int& error) override;
 
   private:
     QByteArrayView bytes_;
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

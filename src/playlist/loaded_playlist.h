@@ -8,13 +8,13 @@
 #include <memory>
 #include <optional>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 struct PlaylistStats {
-    std::int64_t totalLen = 0;
-    std::int32_t trackCnt = 0;
-    std::int32_t minLen = 0;  // 0 with no counted length
-    std::int32_t maxLen = 0;
+    std::int64_t total_len = 0;
+    std::int32_t track_cnt = 0;
+    std::int32_t min_len = 0;  // 0 with no counted length
+    std::int32_t max_len = 0;
 };
 
 // The pure result of reading one playlist: what a load applies to the window.
@@ -26,4 +26,4 @@ struct LoadedPlaylist {
     std::int64_t lastRow = -1;       // the row added last
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 PlaylistBuilder::PlaylistBuilder(TextEncoding encoding, Role role)
     : encoding_(encoding),
@@ -188,7 +188,7 @@ LoadedPlaylist PlaylistBuilder::finish() {
     prefault_.wait();
     LoadedPlaylist result;
     lengths_.report(result.stats);
-    result.stats.trackCnt = rows_->tracks_.count();
+    result.stats.track_cnt = rows_->tracks_.count();
     result.caption = caption_;
     result.visibleRow = visibleRow_;
     result.lastRow = static_cast<std::int64_t>(rows_->rows_.size()) - 1;
@@ -316,4 +316,4 @@ std::function<void()> PlaylistLoader::place(LinePart& part) {
     return [&builder, at = whole_->place(builder)] { PlaylistBuilder::fill(builder, at); };
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -13,13 +13,13 @@
 #include <optional>
 #include <tuple>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Classifies lines, one at a time, into the rows, texts and statistics of a
 // loaded playlist. Lines in Windows-1251 are classified as they are; only the
 // texts that are kept are turned into UTF-8. As a part it takes the lines of
 // one chunk, to be stitched into the builder of the whole by place and fill.
-class PlaylistBuilder : public LinePart {
+class PlaylistBuilder final : public LinePart {
   public:
     // A part builds a piece of the file on its own, to be appended to the
     // builder of everything before it: it keeps the lengths that come before
@@ -84,7 +84,7 @@ class PlaylistBuilder : public LinePart {
 
 // The list's consumer of the lines: a whole builder for each reading, and
 // builders as parts for the chunked road.
-class PlaylistLoader : public LineConsumer {
+class PlaylistLoader final : public LineConsumer {
   public:
     void start(TextEncoding encoding, std::int64_t expectedBytes) override;
     void addLine(const char* begin, const char* end, LineEnd lineEnd) override {
@@ -106,4 +106,4 @@ class PlaylistLoader : public LineConsumer {
     LoadedPlaylist result_;
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -2,7 +2,7 @@
 
 #include "shown_number.h"
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -79,10 +79,14 @@ std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
-    return cellText(index, subIndex, false);
+    return cellText(index, subIndex, false).text;
 }
 
 QString PlaylistRows::shownSubItem(std::size_t index, std::uint32_t subIndex) const {
+    return cellText(index, subIndex, true).text;
+}
+
+ShownCell PlaylistRows::shownCell(std::size_t index, std::uint32_t subIndex) const {
     return cellText(index, subIndex, true);
 }
 
@@ -101,20 +105,20 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
     return QByteArrayView(cellText_.data() + ref.offset, ref.size);
 }
 
-QString PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
+ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
+    ShownCell result;
     if (subIndex == 0 || subIndex > subItemCount(index))
-        return {};
-    bool wasCut = false;
+        return result;
     const QByteArrayView utf8 = subItemUtf8(index, subIndex);
-    QString value = shown ? decodeShown(utf8, &wasCut) : textFromUtf8(utf8);
+    result.text = shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
     const Row& r = rows_[index];
     if (r.kind == RowKind::Track && subIndex == 1)
-        return value;
+        return result;
     // Every stored cell after a summary row's value came from a length line.
     const bool isLength = r.kind == RowKind::Track || subIndex > 1;
-    if (isLength && !wasCut)
-        value += QStringLiteral(" сек.");
-    return value;
+    if (isLength && !result.cut)
+        result.text += QStringLiteral(" сек.");
+    return result;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

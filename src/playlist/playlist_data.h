@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // The most characters of a text from the file that the window shows: a longer
 // text is cut there and ends in "…". No cell or caption has room for more, and
@@ -23,6 +23,12 @@ QString shownText(const QString& text);
 // Decodes a stored text. QString::fromUtf8 takes a leading U+FEFF for a
 // byte-order mark and drops it; a value from the file keeps every character.
 QString textFromUtf8(QByteArrayView utf8);
+
+// A cell as the list shows it, and whether that is less than the whole cell.
+struct ShownCell {
+    QString text;
+    bool cut = false;
+};
 
 enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
 
@@ -81,6 +87,8 @@ class PlaylistRows {
     // The sub-item as the list shows it (shownText), decoding no more of a
     // long text than is shown; a cut length loses its seconds suffix.
     QString shownSubItem(std::size_t index, std::uint32_t subIndex) const;
+    // The same, with whether it was cut for length.
+    ShownCell shownCell(std::size_t index, std::uint32_t subIndex) const;
     // A stored sub-item's UTF-8 bytes as the file had the value, without the
     // seconds suffix: a track's title is sub-item 1 and its length lines
     // follow. Empty past the row's last sub-item.
@@ -90,7 +98,7 @@ class PlaylistRows {
   private:
     friend class PlaylistBuilder;
     friend struct RowPools;
-    QString cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
+    ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     FillVector<Row> rows_;
     FillVector<TextRef> cells_;
     FillVector<char> cellText_;
@@ -109,4 +117,4 @@ struct RowPools {
     }
 };
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

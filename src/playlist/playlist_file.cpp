@@ -13,7 +13,7 @@
 #include <new>
 #include <utility>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // The rows address their texts with 32-bit offsets, and Windows-1251 text takes
 // at most three bytes a character in UTF-8.
@@ -82,9 +82,9 @@ class FileSource : public PlaylistSource {
   public:
     FileSource(FileDescriptor fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}
     std::int64_t expectedSize() const override { return size_; }
-    QByteArrayView read(std::int64_t offset, qsizetype n, QByteArray& buffer, int& error) override {
-        if (buffer.size() < n)
-            buffer.resize(n);
+    QByteArrayView read(std::int64_t offset, qsizetype n, ReadBuffer& buffer, int& error) override {
+        if (buffer.size() < static_cast<std::size_t>(n))
+            buffer.resize(static_cast<std::size_t>(n));
         qsizetype got = 0;
         while (got < n) {
             const ssize_t r = ::pread(fd_.get(), buffer.data() + got,
@@ -103,7 +103,7 @@ class FileSource : public PlaylistSource {
             error = EFBIG;  // the file grew while it was read
             return {};
         }
-        return QByteArrayView(buffer.constData(), got);
+        return QByteArrayView(buffer.data(), got);
     }
 
   private:
@@ -169,4 +169,4 @@ FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
     return result;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Files above this size are refused before anything is read: a playlist of a
 // million tracks is some 150 MB.
@@ -40,4 +40,4 @@ QString loadFailureText(const QString& path, const QString& reason);
 // held whole.
 FileLoad readPlaylistFile(const QString& path, const ReadOptions& options = {});
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -2,7 +2,7 @@
 
 #include "playlist_builder.h"
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions& options) {
     PlaylistLoader loader;
@@ -19,4 +19,4 @@ LoadedPlaylist parsePlaylist(QByteArrayView bytes, const ReadOptions& options) {
     return result;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

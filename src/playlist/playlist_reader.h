@@ -5,7 +5,7 @@
 
 #include <QByteArrayView>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Reads a whole playlist into the list's rows and statistics: as UTF-8 when
 // every byte of it is UTF-8, else as Windows-1251, which accepts every byte.
@@ -15,4 +15,4 @@ int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions&
 // Reads a whole playlist held in memory.
 LoadedPlaylist parsePlaylist(QByteArrayView bytes, const ReadOptions& options = {});
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -2,7 +2,7 @@
 
 #include "pls_line_rules.h"
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 ClassifiedLine classifyLine(QStringView line) {
     const char16_t* b = line.utf16();
@@ -17,4 +17,4 @@ double leadingNumber(QStringView text) {
     return rules::leadingNumber(b, b + text.size());
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

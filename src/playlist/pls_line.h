@@ -2,7 +2,7 @@
 
 #include <QStringView>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // The kinds of playlist line that carry meaning; every other line is ignored.
 enum class LineKind { None, PlaylistName, Title, Length, EntryCount, Version };
@@ -22,4 +22,4 @@ ClassifiedLine classifyLine(QStringView line);
 // a double gives an infinity.
 double leadingNumber(QStringView text);
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvelin::rules {
+namespace korvelin::playlist::rules {
 
 inline char32_t unitValue(char c) {
     return static_cast<unsigned char>(c);
@@ -290,4 +290,4 @@ double leadingNumber(const Unit* p, const Unit* e) {
     return writtenOutNumber(p, e);
 }
 
-}  // namespace korvelin::rules
+}  // namespace korvelin::playlist::rules

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // std::nearbyint without the call into the maths library that it is on plain
 // x86-64: halves to even, as the default rounding mode rounds the sum. The
@@ -17,4 +17,4 @@ inline double roundHalfEven(double x) {
     return (x + shift) - shift;
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

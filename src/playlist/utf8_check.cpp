@@ -5,7 +5,7 @@
 #include <immintrin.h>
 #endif
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 #ifdef KORVELIN_UTF8_AVX2
 namespace {
@@ -151,4 +151,4 @@ bool isValidUtf8(QByteArrayView bytes) {
     return bytes.isValidUtf8();
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -2,7 +2,7 @@
 
 #include <QByteArrayView>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Whether bytes are well-formed UTF-8, exactly as QByteArrayView::isValidUtf8
 // decides (no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off
@@ -10,4 +10,4 @@ namespace korvelin {
 // checks every byte of a playlist with it.
 bool isValidUtf8(QByteArrayView bytes);
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

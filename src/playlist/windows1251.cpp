@@ -15,7 +15,7 @@
 #include <tmmintrin.h>
 #endif
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 namespace {
 
@@ -186,4 +186,4 @@ void appendWindows1251AsUtf8(QByteArray& out, QByteArrayView in) {
     out.resize(o - out.data());
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 // Appends Windows-1251 text to a UTF-8 buffer.
 void appendWindows1251AsUtf8(QByteArray& out, QByteArrayView in);
@@ -20,4 +20,4 @@ std::size_t windows1251Utf8Size(const char* p, const char* e);
 // written as four, so out needs three bytes of room beyond the form's size.
 char* writeWindows1251AsUtf8(const char* p, const char* e, char* out);
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

@@ -63,12 +63,12 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
     const entries::Finding& f = finding(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            return index.column() == DetailColumn ? shownText(result_->detail(f))
+            return index.column() == DetailColumn ? playlist::shownText(result_->detail(f))
                                                   : cellText(f, index.column());
         case Qt::ToolTipRole:
             // A long path is elided in its column.
             if (index.column() == DetailColumn)
-                return shownText(result_->detail(f));
+                return playlist::shownText(result_->detail(f));
             return {};
         case Qt::TextAlignmentRole:
             if (index.column() == LineColumn || index.column() == EntryColumn)
@@ -148,25 +148,23 @@ void FindingsModel::sort(int column, Qt::SortOrder order) {
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-QString FindingsModel::rowsText(const QModelIndexList& rows) const {
-    std::vector<int> sorted;
-    sorted.reserve(static_cast<std::size_t>(rows.size()));
-    for (const QModelIndex& index : rows)
-        sorted.push_back(index.row());
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(sorted.size()));
-    for (int row : sorted) {
+QString FindingsModel::rowsText(std::vector<int> rows) const {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QString text;
+    for (int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
-        QStringList cells;
-        for (int column = 0; column < ColumnCount; ++column)
-            cells.append(
-                cellText(finding(row), column).replace(QLatin1Char('\t'), QLatin1Char(' ')));
-        lines.append(cells.join(QLatin1Char('\t')));
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        const entries::Finding& f = finding(row);
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (column > 0)
+                text += QLatin1Char('\t');
+            text += cellText(f, column).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        }
     }
-    return lines.join(QLatin1Char('\n'));
+    return text;
 }
 
 }  // namespace korvelin::toolkit

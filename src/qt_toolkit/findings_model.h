@@ -3,7 +3,6 @@
 #include "entries/playlist_check.h"
 
 #include <QAbstractTableModel>
-#include <QModelIndexList>
 #include <QString>
 
 #include <cstdint>
@@ -36,9 +35,10 @@ class FindingsModel : public QAbstractTableModel {
     const std::shared_ptr<const entries::CheckResult>& result() const { return result_; }
     // The finding a row shows.
     const entries::Finding& finding(int row) const;
-    // Rows as lines of tab-separated cells, in the order shown, the details
-    // whole; a tab inside a cell becomes a blank, so a line keeps four fields.
-    QString rowsText(const QModelIndexList& rows) const;
+    // Rows as lines of tab-separated cells, in the order shown, each once, the
+    // details whole; a tab inside a cell becomes a blank, so a line keeps four
+    // fields.
+    QString rowsText(std::vector<int> rows) const;
 
   private:
     QString cellText(const entries::Finding& finding, int column) const;

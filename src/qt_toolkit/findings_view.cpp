@@ -2,11 +2,12 @@
 
 #include "findings_model.h"
 
+#include <QAction>
 #include <QClipboard>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
+
+#include <vector>
 
 namespace korvelin::toolkit {
 
@@ -26,35 +27,29 @@ FindingsView::FindingsView(QWidget* parent) : QTableView(parent), model_(new Fin
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSortingEnabled(true);
     sortByColumn(FindingsModel::LineColumn, Qt::AscendingOrder);
-    updateRowHeight();
-}
-
-void FindingsView::updateRowHeight() {
+    // The header's default rows are twice as tall as a line of text.
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-}
 
-void FindingsView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
-        updateRowHeight();
-    QTableView::changeEvent(event);
+    // Before the view's own copy, which would take the current cell alone.
+    auto* copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    addAction(copy);
+    connect(copy, &QAction::triggered, this, &FindingsView::copySelectedRows);
 }
 
 void FindingsView::copySelectedRows() {
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return;
-    QGuiApplication::clipboard()->setText(model_->rowsText(rows));
-}
-
-void FindingsView::keyPressEvent(QKeyEvent* event) {
-    // The view's own copy would take the current cell alone.
-    if (event->matches(QKeySequence::Copy)) {
-        copySelectedRows();
-        event->accept();
-        return;
+    // From the selection's ranges: asking for a million selected rows one by
+    // one would take seconds.
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
     }
-    QTableView::keyPressEvent(event);
+    if (rows.empty())
+        return;
+    QGuiApplication::clipboard()->setText(model_->rowsText(std::move(rows)));
 }
 
 }  // namespace korvelin::toolkit

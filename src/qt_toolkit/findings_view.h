@@ -18,13 +18,7 @@ class FindingsView : public QTableView {
     // no row is selected.
     void copySelectedRows();
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
   private:
-    void updateRowHeight();
-
     FindingsModel* model_;
 };
 

@@ -74,9 +74,9 @@ QString PlaylistModel::rowText(int row) const {
 bool PlaylistModel::isCut(const QModelIndex& index) const {
     if (!index.isValid() || !rows_ || index.column() == 0)
         return false;  // the first column holds derived texts only
+    // Judged by the shown text itself, never by decoding the whole cell.
     const auto row = static_cast<std::size_t>(index.row());
-    const auto column = static_cast<std::uint32_t>(index.column());
-    return rows_->subItem(row, column).size() > kMaxShownChars;
+    return rows_->shownCell(row, static_cast<std::uint32_t>(index.column())).cut;
 }
 
 QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -15,6 +15,8 @@
 
 namespace korvelin::toolkit {
 
+using playlist::PlaylistRows;
+
 // The list's rows as a table model over the compact rows of one load.
 class PlaylistModel : public QAbstractTableModel {
     Q_OBJECT

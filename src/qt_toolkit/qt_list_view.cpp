@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QToolTip>
 
@@ -28,6 +29,8 @@ QtListView::QtListView(QWidget* parent) : QTableView(parent), model_(new Playlis
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Tab leaves the list as it leaves any other control; the arrows move in it.
+    setTabKeyNavigation(false);
     updateRowHeight();
 }
 
@@ -170,6 +173,40 @@ void QtListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void QtListView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The style marks the focused cell too faintly on the list's colours: the
+    // focus is a frame round the rows, and the current row is outlined, both in
+    // the text colour.
+    QPainter painter(viewport());
+    const QColor color = palette().color(QPalette::Text);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, 2));
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const QRect row = visualRect(current.siblingAtColumn(0)) |
+                      visualRect(current.siblingAtColumn(model_->columnCount() - 1));
+    painter.setPen(QPen(color, 1));
+    painter.drawRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void QtListView::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    // A scroll moves the painted frame with the rows; it must stay at the edges.
+    if (hasFocus())
+        viewport()->update();
+}
+
+void QtListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // The outline spans the row, not just the cell the view repaints.
+    viewport()->update();
 }
 
 }  // namespace korvelin::toolkit

@@ -10,6 +10,8 @@
 
 namespace korvelin::toolkit {
 
+using playlist::PlaylistRows;
+
 class PlaylistModel;
 
 // The list on Qt: a table view dressed as a report list over our own model,
@@ -29,7 +31,6 @@ class QtListView : public QTableView, public ListView {
     void setForeColor(Color color) override;
     void refresh() override;
 
-    PlaylistModel* playlistModel() const { return model_; }
     QString columnKey(int column) const;
 
     // Puts the selected row on the clipboard as one line of tab-separated
@@ -48,6 +49,9 @@ class QtListView : public QTableView, public ListView {
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   private:
     void updateRowHeight();

@@ -3,9 +3,16 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace korvelin::toolkit {
 
@@ -22,6 +29,90 @@ QString caseInsensitivePattern(const QString& pattern) {
     return out;
 }
 
+// The screen's room for windows, on the screen of the window a box opens over.
+QRect availableArea(const QWidget* owner) {
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The most a dialog over owner may take: the screen's room less the frame the
+// window manager puts round it, as round the owner.
+QSize roomForDialog(const QWidget* owner, const QRect& area) {
+    if (!owner)
+        return area.size();
+    const QWidget* window = owner->window();
+    return area.size() - (window->frameGeometry().size() - window->geometry().size());
+}
+
+// Widens the detail columns to what they show, the names as far as the screen
+// allows, and the dialog with them, centred where it was, its frame on the screen.
+void widenToColumns(QFileDialog& dialog, QTreeView& view, const QRect& area, const QSize& room) {
+    QHeaderView* header = view.header();
+    const QAbstractItemView& items = view;  // where the measure is public
+    const auto need = [&](int column) {
+        return qMax(items.sizeHintForColumn(column), header->sectionSizeHint(column));
+    };
+    int others = 0;
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        header->resizeSection(column, qMax(need(column), header->sectionSize(column)));
+        others += header->sectionSize(column);
+    }
+    const int around = dialog.width() - view.viewport()->width();
+    header->resizeSection(
+        0, qMax(header->sectionSize(0), qMin(need(0), room.width() - around - others)));
+    const int missing = header->sectionSize(0) + others - view.viewport()->width();
+    const int width = qMin(dialog.width() + missing, room.width());
+    if (width <= dialog.width())
+        return;
+    const QRect frame = dialog.frameGeometry();
+    const int frameWidth = frame.width() + width - dialog.width();
+    const int left = qBound(area.left(), frame.left() - (width - dialog.width()) / 2,
+                            area.right() + 1 - frameWidth);
+    dialog.resize(width, dialog.height());
+    dialog.move(left, frame.top());
+}
+
+// A file dialog at a size a person can work in: at least 760 x 480, its
+// columns as wide as what they show, never beyond the screen.
+void fitFileDialog(QFileDialog& dialog, const QWidget* owner) {
+    constexpr QSize kFileDialogSize(760, 480);
+    const QRect area = availableArea(owner);
+    const QSize room = roomForDialog(owner, area);
+    dialog.resize(kFileDialogSize.expandedTo(dialog.sizeHint()).boundedTo(room));
+    // Qt's own dialog only; a native one sizes itself.
+    auto* view = dialog.findChild<QTreeView*>();
+    auto* files = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+    if (!files)
+        return;
+    // What the columns show is known once each folder is read.
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
+                     [&dialog, view, area, room] { widenToColumns(dialog, *view, area, room); });
+}
+
+// How wide a window must be for a window manager to show its whole title: the
+// title in the title-bar font, bold as most bars are, and beside it the
+// frame's icon and up to three buttons, each about as wide as the bar is high.
+int titleBarWidth(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 4 * 2 * metrics.height();
+}
+
+// A message box sizes itself to its text; a spacer across its grid makes
+// room for the title too.
+void makeRoomForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = titleBarWidth(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 class QtOpenFileDialog : public OpenFileDialog {
   public:
     explicit QtOpenFileDialog(QWidget* owner) : owner_(owner) {}
@@ -30,9 +121,15 @@ class QtOpenFileDialog : public OpenFileDialog {
     void setFilter(const QString& filter) override { filters_ = qtNameFilters(filter); }
 
     void showOpen() override {
-        fileName_ = QFileDialog::getOpenFileName(
-            owner_, QStringLiteral("Открыть список проигрывания"), initDir_,
-            filters_.join(QStringLiteral(";;")), nullptr, QFileDialog::HideNameFilterDetails);
+        QFileDialog dialog(owner_, QStringLiteral("Открыть список проигрывания"), initDir_);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(filters_);
+        fitFileDialog(dialog, owner_);
+        fileName_ = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                        ? dialog.selectedFiles().constFirst()
+                        : QString();
     }
 
     QString fileName() const override { return fileName_; }
@@ -69,6 +166,7 @@ void QtToolkit::msgBox(const QString& text, MsgStyle style, const QString& title
     QMessageBox box(style == MsgStyle::Critical ? QMessageBox::Critical : QMessageBox::Information,
                     title.isEmpty() ? programTitle() : title, text, QMessageBox::Ok, owner_);
     box.setTextFormat(Qt::PlainText);
+    makeRoomForTitle(box);
     box.exec();
 }
 
@@ -90,6 +188,7 @@ QString QtToolkit::saveFileName(const QString& title, const QString& suggestedPa
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     dialog.selectFile(suggestedPath);
+    fitFileDialog(dialog, owner_);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     if (chosenFilter)
@@ -102,6 +201,7 @@ bool QtToolkit::askYesNo(const QString& text, const QString& title) {
                     QMessageBox::Yes | QMessageBox::No, owner_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
+    makeRoomForTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -36,7 +36,6 @@ class QtMenuEntry : public MenuEntry {
     void setEnabled(bool enabled) override;
     bool isEnabled() const override;
     void setCaption(const QString& caption) override;
-    QAction* action() const { return action_; }
 
   private:
     QAction* action_;

@@ -4,6 +4,8 @@
 
 namespace korvelin::search {
 
+using state::MainState;
+
 namespace {
 
 constexpr toolkit::Color kNavy{0, 0, 128};

@@ -13,8 +13,8 @@ struct SearchControls {
 };
 
 // Asks for a fragment and marks the first track whose title contains it.
-void findByName(MainState& state, const SearchControls& controls);
+void findByName(state::MainState& state, const SearchControls& controls);
 // Marks the next track with the same fragment, after the one marked last.
-void findNext(MainState& state, const SearchControls& controls);
+void findNext(state::MainState& state, const SearchControls& controls);
 
 }  // namespace korvelin::search

@@ -7,6 +7,8 @@
 
 namespace korvelin::search {
 
+using playlist::TrackNames;
+
 std::int32_t findTitle(const TrackNames& names, std::int32_t first, std::int32_t last,
                        QStringView fragment) {
     first = std::max(first, 1);

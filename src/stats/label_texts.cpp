@@ -2,26 +2,28 @@
 
 #include "playlist/shown_number.h"
 
-namespace korvelin {
+namespace korvelin::stats {
 
-std::int64_t averageLength(std::int64_t totalLen, std::int32_t trackCnt) {
-    return trackCnt == 0 ? 0 : totalLen / trackCnt;
+using playlist::shownNumber;
+
+std::int64_t averageLength(std::int64_t total_len, std::int32_t track_cnt) {
+    return track_cnt == 0 ? 0 : total_len / track_cnt;
 }
 
 // The prefixes are padded to one width so that the colons line up in the
 // labels' fixed-pitch font.
-QString trackCountLabel(std::int32_t trackCnt) {
-    return QStringLiteral("Всего треков             : ") + shownNumber(trackCnt);
+QString trackCountLabel(std::int32_t track_cnt) {
+    return QStringLiteral("Всего треков             : ") + shownNumber(track_cnt);
 }
 
-QString totalLengthLabel(std::int64_t totalLen) {
-    return QStringLiteral("Общая продолжительность  : ") + shownNumber(totalLen) +
+QString totalLengthLabel(std::int64_t total_len) {
+    return QStringLiteral("Общая продолжительность  : ") + shownNumber(total_len) +
            QStringLiteral(" сек.");
 }
 
-QString averageLengthLabel(std::int64_t totalLen, std::int32_t trackCnt) {
+QString averageLengthLabel(std::int64_t total_len, std::int32_t track_cnt) {
     return QStringLiteral("Средняя продолжительность: ") +
-           shownNumber(averageLength(totalLen, trackCnt)) + QStringLiteral(" сек.");
+           shownNumber(averageLength(total_len, track_cnt)) + QStringLiteral(" сек.");
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::stats

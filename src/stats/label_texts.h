@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-namespace korvelin {
+namespace korvelin::stats {
 
 // The average length per track, 0 for a playlist without tracks; the labels
 // and the statistics report show the same figure.
-std::int64_t averageLength(std::int64_t totalLen, std::int32_t trackCnt);
+std::int64_t averageLength(std::int64_t total_len, std::int32_t track_cnt);
 
 // The three statistics lines of the main window.
-QString trackCountLabel(std::int32_t trackCnt);
-QString totalLengthLabel(std::int64_t totalLen);
-QString averageLengthLabel(std::int64_t totalLen, std::int32_t trackCnt);
+QString trackCountLabel(std::int32_t track_cnt);
+QString totalLengthLabel(std::int64_t total_len);
+QString averageLengthLabel(std::int64_t total_len, std::int32_t track_cnt);
 
-}  // namespace korvelin
+}  // namespace korvelin::stats

@@ -5,6 +5,8 @@
 
 namespace korvelin::stats {
 
+using playlist::shownNumber;
+
 namespace {
 
 void appendLine(QString& text, const QString& label, std::int64_t value) {
@@ -15,7 +17,7 @@ void appendLine(QString& text, const QString& label, std::int64_t value) {
 
 }  // namespace
 
-QString totalInUnitsReport(std::int64_t totalLen) {
+QString totalInUnitsReport(std::int64_t total_len) {
     // Each unit is taken afresh from the total, so 100000 s gives 27 hours and
     // 1 day side by side. Integer division stays exact beyond 2^53 seconds,
     // where dividing doubles would not; a month is four weeks.
@@ -29,19 +31,19 @@ QString totalInUnitsReport(std::int64_t totalLen) {
     };
     QString text;
     for (const Unit& unit : kUnits)
-        appendLine(text, QString::fromUtf16(unit.label), totalLen / unit.seconds);
+        appendLine(text, QString::fromUtf16(unit.label), total_len / unit.seconds);
     return text;
 }
 
-QString statisticsReport(std::int32_t minLen, std::int32_t maxLen, std::int64_t totalLen,
-                         std::int32_t trackCnt) {
+QString statisticsReport(std::int32_t min_len, std::int32_t max_len, std::int64_t total_len,
+                         std::int32_t track_cnt) {
     // The sum of two 32-bit lengths needs 64 bits.
-    const std::int64_t mean = (std::int64_t{minLen} + maxLen) / 2;
+    const std::int64_t mean = (std::int64_t{min_len} + max_len) / 2;
     QString text;
-    appendLine(text, QStringLiteral("Минимально: "), minLen);
-    appendLine(text, QStringLiteral("Максимально: "), maxLen);
+    appendLine(text, QStringLiteral("Минимально: "), min_len);
+    appendLine(text, QStringLiteral("Максимально: "), max_len);
     appendLine(text, QStringLiteral("Среднее арифметическое: "), mean);
-    appendLine(text, QStringLiteral("В среднем по списку: "), averageLength(totalLen, trackCnt));
+    appendLine(text, QStringLiteral("В среднем по списку: "), averageLength(total_len, track_cnt));
     return text;
 }
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace korvelin {
+namespace korvelin::playlist {
 class PlaylistRows;
 }
 
@@ -30,7 +30,7 @@ struct Color {
 };
 
 // Message box styles: the icon, always with a single OK button.
-enum class MsgStyle { Critical = 16, Information = 64 };
+enum class MsgStyle { Critical, Information };
 
 // The report-style list. Rows count from 0 in the order added; sub-item 1 is
 // the second column. Rows out of range are ignored.
@@ -41,7 +41,7 @@ class ListView {
     virtual double widthTwips() const = 0;
     virtual void listItemsClear() = 0;
     // Appends all rows of one load at once.
-    virtual void listItemsAdd(std::shared_ptr<const PlaylistRows> rows) = 0;
+    virtual void listItemsAdd(std::shared_ptr<const playlist::PlaylistRows> rows) = 0;
     virtual std::size_t listItemsCount() const = 0;
     virtual void setSubItemForeColor(std::size_t row, int subItem, Color color) = 0;
     virtual void ensureVisible(std::size_t row) = 0;

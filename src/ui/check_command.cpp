@@ -1,6 +1,5 @@
 #include "check_command.h"
 
-#include "entries/list_titles.h"
 #include "qt_toolkit/qt_list_view.h"
 
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace korvelin::ui {
 
@@ -18,11 +16,6 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 constexpr int kProgressPollMs = 100;
-
-bool marksMissingFile(entries::FindingKind kind) {
-    return kind == entries::FindingKind::FileNotFound ||
-           kind == entries::FindingKind::FolderNotFile;
-}
 
 }  // namespace
 
@@ -38,7 +31,7 @@ CheckCommand::~CheckCommand() {
 }
 
 void CheckCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
-                                  std::shared_ptr<const TrackNames> tracks) {
+                                  std::shared_ptr<const playlist::TrackNames> tracks) {
     stop();
     path_ = QFileInfo(path).absoluteFilePath();
     stamp_ = stamp;
@@ -50,7 +43,7 @@ void CheckCommand::start() {
     if (path_.isEmpty())
         return;
     stop();
-    runner_.start({path_, QFileInfo(path_).absolutePath()});
+    runner_.start({path_, QFileInfo(path_).absolutePath(), stamp_, tracks_});
 
     progress_ = new QProgressDialog(QStringLiteral("Проверка списка..."), QStringLiteral("Отмена"),
                                     0, 0, &mainWindow_);
@@ -113,8 +106,8 @@ void CheckCommand::finish() {
 }
 
 void CheckCommand::showReport(CheckOutcome outcome) {
-    report_ = {outcome.result, outcome.entries, std::move(outcome.titleLines),
-               !stamp_ || *stamp_ != outcome.stamp, load_};
+    report_ = std::move(outcome);
+    reportLoad_ = load_;
     QStringList summary = entries::summaryLines(*report_.result);
     if (report_.fileChanged)
         summary.prepend(
@@ -131,50 +124,19 @@ void CheckCommand::showReport(CheckOutcome outcome) {
     window_->activateWindow();
 }
 
-std::optional<std::size_t> CheckCommand::rowOfEntry(std::int64_t entry) const {
-    if (!report_.titleLines || !tracks_)
-        return std::nullopt;
-    const std::int32_t track =
-        entries::listTrackOfEntry(*report_.entries, *report_.titleLines, entry);
-    if (track <= 0 || track > tracks_->count())
-        return std::nullopt;
-    return tracks_->row(track);
-}
-
-// The list shows the file as it was loaded: rows are marked only when the
-// check read that same file.
+// Rows are marked only when the check read the file the list shows.
 void CheckCommand::markMissingFiles() {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> marks;  // row, finding
-    const std::vector<entries::Finding>& findings = report_.result->findings;
-    if (!report_.fileChanged) {
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            if (!marksMissingFile(findings[i].kind))
-                continue;
-            if (const std::optional<std::size_t> row = rowOfEntry(findings[i].entry))
-                marks.emplace_back(static_cast<std::uint32_t>(*row), static_cast<std::uint32_t>(i));
-        }
-    }
-    std::sort(marks.begin(), marks.end());
-    marks.erase(std::unique(marks.begin(), marks.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                marks.end());
-    std::vector<std::uint32_t> rows;
-    auto findingOf = std::make_shared<std::vector<std::uint32_t>>();
-    rows.reserve(marks.size());
-    findingOf->reserve(marks.size());
-    for (const auto& [row, finding] : marks) {
-        rows.push_back(row);
-        findingOf->push_back(finding);
-    }
-    list_.setMarks(std::move(rows), [result = report_.result, findingOf](std::size_t i) {
-        return QStringLiteral("Файл не найден: ") +
-               result->detail(result->findings[(*findingOf)[i]]);
-    });
+    list_.setMarks(
+        std::move(report_.markedRows),
+        [result = report_.result, findings = std::move(report_.markFindings)](std::size_t i) {
+            return QStringLiteral("Файл не найден: ") +
+                   result->detail(result->findings[findings[i]]);
+        });
 }
 
 void CheckCommand::showEntry(qint64 entry) {
     toolkit::Toolkit& boxes = window_->toolkit();
-    if (report_.load != load_) {
+    if (reportLoad_ != load_) {
         boxes.msgBox(QStringLiteral("Список загружен заново после проверки: проверьте его "
                                     "ещё раз, чтобы перейти к записи."),
                      toolkit::MsgStyle::Information);
@@ -186,7 +148,7 @@ void CheckCommand::showEntry(qint64 entry) {
                      toolkit::MsgStyle::Information);
         return;
     }
-    const std::optional<std::size_t> row = rowOfEntry(entry);
+    const std::optional<std::size_t> row = report_.rowOfEntry(entry);
     if (!row)
         return;  // the list shows that entry in no row
     list_.showRow(*row);

@@ -39,7 +39,7 @@ class CheckCommand : public QObject {
     // A load was applied: the file it read, the file's stamp taken before it
     // was read, and the titles the list shows.
     void playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
-                        std::shared_ptr<const TrackNames> tracks);
+                        std::shared_ptr<const playlist::TrackNames> tracks);
     // Checks the loaded playlist into the report window; a check that runs
     // starts again.
     void start();
@@ -57,7 +57,6 @@ class CheckCommand : public QObject {
     void showReport(CheckOutcome outcome);
     void markMissingFiles();
     void showEntry(qint64 entry);
-    std::optional<std::size_t> rowOfEntry(std::int64_t entry) const;
     void updateProgress();
     void closeProgress();
 
@@ -73,18 +72,12 @@ class CheckCommand : public QObject {
     // The load the list shows.
     QString path_;
     std::optional<entries::FileStamp> stamp_;
-    std::shared_ptr<const TrackNames> tracks_;
+    std::shared_ptr<const playlist::TrackNames> tracks_;
     std::uint64_t load_ = 0;
 
-    // The report shown, and what ties its entries to the list's rows.
-    struct Report {
-        std::shared_ptr<const entries::CheckResult> result;
-        std::shared_ptr<const entries::PlaylistEntries> entries;
-        std::optional<entries::TitleLines> titleLines;
-        bool fileChanged = false;
-        std::uint64_t load = 0;
-    };
-    Report report_;
+    // The check shown, and the load whose list it was made for.
+    CheckOutcome report_;
+    std::uint64_t reportLoad_ = 0;
 };
 
 }  // namespace korvelin::ui

@@ -2,9 +2,51 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 namespace korvelin::ui {
+
+namespace {
+
+bool marksMissingFile(entries::FindingKind kind) {
+    return kind == entries::FindingKind::FileNotFound ||
+           kind == entries::FindingKind::FolderNotFile;
+}
+
+// The rows of the entries whose files are missing, each once.
+void findMarks(CheckOutcome& out) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> marks;  // row, finding
+    const std::vector<entries::Finding>& findings = out.result->findings;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        if (!marksMissingFile(findings[i].kind))
+            continue;
+        if (const std::optional<std::size_t> row = out.rowOfEntry(findings[i].entry))
+            marks.emplace_back(static_cast<std::uint32_t>(*row), static_cast<std::uint32_t>(i));
+    }
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                marks.end());
+    out.markedRows.reserve(marks.size());
+    out.markFindings.reserve(marks.size());
+    for (const auto& [row, finding] : marks) {
+        out.markedRows.push_back(row);
+        out.markFindings.push_back(finding);
+    }
+}
+
+}  // namespace
+
+std::optional<std::size_t> CheckOutcome::rowOfEntry(std::int64_t entry) const {
+    if (!titleLines || !tracks || !entries)
+        return std::nullopt;
+    const std::int32_t track = entries::listTrackOfEntry(*entries, *titleLines, entry);
+    if (track <= 0 || track > tracks->count())
+        return std::nullopt;
+    return tracks->row(track);
+}
 
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
                       const entries::CheckProgress& progress) {
@@ -15,11 +57,14 @@ CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& canc
             out.error = load.error;
             return out;
         }
-        out.stamp = load.stamp;
-        // Read apart from the entries: they agree only when the file stayed as it was.
-        out.titleLines = entries::readTitleLinesFile(request.path, &cancel);
-        if (entries::fileStamp(request.path) != std::optional(load.stamp))
-            out.titleLines.reset();
+        out.fileChanged = request.loadedStamp != std::optional(load.stamp);
+        out.tracks = request.tracks;
+        if (!out.fileChanged) {
+            // Read apart from the entries: they agree only while the file stays as it was.
+            out.titleLines = entries::readTitleLinesFile(request.path, &cancel);
+            if (entries::fileStamp(request.path) != std::optional(load.stamp))
+                out.titleLines.reset();
+        }
         entries::CheckOptions options;
         options.cancel = &cancel;
         options.progress = progress;
@@ -29,6 +74,7 @@ CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& canc
             return {};
         out.result = std::make_shared<const entries::CheckResult>(std::move(*result));
         out.entries = std::make_shared<const entries::PlaylistEntries>(std::move(*load.entries));
+        findMarks(out);
     } catch (const std::bad_alloc&) {
         out = {};
         out.error = QStringLiteral("Не хватает памяти, чтобы проверить список.");

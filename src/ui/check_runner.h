@@ -3,6 +3,7 @@
 #include "entries/list_titles.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
+#include "playlist/playlist_data.h"
 
 #include <QObject>
 #include <QString>
@@ -13,24 +14,36 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace korvelin::ui {
 
-// What to check: the loaded playlist's file.
+// What to check: the loaded playlist's file, and what the list shows of it.
 struct CheckRequest {
-    QString path;    // absolute
-    QString folder;  // the folder relative paths are taken from
+    QString path;                                        // absolute
+    QString folder;                                      // the folder relative paths are taken from
+    std::optional<entries::FileStamp> loadedStamp;       // the file's when it was loaded
+    std::shared_ptr<const playlist::TrackNames> tracks;  // the list's tracks of that load
 };
 
 // What a check found. With neither a result nor an error it was cancelled.
 struct CheckOutcome {
     std::shared_ptr<const entries::CheckResult> result;
     std::shared_ptr<const entries::PlaylistEntries> entries;
-    // The lines the list takes for titles, from the same file as the entries;
-    // none when they could not be read alike.
+    QString error;  // the message of a failed load
+    // The file is not the one the list shows: its rows are not the entries'.
+    bool fileChanged = false;
+    // The lines the list takes for titles, read from the same file as the
+    // entries; none when the file changed, or changed between the two reads.
     std::optional<entries::TitleLines> titleLines;
-    entries::FileStamp stamp;  // of the file that was read
-    QString error;             // the message of a failed load
+    std::shared_ptr<const playlist::TrackNames> tracks;
+    // The rows whose entries' files are missing or folders, ascending, and the
+    // finding of each.
+    std::vector<std::uint32_t> markedRows;
+    std::vector<std::uint32_t> markFindings;
+
+    // The list row that shows an entry, none when the list shows it in no row.
+    std::optional<std::size_t> rowOfEntry(std::int64_t entry) const;
 };
 
 // The work of a check, on a worker thread: it polls cancel and may report
@@ -39,7 +52,8 @@ using CheckJob =
     std::function<CheckOutcome(const CheckRequest& request, const std::atomic<bool>& cancel,
                                const entries::CheckProgress& progress)>;
 
-// The real work: the entry reading, the list's title lines and the check.
+// The real work: the entry reading, the list's title lines, the check and the
+// rows to mark.
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
                       const entries::CheckProgress& progress);
 

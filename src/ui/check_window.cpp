@@ -52,7 +52,8 @@ void CheckWindow::createControls() {
 
     save = new QPushButton(QStringLiteral("Сохранить отчёт..."), this);
     save->setObjectName(QStringLiteral("save_report"));
-    save->setAutoDefault(false);
+    // Enter presses it while it has the focus, as Space does.
+    save->setAutoDefault(true);
     setButtonColor(save, rgb(128, 128, 255));
     // The flat face has no padding of its own.
     save->setMinimumSize(save->sizeHint() + QSize(24, 8));

@@ -198,7 +198,7 @@ void LengthsWindow::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void LengthsWindow::setPlaylist(std::shared_ptr<const PlaylistRows> rows,
+void LengthsWindow::setPlaylist(std::shared_ptr<const playlist::PlaylistRows> rows,
                                 const QString& playlistPath) {
     rows_ = std::move(rows);
     playlistPath_ = playlistPath;
@@ -230,7 +230,7 @@ void LengthsWindow::fillTracks(QTreeWidget* list, const std::vector<entries::Tra
     for (const entries::TrackLength& track : tracks) {
         auto* item = new QTreeWidgetItem(list);
         item->setText(0, QString::number(track.track));
-        item->setText(1, shownText(rows_->tracks().title(track.track)));
+        item->setText(1, playlist::shownText(rows_->tracks().title(track.track)));
         item->setText(2, entries::durationText(track.seconds));
         item->setData(0, Qt::UserRole, track.track);
         item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);

@@ -13,7 +13,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace korvelin {
+namespace korvelin::playlist {
 class PlaylistRows;
 }
 
@@ -31,7 +31,8 @@ class LengthsWindow : public QDialog {
     LengthsWindow(toolkit::Toolkit& toolkit, QWidget* parent);
 
     // Shows a load's lengths; the window keeps the rows for the track titles.
-    void setPlaylist(std::shared_ptr<const PlaylistRows> rows, const QString& playlistPath);
+    void setPlaylist(std::shared_ptr<const playlist::PlaylistRows> rows,
+                     const QString& playlistPath);
 
     LengthHistogram* histogram() const { return histogram_; }
 
@@ -52,7 +53,7 @@ class LengthsWindow : public QDialog {
     void chooseTrack(QTreeWidgetItem* item);
 
     toolkit::Toolkit& toolkit_;
-    std::shared_ptr<const PlaylistRows> rows_;
+    std::shared_ptr<const playlist::PlaylistRows> rows_;
     QString playlistPath_;
     entries::LengthOverview overview_;
 

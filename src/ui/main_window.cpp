@@ -26,8 +26,19 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QWindow>
+
+#include <utility>
 
 namespace korvelin::ui {
+
+using playlist::FileLoad;
+using playlist::LoadedPlaylist;
+using playlist::readPlaylistFile;
+using playlist::shownText;
+using stats::averageLengthLabel;
+using stats::totalLengthLabel;
+using stats::trackCountLabel;
 
 namespace {
 
@@ -132,6 +143,15 @@ class BusyPointer {
   private:
     bool shown_;
 };
+
+// The reports' titles, which the tips of their buttons name.
+QString totalInUnitsTitle() {
+    return QStringLiteral("В более крупных единицах...");
+}
+
+QString statisticsTitle() {
+    return QStringLiteral("Немного статистики...");
+}
 
 QString canonicalFolder(const QString& folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -254,6 +274,11 @@ void MainWindow::describeControls() {
     describe(info3, QStringLiteral("Самый короткий, самый длинный и средний трек"),
              QStringLiteral("Показывает наименьшую, наибольшую и среднюю длительность трека"));
     describe(logo, QStringLiteral("Логотип Korvelin"), QString());
+    // A "?" says nothing to the eye either.
+    info2->setToolTip(QStringLiteral("Отчёт «%1»\nОбщая продолжительность от минут до лет")
+                          .arg(totalInUnitsTitle()));
+    info3->setToolTip(QStringLiteral("Отчёт «%1»\nСамый короткий, самый длинный и средний трек")
+                          .arg(statisticsTitle()));
 }
 
 void MainWindow::createActions() {
@@ -343,6 +368,28 @@ void MainWindow::loadFile(const QString& path) {
     runLoad([&path] { return path; });
 }
 
+void MainWindow::loadFileWhenShown(const QString& path) {
+    fileWhenShown_ = path;
+    create();
+    windowHandle()->installEventFilter(this);
+    if (windowHandle()->isExposed())
+        loadShownFile();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The first expose comes once the window is placed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed())
+        loadShownFile();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::loadShownFile() {
+    windowHandle()->removeEventFilter(this);
+    // From the event loop, once the window is painted.
+    QMetaObject::invokeMethod(
+        this, [this] { loadFile(std::exchange(fileWhenShown_, QString())); }, Qt::QueuedConnection);
+}
+
 // The one road of every load, from the dialog, an argument or a drop.
 template <typename ChoosePath>
 void MainWindow::runLoad(ChoosePath choosePath) {
@@ -409,7 +456,7 @@ void MainWindow::showTotalInUnits() {
     if (!state_.loaded)
         return;
     toolkit_.msgBox(stats::totalInUnitsReport(state_.total_len), toolkit::MsgStyle::Information,
-                    QStringLiteral("В более крупных единицах..."));
+                    totalInUnitsTitle());
 }
 
 void MainWindow::showStatistics() {
@@ -417,7 +464,7 @@ void MainWindow::showStatistics() {
         return;
     toolkit_.msgBox(
         stats::statisticsReport(state_.min_len, state_.max_len, state_.total_len, state_.track_cnt),
-        toolkit::MsgStyle::Information, QStringLiteral("Немного статистики..."));
+        toolkit::MsgStyle::Information, statisticsTitle());
 }
 
 void MainWindow::findByName() {

@@ -49,7 +49,7 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(toolkit::Toolkit* toolkit = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const MainState& state() const { return state_; }
+    const state::MainState& state() const { return state_; }
     SaveAsCommand& saveCommand() const { return *saveCommand_; }
     // The check of the loaded playlist, with its report window.
     CheckCommand& checkCommand() const { return *check_; }
@@ -57,6 +57,9 @@ class MainWindow : public QMainWindow {
     // Loads a playlist from a path, as the load command does after its dialog;
     // refused while a load runs.
     void loadFile(const QString& path);
+    // Loads it once the window is on the screen, so that a box about a bad
+    // file opens over the window, where the window manager has put it.
+    void loadFileWhenShown(const QString& path);
 
   public Q_SLOTS:
     void loadPlaylist();      // btn_load and Open
@@ -75,6 +78,7 @@ class MainWindow : public QMainWindow {
     // A playlist dropped from outside is loaded as if the dialog had chosen it.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A check that runs stops, and its report window closes.
     void closeEvent(QCloseEvent* event) override;
 
@@ -87,14 +91,16 @@ class MainWindow : public QMainWindow {
     template <typename ChoosePath>
     void runLoad(ChoosePath choosePath);
     void load(const QString& path);
+    void loadShownFile();
     search::SearchControls searchControls();
-    void apply(const LoadedPlaylist& playlist);
+    void apply(const playlist::LoadedPlaylist& playlist);
 
     std::unique_ptr<toolkit::Toolkit> ownToolkit_;
     toolkit::Toolkit& toolkit_;
     std::unique_ptr<toolkit::OpenFileDialog> cd1;
-    MainState state_;
+    state::MainState state_;
     bool loading_ = false;
+    QString fileWhenShown_;
 
     QGroupBox* fr_v = nullptr;
     QPushButton* btn_load = nullptr;
@@ -123,7 +129,7 @@ class MainWindow : public QMainWindow {
     // The one About window while it is open; it deletes itself on close.
     QPointer<AboutWindow> aboutWindow_;
     // What the last completed load showed, for the windows of "Сервис".
-    std::shared_ptr<const PlaylistRows> loadedRows_;
+    std::shared_ptr<const playlist::PlaylistRows> loadedRows_;
     QString loadedPath_;
     QPointer<LengthsWindow> lengthsWindow_;
     std::unique_ptr<SaveAsCommand> saveCommand_;

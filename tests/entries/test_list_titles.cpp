@@ -65,8 +65,8 @@ void TestListTitles::sameTracksAsTheList() {
     for (quint64 seed = 1; seed <= 40; ++seed) {
         const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
         const TitleLines lines = readTitleLines(bytes);
-        const LoadedPlaylist list = parsePlaylist(bytes);
-        const TrackNames& tracks = list.rows->tracks();
+        const playlist::LoadedPlaylist list = playlist::parsePlaylist(bytes);
+        const playlist::TrackNames& tracks = list.rows->tracks();
         QCOMPARE(static_cast<qsizetype>(lines.size()), static_cast<qsizetype>(tracks.count()));
         // Every line up to one past the last: its track, or none.
         std::int32_t track = 0;

@@ -2,6 +2,7 @@
 // files. What the reading finds is tested with the check that reports it.
 
 #include "entries/playlist_entries.h"
+#include "playlist/playlist_file.h"
 #include "playlist_samples.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 using namespace korvelin;
 using namespace korvelin::entries;
@@ -47,7 +50,6 @@ class TestPlaylistEntries : public QObject {
     void lineEnds_data();
     void lineEnds();
     void hugeLines();
-    void fileRefusals_data();
     void fileRefusals();
     void fileReadAndStamped();
     void fileReadingCancelled();
@@ -60,6 +62,13 @@ void TestPlaylistEntries::entries_data() {
         << QByteArray("[playlist]\nTitle2=B\nFile2=b.mp3\nFile1=a.mp3\nLength1=5\nTitle1=A\n")
         << QStringList{QStringLiteral("1: a.mp3@4 | A@6 | 5@5"),
                        QStringLiteral("2: b.mp3@3 | B@2 | -")};
+    QTest::newRow("files first, then titles, then back again")
+        << QByteArray(
+               "File1=a\nFile2=b\nFile3=c\nTitle2=B\nTitle1=A\nTitle3=C\nFile5=e\n"
+               "Title4=D\nLength5=5\nLength1=1\n")
+        << QStringList{QStringLiteral("1: a@1 | A@5 | 1@10"), QStringLiteral("2: b@2 | B@4 | -"),
+                       QStringLiteral("3: c@3 | C@6 | -"), QStringLiteral("4: - | D@8 | -"),
+                       QStringLiteral("5: e@7 | - | 5@9")};
     QTest::newRow("value after the first '=', as written")
         << QByteArray("File1= a=b.mp3 \nTitle1=\nLength1==")
         << QStringList{QStringLiteral("1:  a=b.mp3 @1 | @2 | =@3")};
@@ -98,7 +107,10 @@ void TestPlaylistEntries::encodings() {
     const QByteArray text = "[playlist]\nFile1=/музыка/Кино.mp3\nTitle1=Кино - Группа крови\n";
     const PlaylistEntries utf8 = readEntries(text);
     QCOMPARE(utf8.encoding, TextEncoding::Utf8);
-    const PlaylistEntries cp1251 = readEntries(toWindows1251(text));
+    // A copy keeps its texts when the original goes, as a queued signal's does.
+    auto original = std::make_unique<PlaylistEntries>(readEntries(toWindows1251(text)));
+    const PlaylistEntries cp1251 = *original;
+    original.reset();
     QCOMPARE(cp1251.encoding, TextEncoding::Windows1251);
     QCOMPARE(shownEntries(cp1251), shownEntries(utf8));
     QCOMPARE(shownEntries(utf8),
@@ -154,24 +166,20 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.detail(e.findings[0]), QString(kMaxLineDetail, QLatin1Char('x')));
 }
 
-void TestPlaylistEntries::fileRefusals_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << QStringLiteral("/nonexistent/x.pls")
-                             << QStringLiteral("файл не найден");
-    QTest::newRow("folder") << QDir::tempPath() << QStringLiteral("это папка, а не файл");
-    QTest::newRow("device") << QStringLiteral("/dev/zero") << QStringLiteral("это не обычный файл");
-}
-
 void TestPlaylistEntries::fileRefusals() {
-    QFETCH(QString, path);
-    QFETCH(QString, reason);
-    const EntriesLoad load = readEntriesFile(path);
-    QVERIFY(!load.entries);
-    QCOMPARE(load.error.left(26), QStringLiteral("Не удалось загрузить файл "));
-    QVERIFY2(load.error.contains(QStringLiteral("«") + path + QStringLiteral("»")),
-             qPrintable(load.error));
-    QVERIFY2(load.error.contains(reason), qPrintable(load.error));
+    // The list's refusals, worded as a failed load of the list. A pipe is
+    // refused without waiting for a writer, a device without being opened.
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("p.pls"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path :
+         {pipe, QStringLiteral("/dev/zero"), dir.path(), dir.filePath(QStringLiteral("none"))}) {
+        const EntriesLoad load = readEntriesFile(path);
+        QVERIFY(!load.entries);
+        QCOMPARE(load.error,
+                 playlist::loadFailureText(path, playlist::openPlaylistSource(path).reason));
+        QVERIFY(load.error.startsWith(QStringLiteral("Не удалось загрузить файл «") + path));
+    }
 }
 
 void TestPlaylistEntries::fileReadAndStamped() {
@@ -181,12 +189,6 @@ void TestPlaylistEntries::fileReadAndStamped() {
     QCOMPARE(fixture.entries->entries.size(), std::size_t{3});
     QCOMPARE(fixture.entries->text(fixture.entries->entries[0].title),
              QStringLiteral("Кино - Группа крови"));
-
-    // A pipe is refused without waiting for a writer.
-    QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("p.pls"));
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QVERIFY(readEntriesFile(pipe).error.contains(QStringLiteral("это не обычный файл")));
 
     const TemporaryPlaylist file("[playlist]\nFile1=a\n");
     QVERIFY(file.written());

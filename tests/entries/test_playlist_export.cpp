@@ -16,6 +16,7 @@
 
 using namespace korvelin;
 using namespace korvelin::entries;
+using namespace korvelin::playlist;
 
 namespace {
 

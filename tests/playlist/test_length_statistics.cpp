@@ -9,6 +9,7 @@
 #include <cstdint>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestLengthStatistics : public QObject {
@@ -22,8 +23,8 @@ class TestLengthStatistics : public QObject {
 void TestLengthStatistics::statistics_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("total");
-    QTest::addColumn<int>("minLen");
-    QTest::addColumn<int>("maxLen");
+    QTest::addColumn<int>("min_len");
+    QTest::addColumn<int>("max_len");
     QTest::newRow("no lengths") << utf8("Title1=a\nTitle2=b\n") << qint64(0) << 0 << 0;
     QTest::newRow("only long tracks")
         << utf8("Title1=a\nLength1=3000\nTitle2=b\nLength2=1200\n") << qint64(4200) << 1200 << 3000;
@@ -52,12 +53,12 @@ void TestLengthStatistics::statistics_data() {
 void TestLengthStatistics::statistics() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, total);
-    QFETCH(int, minLen);
-    QFETCH(int, maxLen);
+    QFETCH(int, min_len);
+    QFETCH(int, max_len);
     const PlaylistStats s = parsePlaylist(bytes).stats;
-    QCOMPARE(s.totalLen, total);
-    QCOMPARE(s.minLen, minLen);
-    QCOMPARE(s.maxLen, maxLen);
+    QCOMPARE(s.total_len, total);
+    QCOMPARE(s.min_len, min_len);
+    QCOMPARE(s.max_len, max_len);
 }
 
 void TestLengthStatistics::totalBeyondExactWholes() {
@@ -76,9 +77,9 @@ void TestLengthStatistics::totalBeyondExactWholes() {
         ReadOptions options;
         options.threads = threads;
         const PlaylistStats stats = parsePlaylist(bytes, options).stats;
-        QCOMPARE(stats.totalLen, static_cast<std::int64_t>(expected));
-        QCOMPARE(stats.maxLen, 2147483647);
-        QCOMPARE(stats.minLen, 0);
+        QCOMPARE(stats.total_len, static_cast<std::int64_t>(expected));
+        QCOMPARE(stats.max_len, 2147483647);
+        QCOMPARE(stats.min_len, 0);
     }
 }
 

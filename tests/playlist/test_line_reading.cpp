@@ -3,31 +3,13 @@
 
 #include "playlist/chunked_read.h"
 #include "playlist/line_reading.h"
+#include "recording_consumer.h"
 
 #include <QTest>
 
 using namespace korvelin;
-
-namespace {
-
-// Writes down every line it is handed, with its end, as "text|end".
-class RecordingConsumer : public LineConsumer {
-  public:
-    void start(TextEncoding e, std::int64_t) override {
-        encoding = e;
-        lines.clear();
-        ++starts;
-    }
-    void addLine(const char* b, const char* e, LineEnd end) override {
-        static const char* const kEnds[] = {"", "LF", "CRLF", "CR"};
-        lines << QByteArray(b, e - b).toPercentEncoding(" =") + '|' + kEnds[static_cast<int>(end)];
-    }
-    TextEncoding encoding = TextEncoding::Utf8;
-    QByteArrayList lines;
-    int starts = 0;
-};
-
-}  // namespace
+using namespace korvelin::playlist;
+using namespace korvelin::testing;
 
 class TestLineReading : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestPlaylistBuilder : public QObject {
@@ -27,10 +28,10 @@ void TestPlaylistBuilder::winampLayout() {
                               QStringLiteral("*Всего треков: |3"),
                               QStringLiteral("*Версия списка: |2"),
                           }));
-    QCOMPARE(p.stats.trackCnt, 3);
-    QCOMPARE(p.stats.totalLen, 630);
-    QCOMPARE(p.stats.minLen, 180);
-    QCOMPARE(p.stats.maxLen, 250);
+    QCOMPARE(p.stats.track_cnt, 3);
+    QCOMPARE(p.stats.total_len, 630);
+    QCOMPARE(p.stats.min_len, 180);
+    QCOMPARE(p.stats.max_len, 250);
     QCOMPARE(p.visibleRow, 5);
     QCOMPARE(p.lastRow, 5);
     QVERIFY(!p.caption);
@@ -48,7 +49,7 @@ void TestPlaylistBuilder::headerFirstEntryCount() {
         dumpRows(p),
         (QStringList{QString(), QStringLiteral("*Всего треков: |5"), QStringLiteral(" 1|a|10 сек."),
                      QStringLiteral(" 2|b|20 сек."), QStringLiteral("*Версия списка: |2")}));
-    QCOMPARE(p.stats.trackCnt, 2);
+    QCOMPARE(p.stats.track_cnt, 2);
     QCOMPARE(p.rows->tracks().row(1), 2u);
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 class TestPlaylistData : public QObject {
     Q_OBJECT
@@ -13,6 +14,8 @@ class TestPlaylistData : public QObject {
     void shownTexts_data();
     void shownTexts();
     void longCellsAreCutForTheList();
+    void shownCellSaysWhetherItWasCut_data();
+    void shownCellSaysWhetherItWasCut();
 };
 
 void TestPlaylistData::shownTexts_data() {
@@ -51,6 +54,56 @@ void TestPlaylistData::longCellsAreCutForTheList() {
     QCOMPARE(rows.shownSubItem(0, 3), QStringLiteral("5 сек."));
     QCOMPARE(rows.shownSubItem(2, 1), QString::fromLatin1(length.left(kMaxShownChars)) + ellipsis);
     QCOMPARE(rows.shownSubItem(2, 2), QString());
+}
+
+void TestPlaylistData::shownCellSaysWhetherItWasCut_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("subItem");
+    QTest::addColumn<bool>("cut");
+    const auto digits = [](qsizetype n) { return QByteArray(n, '7'); };
+    const auto letters = [](qsizetype n, QChar c) { return QString(n, c).toUtf8(); };
+    const auto track = [](const QByteArray& title, const QByteArray& length) {
+        return "Title1=" + title + "\nLength1=" + length + "\n";
+    };
+    // A length shown whole keeps its suffix, which takes it past the limit.
+    for (const qsizetype n : {kMaxShownChars - 4, kMaxShownChars})
+        QTest::addRow("length of %lld", static_cast<long long>(n))
+            << track("a", digits(n)) << 0 << 2 << false;
+    QTest::newRow("length one past the limit")
+        << track("a", digits(kMaxShownChars + 1)) << 0 << 2 << true;
+    QTest::newRow("title at the limit") << track(digits(kMaxShownChars), "1") << 0 << 1 << false;
+    QTest::newRow("title one past the limit")
+        << track(digits(kMaxShownChars + 1), "1") << 0 << 1 << true;
+    // Three bytes a character: the whole text fits the bytes first decoded, or not.
+    QTest::newRow("three-byte title at the limit")
+        << track(letters(kMaxShownChars, QChar(0x2116)), "1") << 0 << 1 << false;
+    QTest::newRow("three-byte title one past the limit")
+        << track(letters(kMaxShownChars + 1, QChar(0x2116)), "1") << 0 << 1 << true;
+    QTest::newRow("three-byte title far past the limit")
+        << track(letters(2 * kMaxShownChars, QChar(0x2116)), "1") << 0 << 1 << true;
+    // The entry-count row comes after an empty one; its value has no suffix.
+    QTest::newRow("entry count at the limit") << "NumberOfEntries=" + digits(kMaxShownChars) + "\n"
+                                              << 1 << 1 << false;
+    QTest::newRow("entry count one past the limit")
+        << "NumberOfEntries=" + digits(kMaxShownChars + 1) + "\n"
+        << 1 << 1 << true;
+    QTest::newRow("past the last sub-item") << track("a", "1") << 0 << 3 << false;
+}
+
+void TestPlaylistData::shownCellSaysWhetherItWasCut() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, row);
+    QFETCH(int, subItem);
+    QFETCH(bool, cut);
+    const LoadedPlaylist p = parsePlaylist(file);
+    const auto r = static_cast<std::size_t>(row);
+    const auto s = static_cast<std::uint32_t>(subItem);
+    const ShownCell cell = p.rows->shownCell(r, s);
+    QCOMPARE(cell.cut, cut);
+    QCOMPARE(cell.text, p.rows->shownSubItem(r, s));
+    // Whole means the shown text is the cell's text.
+    QCOMPARE(cell.text == p.rows->subItem(r, s), !cut);
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistData)

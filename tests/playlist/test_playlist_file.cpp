@@ -21,6 +21,7 @@
 #endif
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestPlaylistFile : public QObject {
@@ -58,7 +59,7 @@ void TestPlaylistFile::fileReadsBothEncodings() {
         const FileLoad load = readPlaylistFile(fixturePath(QLatin1String(name)));
         QVERIFY2(load.playlist, qPrintable(load.error));
         QCOMPARE(load.playlist->rows->tracks().title(1), QStringLiteral("Кино - Группа крови"));
-        QCOMPARE(load.playlist->stats.trackCnt, 3);
+        QCOMPARE(load.playlist->stats.track_cnt, 3);
         QCOMPARE(load.playlist->caption, std::optional<QString>(QStringLiteral("Русский рок")));
     }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestPlaylistReader : public QObject {

@@ -12,9 +12,10 @@
 #include <string>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
-Q_DECLARE_METATYPE(korvelin::LineKind)
+Q_DECLARE_METATYPE(korvelin::playlist::LineKind)
 
 class TestPlsLine : public QObject {
     Q_OBJECT
@@ -118,7 +119,7 @@ void TestPlsLine::leadingNumber_data() {
 void TestPlsLine::leadingNumber() {
     QFETCH(QString, text);
     QFETCH(double, number);
-    QCOMPARE(korvelin::leadingNumber(text), number);
+    QCOMPARE(korvelin::playlist::leadingNumber(text), number);
 }
 
 void TestPlsLine::leadingNumberBitForBit_data() {
@@ -160,7 +161,7 @@ void TestPlsLine::leadingNumberBitForBit() {
     std::string plain = text.toStdString();
     plain.erase(std::remove(plain.begin(), plain.end(), ' '), plain.end());
     const double expected = std::strtod(plain.c_str(), nullptr);
-    const double got = korvelin::leadingNumber(text);
+    const double got = korvelin::playlist::leadingNumber(text);
     if (std::memcmp(&expected, &got, sizeof got) != 0)
         QFAIL(qPrintable(
             QStringLiteral("%1 instead of %2").arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
@@ -182,7 +183,7 @@ void TestPlsLine::shortDecimalsMatchFullConversion() {
             text += static_cast<char>('0' + soup.below(10));
         }
         const double expected = std::strtod(text.c_str(), nullptr);
-        const double got = korvelin::leadingNumber(QString::fromStdString(text));
+        const double got = korvelin::playlist::leadingNumber(QString::fromStdString(text));
         if (std::memcmp(&expected, &got, sizeof got) != 0)
             QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
                                  .arg(QString::fromStdString(text))

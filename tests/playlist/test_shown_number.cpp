@@ -7,6 +7,7 @@
 #include <limits>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 class TestShownNumber : public QObject {
     Q_OBJECT

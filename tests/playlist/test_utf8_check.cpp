@@ -8,6 +8,7 @@
 #include <iterator>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using namespace korvelin::testing;
 
 class TestUtf8Check : public QObject {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 class TestWindows1251 : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // The list's model on its own: consistent for Qt's views over any sequence of
 // loads, and what it alone decides about a cell (its text and tip, its font,
-// its colour, whether it was cut) and about a copied row.
+// its colour, whether it was cut, its mark) and about a copied row.
 
 #include "gui_test_main.h"
 
@@ -13,6 +13,7 @@
 #include <QSortFilterProxyModel>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 using korvelin::toolkit::PlaylistModel;
 
 namespace {
@@ -47,6 +48,7 @@ class TestPlaylistModel : public QObject {
     void colors();
     void rowText_data();
     void rowText();
+    void marks();
 };
 
 void TestPlaylistModel::consistentAcrossLoads_data() {
@@ -201,6 +203,60 @@ void TestPlaylistModel::rowText() {
         rowsOf("[playlist]\nTitle1=one\nLength1=60\nTitle2=до\tпосле\n"
                "NumberOfEntries=2\n"));
     QCOMPARE(model.rowText(row), text);
+}
+
+void TestPlaylistModel::marks() {
+    PlaylistModel model;
+    addColumns(model);
+    model.setRows(rowsOf(kSmall));
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    const QIcon icon(red);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    int tipsMade = 0;
+    model.setMarks(
+        {1, 3},
+        [&](std::size_t i) {
+            ++tipsMade;
+            return QStringLiteral("mark %1").arg(i);
+        },
+        icon);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(3, 2));
+    QCOMPARE(tipsMade, 0);  // made when asked for
+
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QString tip = r == 1   ? QStringLiteral("mark 0")
+                            : r == 3 ? QStringLiteral("mark 1")
+                                     : QString();
+        QCOMPARE(model.markTip(r), tip);
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QModelIndex i = model.index(r, c);
+            // The icon is in the number column only; the tip is the row's.
+            QCOMPARE(i.data(Qt::DecorationRole).isValid(), !tip.isEmpty() && c == 0);
+            QCOMPARE(i.data(Qt::AccessibleDescriptionRole).toString(), tip);
+            QCOMPARE(i.data(Qt::ToolTipRole).toString(), tip.isEmpty() ? i.data().toString() : tip);
+        }
+    }
+    // The texts stay as they were.
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral(" 2"));
+    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("two"));
+    QCOMPARE(model.rowText(1), QStringLiteral(" 2\ttwo\t-1 сек."));
+    QCOMPARE(model.index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(), icon.cacheKey());
+    QVERIFY(model.markTip(-1).isEmpty());
+    QVERIFY(model.markTip(4).isEmpty());
+
+    // A new set replaces the old; a load takes them all away.
+    model.setMarks(
+        {0}, [](std::size_t) { return QStringLiteral("only"); }, icon);
+    QVERIFY(model.markTip(1).isEmpty());
+    QCOMPARE(model.markTip(0), QStringLiteral("only"));
+    model.setRows(rowsOf(kSmall));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QVERIFY(model.markTip(r).isEmpty());
+        QVERIFY(!model.index(r, 0).data(Qt::DecorationRole).isValid());
+    }
 }
 
 KORVELIN_GUI_TEST_MAIN(TestPlaylistModel)

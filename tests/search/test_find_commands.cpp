@@ -14,6 +14,8 @@
 #include <initializer_list>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 using korvelin::testing::FakeListView;
 using korvelin::testing::FakeMenuEntry;
 using korvelin::testing::FakeToolkit;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
 
 namespace {
 

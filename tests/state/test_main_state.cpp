@@ -7,6 +7,8 @@
 #include <cstdint>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 
 namespace {
 
@@ -40,8 +42,8 @@ void TestMainState::takesTheLoad_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<int>("tracks");
-    QTest::addColumn<int>("minLen");
-    QTest::addColumn<int>("maxLen");
+    QTest::addColumn<int>("min_len");
+    QTest::addColumn<int>("max_len");
     QTest::addColumn<qint64>("curItem");
     QTest::addColumn<QStringList>("titles");
     QTest::newRow("titles and lengths")
@@ -60,8 +62,8 @@ void TestMainState::takesTheLoad() {
     QFETCH(QByteArray, file);
     QFETCH(qint64, total);
     QFETCH(int, tracks);
-    QFETCH(int, minLen);
-    QFETCH(int, maxLen);
+    QFETCH(int, min_len);
+    QFETCH(int, max_len);
     QFETCH(qint64, curItem);
     QFETCH(QStringList, titles);
 
@@ -71,8 +73,8 @@ void TestMainState::takesTheLoad() {
 
     QCOMPARE(state.total_len, total);
     QCOMPARE(state.track_cnt, tracks);
-    QCOMPARE(state.min_len, minLen);
-    QCOMPARE(state.max_len, maxLen);
+    QCOMPARE(state.min_len, min_len);
+    QCOMPARE(state.max_len, max_len);
     QCOMPARE(state.cur_item, curItem);
     QStringList shown;
     for (std::int32_t k = 1; k <= state.track_names->count(); ++k)

@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace korvelin;
+using namespace korvelin::stats;
 
 class TestLabelTexts : public QObject {
     Q_OBJECT

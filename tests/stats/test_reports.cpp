@@ -103,10 +103,10 @@ void TestReports::totalInUnits() {
 }
 
 void TestReports::statistics_data() {
-    QTest::addColumn<qint32>("minLen");
-    QTest::addColumn<qint32>("maxLen");
-    QTest::addColumn<qint64>("totalLen");
-    QTest::addColumn<qint32>("trackCnt");
+    QTest::addColumn<qint32>("min_len");
+    QTest::addColumn<qint32>("max_len");
+    QTest::addColumn<qint64>("total_len");
+    QTest::addColumn<qint32>("track_cnt");
     // Minimum, maximum, mean, average per track as shown.
     QTest::addColumn<QString>("shown");
     QTest::newRow("worked example")
@@ -131,12 +131,12 @@ void TestReports::statistics_data() {
 }
 
 void TestReports::statistics() {
-    QFETCH(qint32, minLen);
-    QFETCH(qint32, maxLen);
-    QFETCH(qint64, totalLen);
-    QFETCH(qint32, trackCnt);
+    QFETCH(qint32, min_len);
+    QFETCH(qint32, max_len);
+    QFETCH(qint64, total_len);
+    QFETCH(qint32, track_cnt);
     QFETCH(QString, shown);
-    QCOMPARE(stats::statisticsReport(minLen, maxLen, totalLen, trackCnt),
+    QCOMPARE(stats::statisticsReport(min_len, max_len, total_len, track_cnt),
              report(kStatisticsLabels, shown));
 }
 

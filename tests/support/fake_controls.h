@@ -13,6 +13,8 @@
 
 namespace korvelin::testing {
 
+using namespace korvelin::playlist;
+
 inline QString colorText(toolkit::Color c) {
     return QStringLiteral("%1,%2,%3").arg(c.red).arg(c.green).arg(c.blue);
 }

@@ -49,6 +49,11 @@ struct SaveRequest {
     QStringList filters;
 };
 
+struct Question {
+    QString text;
+    QString title;
+};
+
 struct InputRequest {
     QString prompt;
     QString title;
@@ -80,7 +85,7 @@ class FakeToolkit : public toolkit::Toolkit {
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
     bool askYesNo(const QString& text, const QString& title) override {
-        questions.append({text, toolkit::MsgStyle::Information, title});
+        questions.append({text, title});
         return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
     }
     void yield() override {
@@ -102,8 +107,8 @@ class FakeToolkit : public toolkit::Toolkit {
     QList<SaveRequest> saves;
     QStringList saveAnswers;
     QString saveFilterAnswer;
-    // Yes-or-no questions, as messages; answered No when nothing is queued.
-    QList<Message> questions;
+    // Yes-or-no questions; answered No when nothing is queued.
+    QList<Question> questions;
     QList<bool> questionAnswers;
     int yields = 0;
     // The program's folder as the window is told it.

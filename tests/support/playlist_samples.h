@@ -3,8 +3,8 @@
 // Sample playlist text for the reading tests, and the check of a load against
 // the plain reference reader.
 
-#include "playlist/loaded_playlist.h"
 #include "playlist/line_reading.h"
+#include "playlist/loaded_playlist.h"
 #include "playlist/playlist_file.h"
 #include "reference_playlist.h"
 
@@ -16,6 +16,8 @@
 #include <QTest>
 
 namespace korvelin::testing {
+
+using namespace korvelin::playlist;
 
 inline QByteArray utf8(const char* text) {
     return QByteArray(text);

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 QString decodeReference(QByteArrayView bytes) {
     // A byte-order mark is text like any other; QString::fromUtf8 would drop it.
@@ -43,8 +43,8 @@ ReferenceLoad referenceLoad(QByteArrayView bytes) {
                 r.caption = value;
                 break;
             case LineKind::Title:
-                ++r.stats.trackCnt;
-                addRow(shownNumber(r.stats.trackCnt), value);
+                ++r.stats.track_cnt;
+                addRow(shownNumber(r.stats.track_cnt), value);
                 r.titles << value;
                 r.trackRows << r.rows.size() - 1;
                 break;
@@ -53,14 +53,14 @@ ReferenceLoad referenceLoad(QByteArrayView bytes) {
                 const double rounded = std::nearbyint(seconds);
                 if (seconds >= 0 && rounded <= std::numeric_limits<std::int32_t>::max()) {
                     const auto whole = static_cast<std::int32_t>(rounded);
-                    if (!counted || seconds > r.stats.maxLen)
-                        r.stats.maxLen = whole;
-                    if (!counted || seconds < r.stats.minLen)
-                        r.stats.minLen = whole;
+                    if (!counted || seconds > r.stats.max_len)
+                        r.stats.max_len = whole;
+                    if (!counted || seconds < r.stats.min_len)
+                        r.stats.min_len = whole;
                     counted = true;
                     // Rounded after every length, halves to even.
-                    r.stats.totalLen = static_cast<std::int64_t>(
-                        std::nearbyint(static_cast<double>(r.stats.totalLen) + seconds));
+                    r.stats.total_len = static_cast<std::int64_t>(
+                        std::nearbyint(static_cast<double>(r.stats.total_len) + seconds));
                 }
                 // The cell goes to the row added last, whatever its kind; a cut
                 // value has no room left for the suffix.
@@ -140,14 +140,14 @@ QString differenceFromReference(const LoadedPlaylist& p, const ReferenceLoad& r)
         d = firstRowDifference(dumpRows(p, CellForm::Shown), r.shownRows, "shown row");
     if (!d.isEmpty())
         return d;
-    if (p.stats.trackCnt != r.stats.trackCnt)
-        return differs("track count", p.stats.trackCnt, r.stats.trackCnt);
-    if (p.stats.totalLen != r.stats.totalLen)
-        return differs("total length", p.stats.totalLen, r.stats.totalLen);
-    if (p.stats.minLen != r.stats.minLen)
-        return differs("shortest length", p.stats.minLen, r.stats.minLen);
-    if (p.stats.maxLen != r.stats.maxLen)
-        return differs("longest length", p.stats.maxLen, r.stats.maxLen);
+    if (p.stats.track_cnt != r.stats.track_cnt)
+        return differs("track count", p.stats.track_cnt, r.stats.track_cnt);
+    if (p.stats.total_len != r.stats.total_len)
+        return differs("total length", p.stats.total_len, r.stats.total_len);
+    if (p.stats.min_len != r.stats.min_len)
+        return differs("shortest length", p.stats.min_len, r.stats.min_len);
+    if (p.stats.max_len != r.stats.max_len)
+        return differs("longest length", p.stats.max_len, r.stats.max_len);
     if (p.caption != r.caption) {
         return QStringLiteral("caption: %1 instead of %2")
             .arg(p.caption ? QLatin1Char('"') + *p.caption + QLatin1Char('"')
@@ -177,4 +177,4 @@ QString differenceFromReference(const LoadedPlaylist& p, const ReferenceLoad& r)
     return {};
 }
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

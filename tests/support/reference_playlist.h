@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace korvelin {
+namespace korvelin::playlist {
 
 struct ReferenceLoad {
     QStringList rows;            // "text|cell|cell..." with bold rows marked '*'
@@ -39,4 +39,4 @@ QStringList dumpRows(const LoadedPlaylist& p, CellForm form = CellForm::Full);
 // does not.
 QString differenceFromReference(const LoadedPlaylist& p, const ReferenceLoad& r);
 
-}  // namespace korvelin
+}  // namespace korvelin::playlist

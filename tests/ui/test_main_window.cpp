@@ -19,6 +19,8 @@
 #include <QWindow>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
@@ -357,7 +359,6 @@ void TestMainWindow::reportButtons() {
         const testing::Message& m = w.toolkit.messages.last();
         QCOMPARE(m.title, title);
         QCOMPARE(m.style, MsgStyle::Information);
-        QCOMPARE(static_cast<int>(m.style), 64);
         QCOMPARE(m.text, text);
     }
     QCOMPARE(w.rows(), cyrillic::kRows);

@@ -12,6 +12,8 @@
 #include <QWindow>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::kFixtures;
 using korvelin::testing::Window;
@@ -93,7 +95,10 @@ void TestMainWindowDesktop::commandLineFileLoads() {
     QVERIFY(command.run);
     Window w;
     show(w);
-    w.mf.loadFile(command.file);
+    // Already on the screen: the load runs from the event loop.
+    w.mf.loadFileWhenShown(command.file);
+    QVERIFY(!w.mf.state().loaded);
+    QTRY_VERIFY(w.mf.state().loaded);
     QCOMPARE(w.toolkit.dialog->shown, 0);
     QCOMPARE(w.rows(), cyrillic::kRows);
     QCOMPARE(w.labels(), cyrillic::kLabels);
@@ -108,8 +113,19 @@ void TestMainWindowDesktop::commandLineFileLoads() {
 void TestMainWindowDesktop::commandLineBadFileReported() {
     const QString missing = kFixtures + QStringLiteral("/нет такого.pls");
     Window w;
+    // The box waits for the window: over it, once it is where the window
+    // manager put it.
+    bool windowShown = false;
+    w.toolkit.onMessage = [&] {
+        windowShown = w.mf.isVisible() && w.mf.windowHandle()->isExposed();
+    };
+    w.mf.loadFileWhenShown(app::parseCommandLine({QStringLiteral("korvelin"), missing}).file);
+    QCoreApplication::processEvents();
+    QVERIFY(w.toolkit.messages.isEmpty());
     show(w);
-    w.mf.loadFile(app::parseCommandLine({QStringLiteral("korvelin"), missing}).file);
+    QTRY_COMPARE(w.toolkit.messages.size(), 1);
+    QVERIFY(windowShown);
+    QCoreApplication::processEvents();
     QCOMPARE(w.toolkit.messages.size(), 1);
     QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
     QVERIFY(w.toolkit.messages.first().text.contains(missing));

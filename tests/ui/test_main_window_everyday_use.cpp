@@ -24,6 +24,8 @@
 #include <memory>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::FakeToolkit;
 using korvelin::testing::showActive;
@@ -177,6 +179,16 @@ void TestMainWindowEverydayUse::tipShowsWhatACellCannot_data() {
     // Even where the column could show all that is left of it.
     QTest::newRow("length cut for length, wide column")
         << QByteArray("Кино") << huge << 2 << 1000000 << hugeShown;
+    // At the limit a text is shown whole; a length's suffix does not count.
+    const QByteArray atLimit(kMaxShownChars, '7');
+    for (const qsizetype n : {kMaxShownChars - 4, kMaxShownChars})
+        QTest::addRow("length of %lld characters, wide column", static_cast<long long>(n))
+            << QByteArray("Кино") << QByteArray(n, '7') << 2 << 1000000 << QString();
+    QTest::newRow("length one past the limit, wide column")
+        << QByteArray("Кино") << atLimit + '7' << 2 << 1000000
+        << QString::fromLatin1(atLimit) + QChar(0x2026);
+    QTest::newRow("title at the limit, wide column")
+        << atLimit << QByteArray("60") << 1 << 1000000 << QString();
 }
 
 void TestMainWindowEverydayUse::tipShowsWhatACellCannot() {

@@ -6,6 +6,8 @@
 #include <QAction>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 using korvelin::toolkit::MsgStyle;

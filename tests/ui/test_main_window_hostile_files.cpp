@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 
 using namespace korvelin;
+using namespace korvelin::playlist;
+using namespace korvelin::state;
+using namespace korvelin::stats;
 namespace cyrillic = korvelin::testing::cyrillic;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
@@ -154,8 +157,8 @@ void TestMainWindowHostileFiles::oddFilesLoad_data() {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("tracks");
     QTest::addColumn<qint64>("total");
-    QTest::addColumn<int>("minLen");
-    QTest::addColumn<int>("maxLen");
+    QTest::addColumn<int>("min_len");
+    QTest::addColumn<int>("max_len");
     QTest::addColumn<QString>("caption");
 
     QTest::newRow("binary garbage")
@@ -225,8 +228,8 @@ void TestMainWindowHostileFiles::oddFilesLoad() {
     QFETCH(QStringList, rows);
     QFETCH(int, tracks);
     QFETCH(qint64, total);
-    QFETCH(int, minLen);
-    QFETCH(int, maxLen);
+    QFETCH(int, min_len);
+    QFETCH(int, max_len);
     QFETCH(QString, caption);
     QTemporaryDir dir;
     Window w;
@@ -244,8 +247,8 @@ void TestMainWindowHostileFiles::oddFilesLoad() {
     QVERIFY(s.loaded);
     QCOMPARE(s.track_cnt, tracks);
     QCOMPARE(s.total_len, total);
-    QCOMPARE(s.min_len, minLen);
-    QCOMPARE(s.max_len, maxLen);
+    QCOMPARE(s.min_len, min_len);
+    QCOMPARE(s.max_len, max_len);
     QVERIFY(w.action("Find_by_name")->isEnabled());
     // The search has the whole titles, whatever the list shows of them.
     for (std::int32_t k = 1; k <= s.track_names->count(); ++k) {

@@ -1,0 +1,212 @@
+#include "check_bench.h"
+
+#include "load_harness.h"
+
+#include "entries/playlist_check.h"
+#include "entries/playlist_entries.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvelin::bench {
+
+namespace {
+
+constexpr std::int64_t kAbsentEntries = 1'000'000;
+constexpr int kAbsentFolders = 1000;
+constexpr std::int64_t kPresentEntries = 100'000;
+constexpr int kPresentFolders = 100;
+
+// A playlist beside the folders its entries name, and the absolute paths of
+// those entries for the plain stat loop.
+struct CheckSet {
+    QString playlist;
+    QString folder;
+    std::vector<std::string> paths;
+    std::int64_t missing = 0;  // entries whose file the check must not find
+};
+
+QTemporaryDir& checkDir() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korvelin-check-bench-XXXXXX"));
+    return dir;
+}
+
+// entries entries spread over folders folders (which exist), written
+// relative to the playlist in folder; their files are made when present is set.
+CheckSet makeSet(const QString& folder, std::int64_t entries, int folders, bool present) {
+    CheckSet set;
+    set.folder = folder;
+    QDir().mkpath(set.folder);
+    set.playlist = set.folder + QStringLiteral("/playlist.pls");
+    set.paths.reserve(static_cast<std::size_t>(entries));
+    const std::string base = QFile::encodeName(set.folder).toStdString() + '/';
+    for (int f = 0; f < folders; ++f)
+        QDir().mkpath(set.folder + QStringLiteral("/d%1").arg(f, 4, 10, QLatin1Char('0')));
+    QByteArray bytes = "[playlist]\n";
+    bytes.reserve(static_cast<qsizetype>(entries) * 64);
+    char relative[64];
+    for (std::int64_t n = 1; n <= entries; ++n) {
+        std::snprintf(relative, sizeof relative, "d%04d/track%07lld.mp3",
+                      static_cast<int>(n % folders), static_cast<long long>(n));
+        const QByteArray number = QByteArray::number(n);
+        bytes += "File" + number + '=' + relative + "\nTitle" + number + "=Track " + number +
+                 "\nLength" + number + "=245\n";
+        set.paths.push_back(base + relative);
+        if (present) {
+            QFile file(QString::fromStdString(set.paths.back()));
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+        }
+    }
+    bytes += "NumberOfEntries=" + QByteArray::number(entries) + "\nVersion=2\n";
+    QFile file(set.playlist);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    set.missing = present ? 0 : entries;
+    return set;
+}
+
+CheckSet makeSet(const QString& which, const QString& folder) {
+    return which == QStringLiteral("present")
+               ? makeSet(folder, kPresentEntries, kPresentFolders, true)
+               : makeSet(folder, kAbsentEntries, kAbsentFolders, false);
+}
+
+const CheckSet& absentSet() {
+    static const CheckSet set =
+        makeSet(QStringLiteral("absent"), checkDir().filePath(QStringLiteral("absent")));
+    return set;
+}
+
+const CheckSet& presentSet() {
+    static const CheckSet set =
+        makeSet(QStringLiteral("present"), checkDir().filePath(QStringLiteral("present")));
+    return set;
+}
+
+// The whole check as the command runs it: the file read again, then checked.
+// The number of files found missing, or -1 when it failed.
+std::int64_t wholeCheck(const CheckSet& set) {
+    const entries::EntriesLoad load = entries::readEntriesFile(set.playlist);
+    if (!load.entries)
+        return -1;
+    const std::optional<entries::CheckResult> result =
+        entries::checkPlaylist(*load.entries, QFileInfo(set.playlist).absolutePath());
+    return result ? result->filesMissing : -1;
+}
+
+// The plain loop the check is held against: one thread, stat and nothing else.
+std::int64_t statLoop(const CheckSet& set) {
+    std::int64_t missing = 0;
+    struct stat info {};
+    for (const std::string& path : set.paths)
+        missing += ::stat(path.c_str(), &info) != 0;
+    return missing;
+}
+
+// Times one of the two ways over a set; each must count every missing file.
+void timeOnSet(benchmark::State& state, bool present, std::int64_t (*way)(const CheckSet&)) {
+    const CheckSet& set = present ? presentSet() : absentSet();
+    for (auto _ : state) {
+        if (way(set) != set.missing) {
+            state.SkipWithError("failed or counted wrong");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.paths.size()));
+}
+
+void BM_Check(benchmark::State& state, bool present) {
+    timeOnSet(state, present, wholeCheck);
+}
+
+void BM_StatLoop(benchmark::State& state, bool present) {
+    timeOnSet(state, present, statLoop);
+}
+
+BENCHMARK_CAPTURE(BM_Check, absent_1000000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StatLoop, absent_1000000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Check, present_100000, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StatLoop, present_100000, true)->Unit(benchmark::kMillisecond);
+
+double msSince(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int checkVersusStat(const QString& which, int runs) {
+    const bool present = which == QStringLiteral("present");
+    const CheckSet& set = present ? presentSet() : absentSet();
+    if (set.paths.empty()) {
+        std::fputs("could not make the playlist and its folders\n", stderr);
+        return 1;
+    }
+    // One round of each first, so that both meet the same caches; then in turn.
+    if (wholeCheck(set) != set.missing || statLoop(set) != set.missing) {
+        std::fputs("the check or the stat loop counted wrong\n", stderr);
+        return 1;
+    }
+    std::vector<double> check;
+    std::vector<double> loop;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        wholeCheck(set);
+        check.push_back(msSince(timer));
+        timer.restart();
+        statLoop(set);
+        loop.push_back(msSince(timer));
+    }
+    std::printf("entries=%zu\ncheck_ms=%.1f\nstat_loop_ms=%.1f\nratio=%.2f\n", set.paths.size(),
+                median(check), median(loop), median(check) / median(loop));
+    return 0;
+}
+
+int checkOnce(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    const entries::EntriesLoad load = entries::readEntriesFile(path);
+    if (!load.entries) {
+        std::fprintf(stderr, "%s\n", qPrintable(load.error));
+        return 1;
+    }
+    const double readMs = msSince(timer);
+    const std::optional<entries::CheckResult> result =
+        entries::checkPlaylist(*load.entries, QFileInfo(path).absolutePath());
+    std::printf(
+        "read_ms=%.1f\ncheck_ms=%.1f\nentries=%lld\nmissing=%lld\nfindings=%zu\n"
+        "peak_rss_kib=%ld\n",
+        readMs, msSince(timer), static_cast<long long>(result->entries),
+        static_cast<long long>(result->filesMissing), result->findings.size(), peakRssKib());
+    return 0;
+}
+
+int makeCheckSet(const QString& which, const QString& folder) {
+    const CheckSet set = makeSet(which, folder);
+    if (set.paths.empty()) {
+        std::fputs("could not make the playlist and its folders\n", stderr);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(set.playlist));
+    return 0;
+}
+
+}  // namespace korvelin::bench

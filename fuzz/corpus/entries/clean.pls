@@ -1,0 +1,9 @@
+[playlist]
+File1=/music/a.mp3
+Title1=A
+Length1=245
+File2=sub/b.mp3
+Title2=B
+Length2=-1
+NumberOfEntries=2
+Version=2

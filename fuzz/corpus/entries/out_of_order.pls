@@ -1,0 +1,10 @@
+﻿[playlist]
+Title3=C
+File3=c
+File1=a
+Title1=A
+File2=a
+Title2=./a
+File0=x
+File999999999999999999=z
+File1000000000000000000=y

@@ -1,0 +1,9 @@
+File1=file:///m/%D0%9A%D0%B8.mp3
+File2=file://localhost/m/./x/../a%zz%4%.mp3
+File3=file://server/share/a.mp3
+File4=http://radio.example/live
+File5=http://radio.example/live
+File6=../../../../../a.mp3
+File7=a\\b\\..\\c.mp3
+File8=
+Title9=no file

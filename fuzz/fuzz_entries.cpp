@@ -1,0 +1,162 @@
+// Bytes to entries, and the entries checked: neither may fault or hang, the
+// entries and the findings must keep the order and the bounds the report
+// window relies on, and the reading must not depend on how the bytes are cut
+// into pieces. The check stats the paths only, relative ones under a folder
+// that does not exist.
+
+#include "entries/findings_csv.h"
+#include "entries/location.h"
+#include "entries/playlist_check.h"
+#include "entries/playlist_entries.h"
+#include "playlist/line_reading.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace korvelin;
+using namespace korvelin::entries;
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_entries: %s\n", what);
+    std::abort();
+}
+
+void check(bool ok, const char* what) {
+    if (!ok)
+        fail(what);
+}
+
+// A source that gives its bytes a few at a time.
+class PieceSource : public playlist::PlaylistSource {
+  public:
+    PieceSource(QByteArrayView bytes, qsizetype piece) : bytes_(bytes), piece_(piece) {}
+    std::int64_t expectedSize() const override { return bytes_.size(); }
+    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer&, int&) override {
+        const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
+        return bytes_.sliced(start, std::min({n, piece_, bytes_.size() - start}));
+    }
+
+  private:
+    QByteArrayView bytes_;
+    qsizetype piece_;
+};
+
+bool findingsInOrder(const std::vector<Finding>& findings) {
+    return std::is_sorted(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+    });
+}
+
+void checkValue(const PlaylistEntries& e, const EntryValue& v) {
+    check(v.line >= 0 && v.line <= e.lines, "value line out of range");
+    check(v.text.begin + std::uint64_t{v.text.size} <= e.texts.byteSize(),
+          "value outside the pool");
+}
+
+void checkEntries(const PlaylistEntries& e) {
+    check(e.lfEnds + e.crlfEnds + e.crEnds >= e.lines - 1 &&
+              e.lfEnds + e.crlfEnds + e.crEnds <= e.lines,
+          "line ends and lines disagree");
+    std::int64_t previous = 0;
+    for (const Entry& entry : e.entries) {
+        check(entry.number > previous, "entries not in ascending number order");
+        previous = entry.number;
+        check(entry.file.present() || entry.title.present() || entry.length.present(),
+              "an entry of no line");
+        for (const EntryValue* v : {&entry.file, &entry.title, &entry.length})
+            checkValue(e, *v);
+    }
+    for (const EntryValue* v : {&e.numberOfEntries, &e.version, &e.playlistName})
+        checkValue(e, *v);
+    check(findingsInOrder(e.findings), "reading's findings out of line order");
+    for (const Finding& f : e.findings) {
+        check(f.line >= 1 && f.line <= std::max<std::int64_t>(e.lines, 1), "finding line");
+        check(f.detail.begin + std::uint64_t{f.detail.size} <= e.texts.byteSize(),
+              "detail outside the pool");
+        check(f.kind == FindingKind::UnrecognisedLine ? f.entry == 0 : f.entry >= 0,
+              "unrecognised line of an entry");
+    }
+}
+
+bool sameEntries(const PlaylistEntries& a, const PlaylistEntries& b) {
+    if (a.entries.size() != b.entries.size() || a.findings.size() != b.findings.size() ||
+        a.lines != b.lines || a.encoding != b.encoding)
+        return false;
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const Entry& x = a.entries[i];
+        const Entry& y = b.entries[i];
+        if (x.number != y.number || x.file.line != y.file.line || x.title.line != y.title.line ||
+            x.length.line != y.length.line || a.utf8(x.file) != b.utf8(y.file) ||
+            a.utf8(x.title) != b.utf8(y.title) || a.utf8(x.length) != b.utf8(y.length))
+            return false;
+    }
+    for (std::size_t i = 0; i < a.findings.size(); ++i) {
+        const Finding& x = a.findings[i];
+        const Finding& y = b.findings[i];
+        if (x.line != y.line || x.entry != y.entry || x.kind != y.kind ||
+            a.texts.utf8(x.detail) != b.texts.utf8(y.detail))
+            return false;
+    }
+    return true;
+}
+
+// The public QString form says what the UTF-8 form the check uses says.
+void checkLocations(const PlaylistEntries& e, const QString& folder) {
+    if (e.encoding != playlist::TextEncoding::Utf8)
+        return;
+    const QByteArray folderBytes = folder.toUtf8();
+    for (const Entry& entry : e.entries) {
+        const QByteArrayView written = e.utf8(entry.file);
+        QByteArray path;
+        bool relative = false;
+        const LocationKind kind = locateUtf8(written, folderBytes, path, relative);
+        const Location location = locate(e.text(entry.file), folder);
+        check(location.kind == kind && location.relative == relative, "two locations differ");
+        if (kind == LocationKind::Local) {
+            check(path.startsWith('/'), "local path not absolute");
+            check(!path.contains("/./") && !path.contains("/../") && !path.contains("//"),
+                  "local path not clean");
+            if (QByteArrayView(path).isValidUtf8())
+                check(location.path == QString::fromUtf8(path), "two paths differ");
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const PlaylistEntries entries = readEntries(bytes);
+    checkEntries(entries);
+
+    PieceSource source(bytes, 1 + static_cast<qsizetype>(size % 7));
+    PlaylistEntries pieces;
+    check(readEntries(source, pieces) == 0, "reading pieces failed");
+    check(sameEntries(entries, pieces), "reading depends on the pieces");
+
+    const QString folder = QStringLiteral("/nonexistent-korvelin-fuzz/list");
+    checkLocations(entries, folder);
+    CheckOptions options;
+    options.threads = 2;
+    const std::optional<CheckResult> result = checkPlaylist(entries, folder, options);
+    check(result.has_value(), "check stopped with nothing to stop it");
+    const CheckResult& r = *result;
+    check(r.entries == static_cast<std::int64_t>(entries.entries.size()), "entry count");
+    check(r.filesPresent + r.filesMissing + r.addresses + r.otherSystem <= r.entries,
+          "more places than entries");
+    check(r.repeats <= r.filesPresent + r.filesMissing + r.addresses, "more repeats than paths");
+    check(r.findings.size() >= entries.findings.size(), "reading's findings lost");
+    check(findingsInOrder(r.findings), "findings out of line order");
+    for (const Finding& f : r.findings)
+        check(f.detail.begin + std::uint64_t{f.detail.size} <= r.texts.byteSize(),
+              "detail outside the pool");
+    const QByteArray csv = findingsCsv(r);
+    check(csv.startsWith("\xEF\xBB\xBF"), "CSV without its mark");
+    check(summaryLines(r).size() == 8, "summary lines");
+    return 0;
+}

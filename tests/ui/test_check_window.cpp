@@ -1,0 +1,228 @@
+// The report window of a check on its own: what it shows, the keyboard,
+// copying findings, and saving the report through the toolkit's dialog.
+
+#include "fake_toolkit.h"
+#include "gui_test_main.h"
+#include "main_window_fixture.h"
+
+#include "entries/findings_csv.h"
+#include "entries/playlist_check.h"
+#include "entries/playlist_entries.h"
+#include "qt_toolkit/findings_model.h"
+#include "qt_toolkit/findings_view.h"
+#include "ui/check_window.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace korvelin;
+using korvelin::testing::FakeToolkit;
+using korvelin::testing::showActive;
+using korvelin::toolkit::MsgStyle;
+
+namespace {
+
+// Entry 1's file is there, entry 2's is not, entry 3 has no file line; a line
+// of markup that no key starts.
+const QByteArray kPlaylist =
+    "[playlist]\nFile1=here.mp3\nTitle1=Здесь\nFile2=нет.mp3\n"
+    "Title2=Нет & <b>его</b>\nTitle3=Без файла\n<b>&x</b>\n"
+    "NumberOfEntries=4\n";
+
+struct Report {
+    QTemporaryDir dir;
+    QString playlist = dir.filePath(QStringLiteral("список.pls"));
+    std::shared_ptr<const entries::CheckResult> result;
+    FakeToolkit toolkit;
+    ui::CheckWindow* window = new ui::CheckWindow(&toolkit);
+
+    Report() {
+        QFile(dir.filePath(QStringLiteral("here.mp3"))).open(QIODevice::WriteOnly);
+        result = std::make_shared<entries::CheckResult>(
+            *entries::checkPlaylist(entries::readEntries(kPlaylist), dir.path()));
+        window->setReport(entries::summaryLines(*result), result, playlist);
+    }
+    ~Report() { delete window; }
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    toolkit::FindingsView* view() const { return window->findingsView(); }
+    QPushButton* save() const {
+        return window->findChild<QPushButton*>(QStringLiteral("save_report"));
+    }
+    int rowOf(entries::FindingKind kind) const {
+        for (int row = 0; row < view()->model()->rowCount(); ++row) {
+            if (view()->findingsModel()->finding(row).kind == kind)
+                return row;
+        }
+        qFatal("no such finding");
+    }
+};
+
+}  // namespace
+
+class TestCheckWindow : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void shows();
+    void keyboard();
+    void escapeCloses();
+    void enterChoosesTheEntry();
+    void copiesSelectedFindings();
+    void save_data();
+    void save();
+};
+
+void TestCheckWindow::shows() {
+    Report r;
+    QCOMPARE(r.window->windowTitle(), QStringLiteral("Проверка списка"));
+    QVERIFY(r.window->isWindow());
+    QVERIFY(!r.window->parent());
+    auto* summary = r.window->findChild<QLabel*>(QStringLiteral("summary"));
+    QCOMPARE(summary->text().split(QLatin1Char('\n')), entries::summaryLines(*r.result));
+    QCOMPARE(summary->text().split(QLatin1Char('\n')).first(), QStringLiteral("Записей: 3"));
+    QCOMPARE(summary->textFormat(), Qt::PlainText);
+    QCOMPARE(r.save()->text(), QStringLiteral("Сохранить отчёт..."));
+
+    // Every finding, in line order, texts from the file as written.
+    const QAbstractItemModel* m = r.view()->model();
+    QCOMPARE(m->rowCount(), static_cast<int>(r.result->findings.size()));
+    for (int row = 1; row < m->rowCount(); ++row)
+        QVERIFY(m->index(row - 1, 0).data().toInt() <= m->index(row, 0).data().toInt());
+    const int markup = r.rowOf(entries::FindingKind::UnrecognisedLine);
+    QCOMPARE(m->index(markup, 3).data().toString(), QStringLiteral("<b>&x</b>"));
+    QVERIFY(r.view()->isSortingEnabled());
+    QCOMPARE(r.view()->horizontalHeader()->sortIndicatorSection(), 0);
+
+    for (QWidget* control : {static_cast<QWidget*>(r.view()), static_cast<QWidget*>(r.save())}) {
+        QVERIFY(!control->accessibleName().isEmpty());
+        QVERIFY(!control->accessibleDescription().isEmpty());
+    }
+    QCOMPARE(summary->accessibleName(),
+             entries::summaryLines(*r.result).join(QStringLiteral(", ")));
+}
+
+void TestCheckWindow::keyboard() {
+    Report r;
+    showActive(*r.window);
+    // The findings first, then the button, and round again.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.view()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.save()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.view()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.save()));
+    // The button works from the keyboard.
+    QTest::keyClick(r.save(), Qt::Key_Space);
+    QCOMPARE(r.toolkit.saves.size(), 1);
+    QTest::keyClick(r.save(), Qt::Key_Return);
+    QCOMPARE(r.toolkit.saves.size(), 2);
+}
+
+void TestCheckWindow::escapeCloses() {
+    Report r;
+    showActive(*r.window);
+    QPointer<ui::CheckWindow> window = r.window;
+    QTest::keyClick(r.view(), Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    // It goes once closed.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window);
+    r.window = nullptr;
+}
+
+void TestCheckWindow::enterChoosesTheEntry() {
+    Report r;
+    showActive(*r.window);
+    QSignalSpy chosen(r.window, &ui::CheckWindow::entryChosen);
+    toolkit::FindingsView* view = r.view();
+    const auto activate = [&](entries::FindingKind kind, bool byMouse) {
+        const QModelIndex index = view->model()->index(r.rowOf(kind), 2);
+        view->setCurrentIndex(index);
+        if (byMouse) {
+            // A double-click comes after the press and release of its first click.
+            const QPoint at = view->visualRect(index).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        }
+        else
+            QTest::keyClick(view, Qt::Key_Return);
+    };
+    activate(entries::FindingKind::FileNotFound, false);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.last().first().toLongLong(), 2);
+    activate(entries::FindingKind::NoFilePath, true);
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(chosen.last().first().toLongLong(), 3);
+    // A line of no entry has nothing to show in the list.
+    activate(entries::FindingKind::UnrecognisedLine, false);
+    activate(entries::FindingKind::EntryCountMismatch, true);
+    QCOMPARE(chosen.size(), 2);
+    QVERIFY(r.window->isVisible());
+}
+
+void TestCheckWindow::copiesSelectedFindings() {
+    Report r;
+    showActive(*r.window);
+    toolkit::FindingsView* view = r.view();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    view->clearSelection();
+    QTest::keySequence(view, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+
+    view->selectRow(r.rowOf(entries::FindingKind::FileNotFound));
+    view->selectionModel()->select(
+        view->model()->index(r.rowOf(entries::FindingKind::NoFilePath), 0),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keySequence(view, QKeySequence::Copy);
+    const QString missing = r.dir.filePath(QStringLiteral("нет.mp3"));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("4\t2\tФайл не найден\t%1\n6\t3\tНет пути к файлу\t").arg(missing));
+}
+
+void TestCheckWindow::save_data() {
+    QTest::addColumn<QString>("answer");  // "" cancels; relative to the test folder
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("saved") << QStringLiteral("отчёт.csv") << true << false;
+    QTest::newRow("cancelled") << QString() << false << false;
+    QTest::newRow("no such folder") << QStringLiteral("нет/отчёт.csv") << false << true;
+}
+
+void TestCheckWindow::save() {
+    QFETCH(QString, answer);
+    QFETCH(bool, written);
+    QFETCH(bool, failed);
+    Report r;
+    const QString path = answer.isEmpty() ? QString() : r.dir.filePath(answer);
+    r.toolkit.saveAnswers << path;
+    r.save()->click();
+
+    QCOMPARE(r.toolkit.saves.size(), 1);
+    const testing::SaveRequest& asked = r.toolkit.saves.first();
+    QCOMPARE(asked.title, QStringLiteral("Сохранить отчёт"));
+    QCOMPARE(asked.suggestedPath, r.dir.filePath(QStringLiteral("список - проверка.csv")));
+    QCOMPARE(asked.filters, QStringList{QStringLiteral("CSV (*.csv)")});
+    QFile file(path);
+    QCOMPARE(file.exists(), written);
+    if (written) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), entries::findingsCsv(*r.result));
+    }
+    QCOMPARE(r.toolkit.messages.size(), failed ? 1 : 0);
+    if (failed) {
+        const testing::Message& m = r.toolkit.messages.first();
+        QCOMPARE(m.style, MsgStyle::Critical);
+        QVERIFY(m.text.startsWith(QStringLiteral("Не удалось сохранить отчёт «%1»: ").arg(path)));
+    }
+}
+
+KORVELIN_GUI_TEST_MAIN(TestCheckWindow)
+#include "test_check_window.moc"

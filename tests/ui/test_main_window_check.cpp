@@ -1,0 +1,452 @@
+// The check of the loaded playlist from the main window: its menu item, the
+// work off the window's thread with its progress and cancel, the one report
+// window, the marks in the list and the way from a finding to its row.
+
+#include "gui_test_main.h"
+#include "main_window_fixture.h"
+
+#include "entries/playlist_check.h"
+#include "playlist/playlist_file.h"
+#include "qt_toolkit/findings_model.h"
+#include "qt_toolkit/findings_view.h"
+#include "qt_toolkit/qt_list_view.h"
+#include "ui/check_command.h"
+#include "ui/check_window.h"
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolTip>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace korvelin;
+using korvelin::entries::FindingKind;
+using korvelin::testing::showActive;
+using korvelin::testing::Window;
+using korvelin::testing::writeFile;
+using korvelin::toolkit::MsgStyle;
+
+namespace {
+
+const QString kChanged =
+    QStringLiteral("Файл изменился после загрузки: проверено то, что на диске сейчас.");
+
+// A stray title line first, so that the list's rows are not the entries'
+// numbers: entry 1's file is there, entry 2's is missing, entry 3 names a
+// folder, entry 4 is a stream, entry 5 has no title and so no row.
+const QByteArray kPlaylist =
+    "[playlist]\nTitle=stray\nFile1=here.mp3\nTitle1=Здесь\nFile2=нет.mp3\nTitle2=Нет\n"
+    "File3=folder\nTitle3=Папка\nFile4=http://radio.example/live\nTitle4=Радио\n"
+    "File5=gone.mp3\nNumberOfEntries=5\nVersion=2\n";
+
+// The list rows of the entries above: the stray title is row 0.
+constexpr int kRowOfEntry2 = 2;
+constexpr int kRowOfEntry3 = 3;
+
+// A check that holds until it is cancelled or let go, as a long one does.
+struct HeldCheck {
+    std::atomic<bool> release{false};
+    std::atomic<bool> sawCancel{false};
+    std::atomic<bool> started{false};
+
+    ui::CheckJob job() {
+        return [this](const ui::CheckRequest& request, const std::atomic<bool>& cancel,
+                      const entries::CheckProgress& progress) {
+            started = true;
+            progress(3, 4);
+            while (!cancel && !release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sawCancel = cancel.load();
+            return cancel ? ui::CheckOutcome{} : ui::runCheck(request, cancel, progress);
+        };
+    }
+};
+
+struct CheckedWindow : Window {
+    QTemporaryDir dir;
+    QString playlist;
+
+    CheckedWindow() {
+        QDir(dir.path()).mkpath(QStringLiteral("folder"));
+        writeFile(dir, QStringLiteral("here.mp3"), {});
+        playlist = writeFile(dir, QStringLiteral("list.pls"), kPlaylist);
+    }
+    ui::CheckCommand& command() const { return mf.checkCommand(); }
+    ui::CheckWindow* report() const { return command().window(); }
+    QAction* checkItem() const { return action("check_list"); }
+    QProgressDialog* progress() const { return mf.findChild<QProgressDialog*>(); }
+
+    // Runs the command on a check that holds, and waits until it has started.
+    bool startHeld(HeldCheck& held) {
+        command().runner().setJob(held.job());
+        checkItem()->trigger();
+        return QTest::qWaitFor([&] { return held.started.load(); });
+    }
+    // Runs the command and waits for its end.
+    bool check() {
+        QSignalSpy done(&command().runner(), &ui::CheckRunner::finished);
+        checkItem()->trigger();
+        return done.wait(10000);
+    }
+    QStringList summary() const {
+        return report()
+            ->findChild<QLabel*>(QStringLiteral("summary"))
+            ->text()
+            .split(QLatin1Char('\n'));
+    }
+    // The findings shown, as "line|entry|what".
+    QStringList findings() const {
+        const QAbstractItemModel* m = report()->findingsView()->model();
+        QStringList out;
+        for (int row = 0; row < m->rowCount(); ++row)
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(m->index(row, 0).data().toString(), m->index(row, 1).data().toString(),
+                            m->index(row, 2).data().toString());
+        return out;
+    }
+    // The rows with a mark, each as "row: tip".
+    QStringList marks() const {
+        const QAbstractItemModel* m = list()->model();
+        QStringList out;
+        for (int row = 0; row < m->rowCount(); ++row) {
+            const QModelIndex number = m->index(row, 0);
+            if (number.data(Qt::DecorationRole).isValid())
+                out << QStringLiteral("%1: %2").arg(row).arg(
+                    number.data(Qt::ToolTipRole).toString());
+        }
+        return out;
+    }
+    QString missingMark(int row, const QString& file) const {
+        return QStringLiteral("%1: Файл не найден: %2").arg(row).arg(dir.filePath(file));
+    }
+    // Activates the first finding of a kind with Enter.
+    void enterOn(FindingKind kind) const {
+        toolkit::FindingsView* view = report()->findingsView();
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            if (view->findingsModel()->finding(row).kind == kind) {
+                view->setCurrentIndex(view->model()->index(row, 0));
+                QTest::keyClick(view, Qt::Key_Return);
+                return;
+            }
+        }
+        qFatal("no such finding");
+    }
+};
+
+}  // namespace
+
+class TestMainWindowCheck : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void menuItem();
+    void enabledOnlyWhileLoaded();
+    void report();
+    void oneWindowAtATime();
+    void marksAndTheirTip();
+    void marksGoWithTheNextLoad();
+    void enterShowsTheEntrysRow();
+    void enterAfterANewLoad();
+    void fileChangedSinceTheLoad();
+    void unreadableFileChangesNothing();
+    void progressAppearsAndCancels();
+    void loadStopsTheCheck();
+    void closingStopsTheCheck();
+};
+
+void TestMainWindowCheck::menuItem() {
+    Window w;
+    const QList<QAction*> bar = w.mf.menuBar()->actions();
+    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar[1]->text(), QStringLiteral("Сервис"));
+    QAction* item = w.action("check_list");
+    QVERIFY(bar[1]->menu()->actions().contains(item));
+    QCOMPARE(item->text(), QStringLiteral("Проверить список..."));
+    QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    // No other command of the window answers to that key.
+    for (QAction* other : w.mf.findChildren<QAction*>()) {
+        if (other != item)
+            QVERIFY2(!other->shortcuts().contains(item->shortcut()), qPrintable(other->text()));
+    }
+}
+
+void TestMainWindowCheck::enabledOnlyWhileLoaded() {
+    CheckedWindow w;
+    QVERIFY(!w.checkItem()->isEnabled());
+    w.load(QString());
+    QVERIFY(!w.checkItem()->isEnabled());
+    w.load(w.dir.filePath(QStringLiteral("нет.pls")));
+    QVERIFY(!w.checkItem()->isEnabled());
+    // Not even its key starts it then.
+    showActive(w.mf);
+    QTest::keyClick(&w.mf, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(!w.command().isRunning());
+    QVERIFY(!w.report());
+
+    w.load(w.playlist);
+    QVERIFY(w.checkItem()->isEnabled());
+    // A failed load later leaves the loaded playlist, and the item, as they were.
+    w.load(w.dir.filePath(QStringLiteral("нет.pls")));
+    QVERIFY(w.checkItem()->isEnabled());
+    QSignalSpy done(&w.command().runner(), &ui::CheckRunner::finished);
+    QTest::keyClick(&w.mf, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(done.wait(10000));
+    QVERIFY(w.report());
+}
+
+void TestMainWindowCheck::report() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    const QStringList rows = w.rows();
+    QVERIFY(w.check());
+    QVERIFY(w.report()->isVisible());
+    QCOMPARE(w.summary(),
+             (QStringList{QStringLiteral("Записей: 5"), QStringLiteral("Файлов на месте: 1"),
+                          QStringLiteral("Файлов нет: 3"), QStringLiteral("Потоков и адресов: 1"),
+                          QStringLiteral("Путей другой системы: 0"), QStringLiteral("Повторов: 0"),
+                          QStringLiteral("Кодировка: UTF-8"), QStringLiteral("Концы строк: LF")}));
+    QCOMPARE(
+        w.findings(),
+        (QStringList{QStringLiteral("2||Строка не распознана"),
+                     QStringLiteral("5|2|Файл не найден"), QStringLiteral("7|3|Папка вместо файла"),
+                     QStringLiteral("11|5|Файл не найден"), QStringLiteral("11|5|Нет названия")}));
+    // The check reads and changes nothing of the window's own.
+    QCOMPARE(w.rows(), rows);
+    QVERIFY(w.mf.state().loaded);
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestMainWindowCheck::oneWindowAtATime() {
+    CheckedWindow w;
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QPointer<ui::CheckWindow> first = w.report();
+    QCOMPARE(w.summary().at(2), QStringLiteral("Файлов нет: 3"));
+    QCOMPARE(w.marks().size(), 2);
+    // A file put in place since: the command again checks anew, into the same window.
+    writeFile(w.dir, QStringLiteral("нет.mp3"), {});
+    QVERIFY(w.check());
+    QCOMPARE(w.report(), first.data());
+    QCOMPARE(w.summary().at(2), QStringLiteral("Файлов нет: 2"));
+    QCOMPARE(w.marks(), QStringList{w.missingMark(kRowOfEntry3, QStringLiteral("folder"))});
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                           [](QWidget* widget) { return qobject_cast<ui::CheckWindow*>(widget); }),
+             1);
+
+    // Once closed, the command opens a new one.
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!first);
+    QVERIFY(w.check());
+    QVERIFY(w.report() && w.report()->isVisible());
+}
+
+void TestMainWindowCheck::marksAndTheirTip() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    const QStringList rows = w.rows();
+    QVERIFY(w.check());
+    // A folder in place of a file is marked as a missing file is.
+    QCOMPARE(w.marks(), (QStringList{w.missingMark(kRowOfEntry2, QStringLiteral("нет.mp3")),
+                                     w.missingMark(kRowOfEntry3, QStringLiteral("folder"))}));
+    QCOMPARE(w.rows(), rows);
+
+    // The view offers the tip on any cell of the row, however short its text.
+    toolkit::QtListView* list = w.list();
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    const QModelIndex title = list->model()->index(kRowOfEntry2, 1);
+    const QPoint at = list->visualRect(title).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("Файл не найден: ") + w.dir.filePath(QStringLiteral("нет.mp3")));
+    QToolTip::hideText();
+}
+
+void TestMainWindowCheck::marksGoWithTheNextLoad() {
+    CheckedWindow w;
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QCOMPARE(w.marks().size(), 2);
+    w.load(w.playlist);
+    QVERIFY(w.marks().isEmpty());
+}
+
+void TestMainWindowCheck::enterShowsTheEntrysRow() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QVERIFY(QTest::qWaitForWindowActive(w.report()));
+
+    w.enterOn(FindingKind::FolderNotFile);
+    const QModelIndexList selected = w.list()->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), kRowOfEntry3);
+    QCOMPARE(w.list()->currentIndex().row(), kRowOfEntry3);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&w.mf));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.list()));
+    QVERIFY(w.report()->isVisible());
+
+    // An entry the list shows in no row, and a line of no entry, move nothing.
+    w.enterOn(FindingKind::NoTitle);
+    w.enterOn(FindingKind::UnrecognisedLine);
+    QCOMPARE(w.list()->selectionModel()->selectedRows().first().row(), kRowOfEntry3);
+    QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+void TestMainWindowCheck::enterAfterANewLoad() {
+    CheckedWindow w;
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    w.load(w.playlist);
+    // The report stays, but its entries are of the load before.
+    QVERIFY(w.report()->isVisible());
+    w.enterOn(FindingKind::FileNotFound);
+    QVERIFY(!w.list()->selectionModel()->hasSelection());
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Information);
+    QVERIFY(w.toolkit.messages.first().text.contains(QStringLiteral("проверьте его ещё раз")));
+}
+
+void TestMainWindowCheck::fileChangedSinceTheLoad() {
+    CheckedWindow w;
+    w.load(w.playlist);
+    const QStringList rows = w.rows();
+    QVERIFY(w.check());
+    QCOMPARE(w.marks().size(), 2);
+    // One more entry, whose file is missing too.
+    writeFile(w.dir, QStringLiteral("list.pls"), kPlaylist + "File6=more.mp3\nTitle6=Ещё\n");
+    QVERIFY(w.check());
+    QCOMPARE(w.summary().first(), kChanged);
+    QCOMPARE(w.summary().at(1), QStringLiteral("Записей: 6"));
+    // The list still shows the file as loaded: no row is marked by the new lines.
+    QVERIFY(w.marks().isEmpty());
+    QCOMPARE(w.rows(), rows);
+    w.enterOn(FindingKind::FileNotFound);
+    QVERIFY(!w.list()->selectionModel()->hasSelection());
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QVERIFY(w.toolkit.messages.first().text.startsWith(
+        QStringLiteral("Файл изменился после загрузки")));
+
+    // Loaded again, the file is the one checked.
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QCOMPARE(w.summary().first(), QStringLiteral("Записей: 6"));
+    QCOMPARE(w.marks().size(), 3);
+}
+
+void TestMainWindowCheck::unreadableFileChangesNothing() {
+    CheckedWindow w;
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    const QStringList findings = w.findings();
+    const QStringList marks = w.marks();
+    QVERIFY(QFile::remove(w.playlist));
+    QVERIFY(w.check());
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    const testing::Message& m = w.toolkit.messages.first();
+    QCOMPARE(m.style, MsgStyle::Critical);
+    QCOMPARE(m.text, playlist::loadFailureText(w.playlist, playlist::readErrorReason(ENOENT)));
+    QCOMPARE(w.findings(), findings);
+    QCOMPARE(w.marks(), marks);
+
+    // With no report yet, none opens.
+    CheckedWindow fresh;
+    fresh.load(fresh.playlist);
+    QVERIFY(QFile::remove(fresh.playlist));
+    QVERIFY(fresh.check());
+    QCOMPARE(fresh.toolkit.messages.size(), 1);
+    QVERIFY(!fresh.report());
+}
+
+void TestMainWindowCheck::progressAppearsAndCancels() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    const QStringList findings = w.findings();
+    const QStringList marks = w.marks();
+
+    HeldCheck held;
+    QSignalSpy done(&w.command().runner(), &ui::CheckRunner::finished);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(w.startHeld(held));
+    // Half a second passes before the dialog shows; the window goes on meanwhile.
+    const bool early = clock.elapsed() < 400;
+    if (early)
+        QVERIFY(!w.progress() || !w.progress()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(w.progress() && w.progress()->isVisible(), 5000);
+    QProgressDialog* progress = w.progress();
+    QCOMPARE(progress->labelText(), QStringLiteral("Проверка списка..."));
+    QCOMPARE(progress->findChild<QPushButton*>()->text(), QStringLiteral("Отмена"));
+    QTRY_COMPARE(progress->value() * 4, progress->maximum() * 3);
+    QVERIFY(w.command().isRunning());
+
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    QVERIFY(!w.command().isRunning());
+    QVERIFY(held.sawCancel);
+    QVERIFY(!w.progress() || !w.progress()->isVisible());
+    // Everything as before the command.
+    QCoreApplication::processEvents();
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(w.findings(), findings);
+    QCOMPARE(w.marks(), marks);
+    QVERIFY(w.toolkit.messages.isEmpty());
+
+    // Let go, the same check ends with its report.
+    held.release = true;
+    QVERIFY(w.check());
+    QCOMPARE(w.findings(), findings);
+    QVERIFY(!w.progress() || !w.progress()->isVisible());
+}
+
+void TestMainWindowCheck::loadStopsTheCheck() {
+    CheckedWindow w;
+    w.load(w.playlist);
+    HeldCheck held;
+    QSignalSpy done(&w.command().runner(), &ui::CheckRunner::finished);
+    QVERIFY(w.startHeld(held));
+    bool stoppedBeforeTheList = false;
+    w.toolkit.onYield = [&] { stoppedBeforeTheList = !w.command().isRunning(); };
+    w.load(w.playlist);
+    QVERIFY(stoppedBeforeTheList);
+    QVERIFY(held.sawCancel);
+    QCoreApplication::processEvents();
+    QCOMPARE(done.size(), 0);
+    QVERIFY(!w.report());
+    QVERIFY(!w.progress() || !w.progress()->isVisible());
+}
+
+void TestMainWindowCheck::closingStopsTheCheck() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QPointer<ui::CheckWindow> report = w.report();
+    HeldCheck held;
+    QVERIFY(w.startHeld(held));
+    w.mf.close();
+    QVERIFY(!w.command().isRunning());
+    QVERIFY(held.sawCancel);
+    QVERIFY(!report || !report->isVisible());
+}
+
+KORVELIN_GUI_TEST_MAIN(TestMainWindowCheck)
+#include "test_main_window_check.moc"
