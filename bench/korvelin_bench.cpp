@@ -11,8 +11,11 @@
 #include "load_harness.h"
 #include "playlist_generator.h"
 
+#include "entries/length_bins.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/pls_line_rules.h"
+#include "ui/length_histogram.h"
+#include "ui/lengths_window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -213,6 +217,57 @@ void BM_FindNext(benchmark::State& state, bool match) {
     state.counters["titles"] = kSearchTracks;
 }
 
+// The picture of the lengths in the core: each track's counted length read
+// from its cell, the bins, the five longest and shortest.
+void BM_LengthOverview(benchmark::State& state) {
+    const auto tracks = static_cast<std::int64_t>(state.range(0));
+    const LoadedPlaylist p = parsePlaylist(generatedBytes(tracks, false));
+    for (auto _ : state) {
+        entries::LengthOverview overview = entries::lengthOverview(*p.rows);
+        benchmark::DoNotOptimize(overview);
+    }
+    state.counters["tracks"] = static_cast<double>(tracks);
+}
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    std::int64_t paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// "Длительности треков" over a million loaded tracks: the menu item, then
+// events until the histogram has painted; the window is closed after each.
+void BM_OpenLengthsWindow(benchmark::State& state) {
+    LoadHarness& h = searchHarness();
+    if (!searchReady(state, h))
+        return;
+    auto* item = h.window.findChild<QAction*>(QStringLiteral("show_lengths"));
+    for (auto _ : state) {
+        item->trigger();
+        auto* window = h.window.findChild<ui::LengthsWindow*>();
+        PaintCounter counter(window->histogram());
+        for (int i = 0; i < 100 && counter.paints == 0; ++i)
+            QCoreApplication::processEvents();
+        if (counter.paints == 0) {
+            state.SkipWithError("the histogram did not paint");
+            break;
+        }
+        state.PauseTiming();
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["tracks"] = kSearchTracks;
+}
+
 BENCHMARK_CAPTURE(BM_Parse, utf8, false)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Parse, cp1251, true)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LeadingNumber, usual, true);
@@ -222,6 +277,8 @@ BENCHMARK_CAPTURE(BM_FindByName, match_in_last_title, true)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(BM_FindByName, no_match, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindNext, match_in_last_title, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindNext, no_match, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LengthOverview)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLengthsWindow)->Unit(benchmark::kMillisecond);
 
 double threadCpuMs() {
     timespec t{};

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "entries/playlist_export.h"
 #include "korvelin/version.h"
 
 #include <QFile>
@@ -11,7 +12,10 @@ namespace {
 constexpr int kUsageError = 2;
 
 QString usageLine() {
-    return QStringLiteral("Использование: korvelin [ПАРАМЕТР] [ФАЙЛ.pls]\n");
+    return QStringLiteral(
+        "Использование: korvelin [ПАРАМЕТР] [ФАЙЛ.pls]\n"
+        "   или: korvelin --check ФАЙЛ.pls...\n"
+        "   или: korvelin --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n");
 }
 
 QString helpText() {
@@ -21,7 +25,20 @@ QString helpText() {
                              "\n"
                              "Параметры:\n"
                              "  -h, --help     показать эту справку и выйти\n"
-                             "  -v, --version  показать версию программы и выйти\n");
+                             "  -v, --version  показать версию программы и выйти\n"
+                             "  --check ФАЙЛ.pls...\n"
+                             "                 проверить списки без окна: каждая находка —\n"
+                             "                 строка с полями через табуляцию (файл, строка,\n"
+                             "                 запись, что не так, подробно)\n"
+                             "  --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n"
+                             "                 сохранить записи списка без окна в формате,\n"
+                             "                 который называет расширение НОВОГО_ФАЙЛА:\n"
+                             "                 .pls, .m3u8, .xspf или .csv\n"
+                             "\n"
+                             "Код возврата --check: 0 — находок нет, 1 — есть находки,\n"
+                             "2 — ошибка в параметрах или файл не прочитан.\n"
+                             "Код возврата --save-as: 0 — сохранено, 1 — не удалось записать,\n"
+                             "2 — ошибка в параметрах или файл не прочитан.\n");
 }
 
 QString versionText() {
@@ -39,12 +56,38 @@ CommandLine usageError(const QString& problem) {
     return result;
 }
 
+// --check FILE... or --save-as OUTPUT FILE, once the options are read.
+CommandLine shellCommand(bool check, bool saveAs, const QString& output, const QStringList& files) {
+    CommandLine result;
+    if (check && saveAs)
+        return usageError(QStringLiteral("«--check» и «--save-as» нельзя указать вместе"));
+    if (check) {
+        if (files.isEmpty())
+            return usageError(QStringLiteral("для «--check» нужен хотя бы один файл"));
+        result.shell = CommandLine::Shell::Check;
+    } else {
+        if (files.size() != 1)
+            return usageError(QStringLiteral("для «--save-as» нужен один файл списка"));
+        if (!entries::formatOfPath(output))
+            return usageError(QStringLiteral("формат нового файла «%1» не известен: нужно "
+                                             "расширение .pls, .m3u8, .xspf или .csv")
+                                  .arg(output));
+        result.shell = CommandLine::Shell::SaveAs;
+        result.output = output;
+    }
+    result.files = files;
+    return result;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
     bool help = false;
     bool version = false;
+    bool check = false;
+    bool saveAs = false;
     bool optionsEnded = false;
+    QString output;
     QStringList files;
     // Every argument is looked at first, so an unknown option is reported
     // even when --help or --version comes before it.
@@ -58,6 +101,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             help = true;
         } else if (arg == QLatin1String("-v") || arg == QLatin1String("--version")) {
             version = true;
+        } else if (arg == QLatin1String("--check")) {
+            check = true;
+        } else if (arg == QLatin1String("--save-as")) {
+            // The new file's name is the next argument, whatever it looks like.
+            if (saveAs || i + 1 >= arguments.size())
+                return usageError(QStringLiteral("после «--save-as» нужно одно имя нового файла"));
+            saveAs = true;
+            output = arguments[++i];
         } else {
             return usageError(QStringLiteral("неизвестный параметр «%1»").arg(arg));
         }
@@ -68,6 +119,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.out = helpText();
     } else if (version) {
         result.out = versionText();
+    } else if (check || saveAs) {
+        return shellCommand(check, saveAs, output, files);
     } else if (files.size() > 1) {
         return usageError(QStringLiteral("можно указать только один файл"));
     } else {

@@ -9,14 +9,22 @@ namespace korvelin::app {
 // open, or none), or a text is printed and the program ends with exitCode.
 struct CommandLine {
     bool run = false;
-    QString file;      // when run: the playlist to load at start, or empty
-    QString out;       // for standard output
-    QString err;       // for standard error
-    int exitCode = 0;  // when not run
+    QString file;  // when run: the playlist to load at start, or empty
+    // A command for the shell, done without any window: --check FILE... or
+    // --save-as OUTPUT FILE.
+    enum class Shell { None, Check, SaveAs };
+    Shell shell = Shell::None;
+    QStringList files;  // for Check; for SaveAs its one file
+    QString output;     // for SaveAs
+    QString out;        // for standard output
+    QString err;        // for standard error
+    int exitCode = 0;   // when not run
 };
 
 // arguments[0] is the program itself. Accepted: -h/--help, -v/--version, "--"
-// to end the options, and at most one playlist file.
+// to end the options, and at most one playlist file; or --check with one file
+// or more, or --save-as with the new file's name (a .pls, .m3u8, .xspf or .csv)
+// and one playlist.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // The arguments as file names are decoded, before any QCoreApplication exists.

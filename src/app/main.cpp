@@ -1,8 +1,10 @@
 #include "app/command_line.h"
+#include "app/shell_commands.h"
 #include "qt_toolkit/qt_toolkit.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QStyleFactory>
 
@@ -14,6 +16,17 @@ int main(int argc, char* argv[]) {
     // environment variables are.
     const korvelin::app::CommandLine command =
         korvelin::app::parseCommandLine(korvelin::app::argumentsOf(argc, argv));
+    if (command.shell != korvelin::app::CommandLine::Shell::None) {
+        // No window and no display: Qt Core only.
+        QCoreApplication app(argc, argv);
+        const korvelin::app::ShellResult result =
+            command.shell == korvelin::app::CommandLine::Shell::Check
+                ? korvelin::app::runCheck(command.files)
+                : korvelin::app::runSaveAs(command.output, command.files.constFirst());
+        std::fputs(result.out.toUtf8().constData(), stdout);
+        std::fputs(result.err.toUtf8().constData(), stderr);
+        return result.status;
+    }
     if (!command.run) {
         std::fputs(command.out.toUtf8().constData(), stdout);
         std::fputs(command.err.toUtf8().constData(), stderr);

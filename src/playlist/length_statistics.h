@@ -6,11 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace korvelin::playlist {
 
 struct PlaylistStats;
+
+// A length as the statistics count it: rounded half to even, when its number
+// is 0 or more and fits 32 bits. Unknown lengths (-1 for streams) and values
+// beyond any real duration give nothing.
+inline std::optional<std::int32_t> countedLength(double seconds) {
+    if (!(seconds >= 0))
+        return std::nullopt;
+    const double rounded = roundHalfEven(seconds);
+    if (rounded > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(rounded);
+}
 
 // The statistics of the length lines, counted in file order: the total is
 // rounded half to even after every length, so it depends on the order.
@@ -21,14 +34,10 @@ class LengthStatistics {
     explicit LengthStatistics(bool deferred = false) : deferred_(deferred) {}
 
     void count(double seconds) {
-        // Unknown lengths (-1 for streams) and values beyond any real duration
-        // stay out of the statistics.
-        if (!(seconds >= 0))
+        const std::optional<std::int32_t> counted = countedLength(seconds);
+        if (!counted)
             return;
-        const double rounded = roundHalfEven(seconds);
-        if (rounded > std::numeric_limits<std::int32_t>::max())
-            return;
-        const auto whole = static_cast<std::int32_t>(rounded);
+        const std::int32_t whole = *counted;
         if (!any_) {
             any_ = true;
             min_len_ = whole;

@@ -90,27 +90,32 @@ ShownCell PlaylistRows::shownCell(std::size_t index, std::uint32_t subIndex) con
     return cellText(index, subIndex, true);
 }
 
-ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
-    ShownCell result;
-    const auto decode = [shown, &result](QByteArrayView utf8) {
-        return shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
-    };
+QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subIndex) const {
     const Row& r = rows_[index];
     if (subIndex == 0 || subIndex > subItemCount(index))
-        return result;
+        return {};
     // A track's title lives with the other titles; its stored cells are lengths.
     std::uint32_t cell = subIndex - 1;
     if (r.kind == RowKind::Track) {
-        if (subIndex == 1) {
-            result.text = decode(tracks_.titleUtf8(r.number));
-            return result;
-        }
+        if (subIndex == 1)
+            return tracks_.titleUtf8(r.number);
         cell = subIndex - 2;
     }
     const TextRef ref = cells_[r.firstCell + cell];
-    result.text = decode(QByteArrayView(cellText_.data() + ref.offset, ref.size));
+    return QByteArrayView(cellText_.data() + ref.offset, ref.size);
+}
+
+ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
+    ShownCell result;
+    if (subIndex == 0 || subIndex > subItemCount(index))
+        return result;
+    const QByteArrayView utf8 = subItemUtf8(index, subIndex);
+    result.text = shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
+    const Row& r = rows_[index];
+    if (r.kind == RowKind::Track && subIndex == 1)
+        return result;
     // Every stored cell after a summary row's value came from a length line.
-    const bool isLength = r.kind == RowKind::Track || cell > 0;
+    const bool isLength = r.kind == RowKind::Track || subIndex > 1;
     if (isLength && !result.cut)
         result.text += QStringLiteral(" сек.");
     return result;

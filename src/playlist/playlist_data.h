@@ -89,6 +89,10 @@ class PlaylistRows {
     QString shownSubItem(std::size_t index, std::uint32_t subIndex) const;
     // The same, with whether it was cut for length.
     ShownCell shownCell(std::size_t index, std::uint32_t subIndex) const;
+    // A stored sub-item's UTF-8 bytes as the file had the value, without the
+    // seconds suffix: a track's title is sub-item 1 and its length lines
+    // follow. Empty past the row's last sub-item.
+    QByteArrayView subItemUtf8(std::size_t index, std::uint32_t subIndex) const;
     const TrackNames& tracks() const { return tracks_; }
 
   private:

@@ -4,8 +4,10 @@
 #include "check_command.h"
 #include "design.h"
 #include "entries/playlist_entries.h"
+#include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
+#include "save_as_command.h"
 #include "search/find_commands.h"
 #include "stats/label_texts.h"
 #include "stats/reports.h"
@@ -192,6 +194,7 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     createActions();
     createMenus();
     check_ = std::make_unique<CheckCommand>(toolkit_, toolkit, *list, *this);
+    saveCommand_ = std::make_unique<SaveAsCommand>(toolkit_, *this);
     setFixedSize(sizeHint());
     setAcceptDrops(true);
     startUp();
@@ -298,6 +301,10 @@ void MainWindow::createActions() {
     about = action("about", QStringLiteral("О программе"), QKeySequence(Qt::Key_F1));
     check_list = action("check_list", QStringLiteral("Проверить список..."),
                         QKeySequence(Qt::CTRL | Qt::Key_L));
+    show_lengths = action("show_lengths", QStringLiteral("Длительности треков..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_D));
+    save_as = action("save_as", QStringLiteral("Сохранить как..."),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
@@ -310,6 +317,8 @@ void MainWindow::createActions() {
     connect(exit_item, &QAction::triggered, this, &QWidget::close);
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     connect(check_list, &QAction::triggered, this, &MainWindow::checkPlaylist);
+    connect(show_lengths, &QAction::triggered, this, &MainWindow::showLengths);
+    connect(save_as, &QAction::triggered, this, &MainWindow::saveAs);
     connect(copy_row, &QAction::triggered, list, &toolkit::QtListView::copySelectedRow);
 }
 
@@ -325,6 +334,8 @@ void MainWindow::createMenus() {
     service_menu_ = menuBar()->addMenu(QStringLiteral("Сервис"));
     service_menu_->setObjectName(QStringLiteral("service"));
     service_menu_->addAction(check_list);
+    service_menu_->addAction(show_lengths);
+    service_menu_->addAction(save_as);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
     help->addAction(about);
@@ -411,6 +422,7 @@ void MainWindow::load(const QString& path) {
     if (state_.loaded)
         list->listItemsClear();
     toolkit_.yield();
+    loadedPath_ = path;
     apply(*result.playlist);
     check_->playlistLoaded(path, stamp, state_.track_names);
 }
@@ -434,6 +446,9 @@ void MainWindow::apply(const LoadedPlaylist& playlist) {
     findByNameEntry_->setEnabled(true);
     for (QAction* item : service_menu_->actions())
         item->setEnabled(true);
+    loadedRows_ = playlist.rows;
+    if (lengthsWindow_)
+        lengthsWindow_->setPlaylist(loadedRows_, loadedPath_);
 }
 
 // Before the first completed load both reports do nothing at all.
@@ -481,6 +496,31 @@ void MainWindow::checkPlaylist() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     check_->closeAll();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showLengths() {
+    if (!state_.loaded)
+        return;
+    if (!lengthsWindow_) {
+        lengthsWindow_ = new LengthsWindow(toolkit_, this);
+        lengthsWindow_->setPlaylist(loadedRows_, loadedPath_);
+        connect(lengthsWindow_, &LengthsWindow::trackChosen, this, &MainWindow::selectTrack);
+    }
+    lengthsWindow_->show();
+    lengthsWindow_->raise();
+    lengthsWindow_->activateWindow();
+}
+
+// The loaded file's entries in the format its new name's extension names.
+void MainWindow::saveAs() {
+    if (state_.loaded && !loading_)
+        saveCommand_->start(loadedPath_);
+}
+
+void MainWindow::selectTrack(std::int32_t track) {
+    if (!loadedRows_ || track < 1 || track > loadedRows_->tracks().count())
+        return;
+    list->showRow(loadedRows_->tracks().row(track));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -25,6 +25,8 @@ namespace korvelin::ui {
 
 class AboutWindow;
 class CheckCommand;
+class LengthsWindow;
+class SaveAsCommand;
 class LogoPicture;
 
 // The bin folder of the prefix the program was configured to be installed in.
@@ -48,6 +50,7 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     const state::MainState& state() const { return state_; }
+    SaveAsCommand& saveCommand() const { return *saveCommand_; }
     // The check of the loaded playlist, with its report window.
     CheckCommand& checkCommand() const { return *check_; }
 
@@ -66,6 +69,10 @@ class MainWindow : public QMainWindow {
     void findNext();
     void showAbout();
     void checkPlaylist();  // check_list
+    void showLengths();
+    void saveAs();
+    // Selects a track's row in the list and scrolls to it.
+    void selectTrack(std::int32_t track);
 
   protected:
     // A playlist dropped from outside is loaded as if the dialog had chosen it.
@@ -115,10 +122,17 @@ class MainWindow : public QMainWindow {
     QAction* check_list = nullptr;
     QMenu* service_menu_ = nullptr;
     std::unique_ptr<CheckCommand> check_;
+    QAction* show_lengths = nullptr;
+    QAction* save_as = nullptr;
     std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
     // The one About window while it is open; it deletes itself on close.
     QPointer<AboutWindow> aboutWindow_;
+    // What the last completed load showed, for the windows of "Сервис".
+    std::shared_ptr<const playlist::PlaylistRows> loadedRows_;
+    QString loadedPath_;
+    QPointer<LengthsWindow> lengthsWindow_;
+    std::unique_ptr<SaveAsCommand> saveCommand_;
 };
 
 }  // namespace korvelin::ui

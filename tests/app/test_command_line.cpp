@@ -8,7 +8,10 @@ using korvelin::app::parseCommandLine;
 
 namespace {
 
-const QString kUsage = QStringLiteral("Использование: korvelin [ПАРАМЕТР] [ФАЙЛ.pls]\n");
+const QString kUsage = QStringLiteral(
+    "Использование: korvelin [ПАРАМЕТР] [ФАЙЛ.pls]\n"
+    "   или: korvelin --check ФАЙЛ.pls...\n"
+    "   или: korvelin --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n");
 
 }  // namespace
 
@@ -17,6 +20,8 @@ class TestCommandLine : public QObject {
   private Q_SLOTS:
     void parse_data();
     void parse();
+    void shellCommands_data();
+    void shellCommands();
     void helpText();
     void argumentsDecoded();
 };
@@ -101,9 +106,83 @@ void TestCommandLine::parse() {
     }
 }
 
+// --check takes files; --save-as the new file's name, then one playlist. The
+// rules of --help hold: an unknown option first, then --help and --version.
+void TestCommandLine::shellCommands_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("shell");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("err");  // the problem, for a usage error
+    using Shell = CommandLine::Shell;
+    const auto args = [](std::initializer_list<const char*> list) {
+        QStringList out;
+        for (const char* a : list)
+            out << QString::fromUtf8(a);
+        return out;
+    };
+    QTest::newRow("check one") << args({"--check", "a.pls"}) << int(Shell::Check) << args({"a.pls"})
+                               << QString() << QString();
+    QTest::newRow("check many, option after files")
+        << args({"a.pls", "--check", "b.pls", "--", "-c.pls"}) << int(Shell::Check)
+        << args({"a.pls", "b.pls", "-c.pls"}) << QString() << QString();
+    QTest::newRow("save as") << args({"--save-as", "новый.M3U8", "Мой.pls"}) << int(Shell::SaveAs)
+                             << args({"Мой.pls"}) << QStringLiteral("новый.M3U8") << QString();
+    QTest::newRow("save as, file first, name like an option")
+        << args({"a.pls", "--save-as", "-x.csv"}) << int(Shell::SaveAs) << args({"a.pls"})
+        << QStringLiteral("-x.csv") << QString();
+    QTest::newRow("check without files")
+        << args({"--check"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral("для «--check» нужен хотя бы один файл");
+    QTest::newRow("save as without a name")
+        << args({"--save-as"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral("после «--save-as» нужно одно имя нового файла");
+    QTest::newRow("save as twice")
+        << args({"--save-as", "a.csv", "--save-as", "b.csv", "c.pls"}) << int(Shell::None)
+        << QStringList() << QString()
+        << QStringLiteral("после «--save-as» нужно одно имя нового файла");
+    QTest::newRow("save as two files")
+        << args({"--save-as", "a.csv", "b.pls", "c.pls"}) << int(Shell::None) << QStringList()
+        << QString() << QStringLiteral("для «--save-as» нужен один файл списка");
+    QTest::newRow("save as, unknown format")
+        << args({"--save-as", "a.m3u", "b.pls"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral(
+               "формат нового файла «a.m3u» не известен: нужно расширение .pls, "
+               ".m3u8, .xspf или .csv");
+    QTest::newRow("both") << args({"--check", "--save-as", "a.csv", "b.pls"}) << int(Shell::None)
+                          << QStringList() << QString()
+                          << QStringLiteral("«--check» и «--save-as» нельзя указать вместе");
+    QTest::newRow("unknown option wins")
+        << args({"--check", "a.pls", "--bogus"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral("неизвестный параметр «--bogus»");
+    QTest::newRow("help wins") << args({"--check", "a.pls", "--help"}) << int(Shell::None)
+                               << QStringList() << QString() << QString();
+}
+
+void TestCommandLine::shellCommands() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, shell);
+    QFETCH(QStringList, files);
+    QFETCH(QString, output);
+    QFETCH(QString, err);
+    const CommandLine command =
+        parseCommandLine(QStringList{QStringLiteral("korvelin")} + arguments);
+    QCOMPARE(int(command.shell), shell);
+    QCOMPARE(command.files, files);
+    QCOMPARE(command.output, output);
+    QVERIFY(!command.run);
+    if (err.isEmpty()) {
+        QCOMPARE(command.exitCode, 0);
+    } else {
+        QCOMPARE(command.exitCode, 2);
+        QCOMPARE(command.err, QStringLiteral("korvelin: ") + err + QLatin1Char('\n') + kUsage +
+                                  QStringLiteral("Подробнее: korvelin --help\n"));
+    }
+}
+
 void TestCommandLine::helpText() {
     const QString help = parseCommandLine({QStringLiteral("korvelin"), QStringLiteral("-h")}).out;
-    for (const char* option : {"-h, --help", "-v, --version"})
+    for (const char* option : {"-h, --help", "-v, --version", "--check", "--save-as"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QVERIFY(help.endsWith(QLatin1Char('\n')));
 }

@@ -1,0 +1,324 @@
+#include "playlist_export.h"
+
+#include "location.h"
+#include "safe_write.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace korvelin::entries {
+
+namespace {
+
+struct FormatInfo {
+    ExportFormat format;
+    const char* extension;
+    const char* filter;
+};
+
+constexpr FormatInfo kFormats[] = {
+    {ExportFormat::M3u8, "m3u8", "M3U8 (*.m3u8)"},
+    {ExportFormat::Xspf, "xspf", "XSPF (*.xspf)"},
+    {ExportFormat::Csv, "csv", "CSV, таблица (*.csv)"},
+    {ExportFormat::Pls, "pls", "PLS (*.pls)"},
+};
+
+const FormatInfo& infoOf(ExportFormat format) {
+    return *std::find_if(std::begin(kFormats), std::end(kFormats),
+                         [format](const FormatInfo& info) { return info.format == format; });
+}
+
+// One entry as every writer takes it.
+struct Item {
+    QString file;  // as the new file writes it; empty without a file line
+    Location where;
+    bool hasFile = false;
+    bool hasTitle = false;
+    QString title;
+    std::optional<QString> length;
+};
+
+class ItemReader {
+  public:
+    ItemReader(const PlaylistEntries& entries, QString playlistFolder, const QString& targetFolder)
+        : entries_(entries), from_(std::move(playlistFolder)), to_(targetFolder) {}
+
+    Item item(const Entry& entry) const {
+        Item out;
+        out.hasFile = entry.file.present() && !entries_.utf8(entry.file).isEmpty();
+        if (out.hasFile) {
+            const QString written = entries_.text(entry.file);
+            out.where = locate(written, from_);
+            // A relative path still names the same file from the new folder.
+            out.file = out.where.relative ? to_.relativeFilePath(out.where.path) : written;
+        }
+        out.hasTitle = entry.title.present();
+        out.title = entries_.text(entry.title);
+        out.length = exportedLength(entries_.text(entry.length));
+        return out;
+    }
+
+  private:
+    const PlaylistEntries& entries_;
+    QString from_;
+    QDir to_;
+};
+
+QByteArray utf8Line(const QString& text) {
+    QByteArray line = text.toUtf8();
+    line.append('\n');
+    return line;
+}
+
+QByteArray writePls(const PlaylistEntries& entries, const ItemReader& reader) {
+    QByteArray out = "[playlist]\n";
+    if (entries.playlistName.present())
+        out += utf8Line(QStringLiteral("PlaylistName=") + entries.text(entries.playlistName));
+    std::int64_t n = 0;
+    for (const Entry& entry : entries.entries) {
+        const Item item = reader.item(entry);
+        const QString number = QString::number(++n);
+        if (item.hasFile)
+            out += utf8Line(QStringLiteral("File") + number + QLatin1Char('=') + item.file);
+        if (item.hasTitle)
+            out += utf8Line(QStringLiteral("Title") + number + QLatin1Char('=') + item.title);
+        out += utf8Line(QStringLiteral("Length") + number + QLatin1Char('=') +
+                        item.length.value_or(QStringLiteral("-1")));
+    }
+    out += "NumberOfEntries=" + QByteArray::number(n) + "\nVersion=2\n";
+    return out;
+}
+
+QByteArray writeM3u8(const PlaylistEntries& entries, const ItemReader& reader) {
+    QByteArray out = "#EXTM3U\n";
+    for (const Entry& entry : entries.entries) {
+        const Item item = reader.item(entry);
+        if (!item.hasFile)
+            continue;
+        out += utf8Line(QStringLiteral("#EXTINF:") + item.length.value_or(QStringLiteral("-1")) +
+                        QLatin1Char(',') + item.title);
+        // A line that starts with '#' is a directive: such a relative path
+        // gets the "./" that keeps it a path.
+        const bool looksLikeDirective = item.file.startsWith(QLatin1Char('#'));
+        out += utf8Line(looksLikeDirective ? QStringLiteral("./") + item.file : item.file);
+    }
+    return out;
+}
+
+// XML 1.0 takes no control characters but tab and the line ends, and no
+// lone surrogates: each such character becomes U+FFFD.
+QString xmlText(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < out.size() && out[i + 1].isLowSurrogate();
+        if (pair) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD);
+        if (!allowed)
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+// A local path as a file:// URI; an address as the URI it is; a path of
+// another system as the file URI that names it there.
+QString locationUri(const Item& item) {
+    switch (item.where.kind) {
+        case LocationKind::Local:
+            return QString::fromLatin1(QUrl::fromLocalFile(item.where.path).toEncoded());
+        case LocationKind::Address:
+            return QString::fromLatin1(QUrl(item.where.path).toEncoded());
+        case LocationKind::OtherSystem:
+            break;
+    }
+    QString path = item.where.path;
+    if (path.contains(QLatin1String("://")))
+        return QString::fromLatin1(QUrl(path).toEncoded());
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.startsWith(QLatin1String("//"))) {
+        // \\server\share\file: the server is the URI's host.
+        return QString::fromLatin1(QUrl(QStringLiteral("file:") + path).toEncoded());
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    url.setPath(QLatin1Char('/') + path);
+    return QString::fromLatin1(url.toEncoded());
+}
+
+// Milliseconds of a length, none when they would not fit 64 bits.
+std::optional<qint64> milliseconds(const QString& length) {
+    const double ms = std::round(length.toDouble() * 1000.0);
+    if (!(ms < 9.0e18))
+        return std::nullopt;
+    return static_cast<qint64>(ms);
+}
+
+QByteArray writeXspf(const PlaylistEntries& entries, const ItemReader& reader) {
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("playlist"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    xml.writeDefaultNamespace(QStringLiteral("http://xspf.org/ns/0/"));
+    if (entries.playlistName.present())
+        xml.writeTextElement(QStringLiteral("title"), xmlText(entries.text(entries.playlistName)));
+    xml.writeStartElement(QStringLiteral("trackList"));
+    for (const Entry& entry : entries.entries) {
+        const Item item = reader.item(entry);
+        if (!item.hasFile)
+            continue;
+        xml.writeStartElement(QStringLiteral("track"));
+        xml.writeTextElement(QStringLiteral("location"), locationUri(item));
+        if (item.hasTitle)
+            xml.writeTextElement(QStringLiteral("title"), xmlText(item.title));
+        if (item.length) {
+            if (const std::optional<qint64> ms = milliseconds(*item.length))
+                xml.writeTextElement(QStringLiteral("duration"), QString::number(*ms));
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+// A field as RFC 4180 quotes it. A text that a spreadsheet would take for a
+// formula gets an apostrophe in front, which shows it as text: playlists come
+// from strangers.
+QString csvField(const QString& text) {
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    QString field = text;
+    if (!field.isEmpty() && kFormulaStarts.contains(field.front()))
+        field.prepend(QLatin1Char('\''));
+    const bool quoted = field.contains(QLatin1Char(';')) || field.contains(QLatin1Char('"')) ||
+                        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||
+                        field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' ')) ||
+                        field.startsWith(QLatin1Char('\''));
+    if (!quoted)
+        return field;
+    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + field + QLatin1Char('"');
+}
+
+QByteArray writeCsv(const PlaylistEntries& entries, const ItemReader& reader) {
+    QByteArray out = "\xEF\xBB\xBF";
+    out += QStringLiteral("№;Название;Длительность;Файл\r\n").toUtf8();
+    std::int64_t n = 0;
+    for (const Entry& entry : entries.entries) {
+        const Item item = reader.item(entry);
+        const QString line = QString::number(++n) + QLatin1Char(';') + csvField(item.title) +
+                             QLatin1Char(';') + item.length.value_or(QString()) + QLatin1Char(';') +
+                             csvField(item.file) + QStringLiteral("\r\n");
+        out += line.toUtf8();
+    }
+    return out;
+}
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+}  // namespace
+
+std::optional<ExportFormat> formatOfPath(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (const FormatInfo& info : kFormats) {
+        if (suffix.compare(QLatin1String(info.extension), Qt::CaseInsensitive) == 0)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+QString formatExtension(ExportFormat format) {
+    return QLatin1String(infoOf(format).extension);
+}
+
+QStringList exportFilters() {
+    QStringList filters;
+    for (const FormatInfo& info : kFormats)
+        filters << QString::fromUtf8(info.filter);
+    return filters;
+}
+
+std::optional<ExportFormat> formatOfFilter(const QString& filter) {
+    for (const FormatInfo& info : kFormats) {
+        if (filter == QString::fromUtf8(info.filter))
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> exportedLength(const QString& written) {
+    qsizetype b = 0;
+    qsizetype e = written.size();
+    while (b < e && isBlank(written[b]))
+        ++b;
+    while (e > b && isBlank(written[e - 1]))
+        --e;
+    const QString number = written.mid(b, e - b);
+    const bool digit = std::any_of(number.begin(), number.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    const bool plain = std::all_of(number.begin(), number.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+    });
+    if (!digit || !plain || number.count(QLatin1Char('.')) > 1)
+        return std::nullopt;
+    return number;
+}
+
+QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
+                         const QString& playlistFolder, const QString& targetFolder) {
+    const ItemReader reader(entries, playlistFolder, targetFolder);
+    switch (format) {
+        case ExportFormat::Pls:
+            return writePls(entries, reader);
+        case ExportFormat::M3u8:
+            return writeM3u8(entries, reader);
+        case ExportFormat::Xspf:
+            return writeXspf(entries, reader);
+        case ExportFormat::Csv:
+            return writeCsv(entries, reader);
+    }
+    return {};
+}
+
+QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
+                      bool* readFailed, const std::atomic<bool>* cancel) {
+    const EntriesLoad load = readEntriesFile(sourcePath, cancel);
+    if (readFailed)
+        *readFailed = !load.entries && !load.error.isEmpty();
+    if (!load.entries)
+        return load.error;
+    const QByteArray bytes =
+        exportEntries(*load.entries, format, QFileInfo(sourcePath).absolutePath(),
+                      QFileInfo(targetPath).absolutePath());
+    if (cancel && cancel->load())
+        return {};
+    const QString error = writeFileSafely(targetPath, bytes);
+    if (error.isEmpty())
+        return {};
+    return QStringLiteral("Не удалось сохранить файл «%1»: %2.")
+        .arg(QDir::toNativeSeparators(targetPath), error);
+}
+
+bool isSameFile(const QString& a, const QString& b) {
+    const QString first = QFileInfo(a).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace korvelin::entries

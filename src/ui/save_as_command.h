@@ -1,0 +1,59 @@
+#pragma once
+
+#include "entries/playlist_export.h"
+#include "toolkit/toolkit.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class QProgressDialog;
+class QWidget;
+
+namespace korvelin::ui {
+
+// The command "Сохранить как...": asks for the new file, then reads the loaded
+// file's entries and writes them off the window's thread, with a progress
+// dialog that can cancel; a failure is said once the work is done.
+class SaveAsCommand : public QObject {
+    Q_OBJECT
+  public:
+    // The work, replaceable for tests: the Russian reason it failed, or empty.
+    using Job =
+        std::function<QString(const QString& source, const QString& target,
+                              entries::ExportFormat format, const std::atomic<bool>& cancel)>;
+
+    SaveAsCommand(toolkit::Toolkit& toolkit, QWidget& mainWindow);
+    ~SaveAsCommand() override;
+
+    // Saves the playlist at loadedPath; nothing while a save runs.
+    void start(const QString& loadedPath);
+    // Cancels a running save and waits for it: what was at the new name stays.
+    void stop();
+    bool isRunning() const { return worker_.joinable(); }
+    void setJob(Job job) { job_ = std::move(job); }
+
+  Q_SIGNALS:
+    // A save ended by itself, saved or not; never after stop().
+    void finished();
+
+  private:
+    // The new file's path and format, asked of the user; empty when cancelled.
+    QString askTarget(const QString& loadedPath, entries::ExportFormat& format);
+    void finish(std::uint64_t run);
+    void closeProgress();
+
+    toolkit::Toolkit& toolkit_;
+    QWidget& mainWindow_;
+    Job job_;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    std::uint64_t run_ = 0;  // outcomes of stopped runs are dropped
+    QString error_;
+    QProgressDialog* progress_ = nullptr;
+};
+
+}  // namespace korvelin::ui

@@ -1,0 +1,438 @@
+// Tests src/entries/playlist_export: each format saved and read back gives the
+// same titles, lengths and files; the CSV guard against formulas; well-formed
+// XML from hostile text; the formats' names; the save to a file.
+
+#include "entries/location.h"
+#include "entries/playlist_export.h"
+#include "playlist/playlist_reader.h"
+#include "playlist_samples.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+using namespace korvelin;
+using namespace korvelin::entries;
+using namespace korvelin::playlist;
+
+namespace {
+
+const QString kSource = QStringLiteral("/home/anna/Музыка/списки");
+const QString kTarget = QStringLiteral("/home/anna/Музыка/другие/новые");
+
+// Texts with every character a format escapes, blanks at both ends.
+const QByteArray kPlaylist =
+    "[playlist]\n"
+    "PlaylistName=Мой <список> & \"ещё\"\n"
+    "File1=песни/Песня ;\"<&%#>.mp3\n"
+    "Title1=  Привет; \"мир\" <b>&amp; 100% #1  \n"
+    "Length1=245\n"
+    "file2=/abs/path/x#y%20.mp3\n"
+    "Title2==SUM(A1)\n"
+    "Length2=-1\n"
+    "File3=http://radio.example/stream?a=1&b=%20\n"
+    "Title3=@user\n"
+    "Length3= 187.25 \n"
+    "File4=C:\\Music\\a;b.mp3\n"
+    "Title4=-минус\n"
+    "Length4=abc\n"
+    "Title5=Без файла\n"
+    "Length5=60\n"
+    "File6=../#hash.mp3\n"
+    "Title6=+плюс\n"
+    "Length6=0\n"
+    "File7=file:///abs/Файл%20один.mp3\n"
+    "Title7=\tтаб\n"
+    "Length7=3600\n"
+    "File8=\\\\server\\share\\x.mp3\n"
+    "NumberOfEntries=8\n"
+    "Version=2\n";
+
+// What an entry is, told apart from how a format spells it.
+struct Read {
+    QString title;
+    QString length;  // seconds as written, or milliseconds for XSPF; empty for none
+    QString where;   // a local file's absolute path; else as written
+};
+
+bool operator==(const Read& a, const Read& b) {
+    return a.title == b.title && a.length == b.length && a.where == b.where;
+}
+
+char* toString(const Read& r) {
+    return QTest::toString(QStringLiteral("{%1|%2|%3}").arg(r.title, r.length, r.where));
+}
+
+QString resolved(const QString& written, const QString& folder) {
+    return written.isEmpty() ? QString() : locate(written, folder).path;
+}
+
+// The entries of kPlaylist as every format must give them back.
+QList<Read> expected(bool withoutFiles, bool milliseconds) {
+    const auto ms = [milliseconds](const char* seconds, const char* msText) {
+        return QString::fromUtf8(milliseconds ? msText : seconds);
+    };
+    QList<Read> out{
+        {QStringLiteral("  Привет; \"мир\" <b>&amp; 100% #1  "), ms("245", "245000"),
+         kSource + QStringLiteral("/песни/Песня ;\"<&%#>.mp3")},
+        {QStringLiteral("=SUM(A1)"), QString(), QStringLiteral("/abs/path/x#y%20.mp3")},
+        {QStringLiteral("@user"), ms("187.25", "187250"),
+         QStringLiteral("http://radio.example/stream?a=1&b=%20")},
+        {QStringLiteral("-минус"), QString(), QStringLiteral("C:\\Music\\a;b.mp3")},
+        {QStringLiteral("Без файла"), ms("60", "60000"), QString()},
+        {QStringLiteral("+плюс"), ms("0", "0"), QStringLiteral("/home/anna/Музыка/#hash.mp3")},
+        {QStringLiteral("\tтаб"), ms("3600", "3600000"), QStringLiteral("/abs/Файл один.mp3")},
+        {QString(), QString(), QStringLiteral("\\\\server\\share\\x.mp3")},
+    };
+    if (withoutFiles)
+        out.removeAt(4);
+    return out;
+}
+
+QList<Read> readPls(const QByteArray& bytes) {
+    // Korvelin's own list reading: titles and length cells.
+    const LoadedPlaylist list = parsePlaylist(bytes);
+    // The entry reading, for the files and the entries without a title.
+    const PlaylistEntries entries = readEntries(bytes);
+    QList<Read> out;
+    std::int32_t track = 0;
+    for (const Entry& e : entries.entries) {
+        Read r;
+        if (e.title.present()) {
+            r.title = list.rows->tracks().title(++track);
+            const std::size_t row = list.rows->tracks().row(track);
+            r.length = QString::fromUtf8(list.rows->subItemUtf8(row, 2).toByteArray());
+        } else {
+            r.length = entries.text(e.length);
+        }
+        if (r.length == QLatin1String("-1"))
+            r.length.clear();
+        r.where = resolved(entries.text(e.file), kTarget);
+        out << r;
+    }
+    return out;
+}
+
+QList<Read> readM3u8(const QByteArray& bytes) {
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (lines.value(0) != QLatin1String("#EXTM3U") || !lines.last().isEmpty())
+        return {};
+    QList<Read> out;
+    Read r;
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.startsWith(QLatin1String("#EXTINF:"))) {
+            const qsizetype comma = line.indexOf(QLatin1Char(','));
+            r.length = line.mid(8, comma - 8);
+            if (r.length == QLatin1String("-1"))
+                r.length.clear();
+            r.title = line.mid(comma + 1);
+        } else if (!line.startsWith(QLatin1Char('#'))) {
+            r.where = resolved(line, kTarget);
+            out << r;
+            r = Read();
+        }
+    }
+    return out;
+}
+
+QList<Read> readXspf(const QByteArray& bytes) {
+    QXmlStreamReader xml(bytes);
+    QList<Read> out;
+    Read r;
+    bool inTrack = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("track")) {
+            out << r;
+            r = Read();
+            inTrack = false;
+        }
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("track"))
+            inTrack = true;
+        if (xml.name() == QLatin1String("location")) {
+            const QUrl url(xml.readElementText(), QUrl::StrictMode);
+            r.where = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+        } else if (xml.name() == QLatin1String("title") && inTrack) {
+            r.title = xml.readElementText();
+        } else if (xml.name() == QLatin1String("duration")) {
+            r.length = xml.readElementText();
+        }
+    }
+    if (xml.hasError())
+        qWarning() << xml.errorString() << xml.lineNumber();
+    return xml.hasError() ? QList<Read>{} : out;
+}
+
+// RFC 4180 with semicolons; a guarded formula loses its apostrophe.
+QList<QStringList> csvRecords(const QByteArray& bytes) {
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {};
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    const auto at = [&text](qsizetype i) { return i < text.size() ? text[i] : QChar(); };
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && at(i + 1) == QLatin1Char('"'))
+                field += text[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(';')) {
+            record << field;
+            field.clear();
+        } else if (c == QLatin1Char('\r') && at(i + 1) == QLatin1Char('\n')) {
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    for (QStringList& r : records) {
+        for (QString& f : r) {
+            if (f.size() > 1 && f[0] == QLatin1Char('\'') &&
+                QStringLiteral("=+-@\t\r").contains(f[1]))
+                f.remove(0, 1);
+        }
+    }
+    return records;
+}
+
+QList<Read> readCsv(const QByteArray& bytes) {
+    QList<QStringList> records = csvRecords(bytes);
+    if (records.isEmpty() ||
+        records.takeFirst() != QStringList{QStringLiteral("№"), QStringLiteral("Название"),
+                                           QStringLiteral("Длительность"), QStringLiteral("Файл")})
+        return {};
+    QList<Read> out;
+    int n = 0;
+    for (const QStringList& r : records) {
+        if (r.size() != 4 || r[0] != QString::number(++n))
+            return {};
+        out << Read{r[1], r[2], resolved(r[3], kTarget)};
+    }
+    return out;
+}
+
+PlaylistEntries sample() {
+    return readEntries(kPlaylist);
+}
+
+}  // namespace
+
+class TestPlaylistExport : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void roundTrip_data();
+    void roundTrip();
+    void plsLayout();
+    void csvGuardsFormulas();
+    void xmlFromHostileText();
+    void m3u8PathLikeDirective();
+    void lengths_data();
+    void lengths();
+    void formats_data();
+    void formats();
+    void saveToFile();
+    void saveFailures();
+};
+
+void TestPlaylistExport::roundTrip_data() {
+    QTest::addColumn<int>("format");
+    QTest::newRow("PLS") << static_cast<int>(ExportFormat::Pls);
+    QTest::newRow("M3U8") << static_cast<int>(ExportFormat::M3u8);
+    QTest::newRow("XSPF") << static_cast<int>(ExportFormat::Xspf);
+    QTest::newRow("CSV") << static_cast<int>(ExportFormat::Csv);
+}
+
+void TestPlaylistExport::roundTrip() {
+    QFETCH(int, format);
+    const auto f = static_cast<ExportFormat>(format);
+    const QByteArray bytes = exportEntries(sample(), f, kSource, kTarget);
+    QList<Read> got;
+    QList<Read> want;
+    switch (f) {
+        case ExportFormat::Pls:
+            got = readPls(bytes);
+            want = expected(false, false);
+            break;
+        case ExportFormat::M3u8:
+            got = readM3u8(bytes);
+            want = expected(true, false);
+            break;
+        case ExportFormat::Xspf:
+            got = readXspf(bytes);
+            want = expected(true, true);
+            // The other system's paths as the file URIs that name them there.
+            want[3].where = QStringLiteral("/C:/Music/a;b.mp3");
+            want[6].where = QStringLiteral("//server/share/x.mp3");
+            break;
+        case ExportFormat::Csv:
+            got = readCsv(bytes);
+            want = expected(false, false);
+            break;
+    }
+    QCOMPARE(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i)
+        QCOMPARE(got[i], want[i]);
+}
+
+void TestPlaylistExport::plsLayout() {
+    const QByteArray bytes = exportEntries(readEntries("[playlist]\nFile7=a.mp3\nTitle7=A\n"
+                                                       "Length7=5\nFile3=b.mp3\nLength3=-1\n"),
+                                           ExportFormat::Pls, kSource, kSource);
+    // Numbered from 1 in the entries' order, no title line where there was none.
+    QCOMPARE(bytes, QByteArray("[playlist]\nFile1=b.mp3\nLength1=-1\nFile2=a.mp3\nTitle2=A\n"
+                               "Length2=5\nNumberOfEntries=2\nVersion=2\n"));
+}
+
+void TestPlaylistExport::csvGuardsFormulas() {
+    const QByteArray bytes =
+        exportEntries(readEntries("File1==HYPERLINK(\"x\")\nTitle1=@SUM(1)\nFile2=a.mp3\n"
+                                  "Title2=\t=1\nFile3=b.mp3\nTitle3=a=b\n"),
+                      ExportFormat::Csv, kSource, kSource);
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines[1], QByteArray("1;\"'@SUM(1)\";;\"'=HYPERLINK(\"\"x\"\")\"\r"));
+    QCOMPARE(lines[2], QByteArray("2;\"'\t=1\";;a.mp3\r"));
+    QCOMPARE(lines[3], QByteArray("3;a=b;;b.mp3\r"));
+}
+
+void TestPlaylistExport::xmlFromHostileText() {
+    const QByteArray bytes =
+        exportEntries(readEntries("File1=a\x01.mp3\nTitle1=x\x02y\x1f]]>&lt;\nLength1=1\n"),
+                      ExportFormat::Xspf, kSource, kSource);
+    QXmlStreamReader xml(bytes);
+    QString title;
+    QString location;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("title"))
+            title = xml.readElementText();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("location"))
+            location = xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(title, QStringLiteral("x\uFFFDy\uFFFD]]>&lt;"));
+    QCOMPARE(QUrl(location).toLocalFile(), kSource + QStringLiteral("/a\x01.mp3"));
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+}
+
+void TestPlaylistExport::m3u8PathLikeDirective() {
+    const QByteArray bytes = exportEntries(readEntries("File1=#1.mp3\nTitle1=a\nLength1=x\n"),
+                                           ExportFormat::M3u8, kSource, kSource);
+    QCOMPARE(bytes, QByteArray("#EXTM3U\n#EXTINF:-1,a\n./#1.mp3\n"));
+}
+
+void TestPlaylistExport::lengths_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("exported");  // "-" for none
+    QTest::newRow("whole") << QStringLiteral("245") << QStringLiteral("245");
+    QTest::newRow("fraction and blanks")
+        << QStringLiteral(" \t187.25 ") << QStringLiteral("187.25");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
+    QTest::newRow("a stream") << QStringLiteral("-1") << QStringLiteral("-");
+    QTest::newRow("empty") << QString() << QStringLiteral("-");
+    QTest::newRow("text") << QStringLiteral("abc") << QStringLiteral("-");
+    QTest::newRow("digits then text") << QStringLiteral("12 сек") << QStringLiteral("-");
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << QStringLiteral("-");
+    QTest::newRow("a point alone") << QStringLiteral(".") << QStringLiteral("-");
+    QTest::newRow("exponent") << QStringLiteral("1e3") << QStringLiteral("-");
+    QTest::newRow("plus sign") << QStringLiteral("+5") << QStringLiteral("-");
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << QStringLiteral("-");
+}
+
+void TestPlaylistExport::lengths() {
+    QFETCH(QString, written);
+    QFETCH(QString, exported);
+    const std::optional<QString> got = exportedLength(written);
+    QCOMPARE(got.value_or(QStringLiteral("-")), exported);
+}
+
+void TestPlaylistExport::formats_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("format");  // -1 for none
+    QTest::newRow("pls") << QStringLiteral("/a/b.pls") << static_cast<int>(ExportFormat::Pls);
+    QTest::newRow("M3U8 upper case")
+        << QStringLiteral("b.M3U8") << static_cast<int>(ExportFormat::M3u8);
+    QTest::newRow("xspf") << QStringLiteral("x.y.xspf") << static_cast<int>(ExportFormat::Xspf);
+    QTest::newRow("csv") << QStringLiteral("таблица.Csv") << static_cast<int>(ExportFormat::Csv);
+    QTest::newRow("m3u is not m3u8") << QStringLiteral("b.m3u") << -1;
+    QTest::newRow("no extension") << QStringLiteral("/a.pls/b") << -1;
+}
+
+void TestPlaylistExport::formats() {
+    QFETCH(QString, path);
+    QFETCH(int, format);
+    const std::optional<ExportFormat> got = formatOfPath(path);
+    QCOMPARE(got ? static_cast<int>(*got) : -1, format);
+    if (got) {
+        QVERIFY(path.endsWith(formatExtension(*got), Qt::CaseInsensitive));
+        // Each format has its filter, which names its extension.
+        const QStringList filters = exportFilters();
+        const auto filter = std::find_if(filters.begin(), filters.end(), [&](const QString& f) {
+            return formatOfFilter(f) == got;
+        });
+        QVERIFY(filter != filters.end());
+        QVERIFY(filter->contains(QStringLiteral("*.") + formatExtension(*got)));
+    }
+    QCOMPARE(exportFilters().size(), 4);
+    QVERIFY(!formatOfFilter(QStringLiteral("Все файлы (*)")));
+}
+
+void TestPlaylistExport::saveToFile() {
+    const testing::TemporaryPlaylist playlist(
+        "[playlist]\nFile1=music/a.mp3\nTitle1=A\nLength1=5\n");
+    QVERIFY(playlist.written());
+    const QString source = playlist.path();
+    const QDir dir = QFileInfo(source).dir();
+    QVERIFY(dir.mkdir(QStringLiteral("out")));
+    const QString target = dir.filePath(QStringLiteral("out/новый.m3u8"));
+    QCOMPARE(saveEntriesAs(source, target, ExportFormat::M3u8), QString());
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("#EXTM3U\n#EXTINF:5,A\n../music/a.mp3\n"));
+    QVERIFY(isSameFile(source, dir.filePath(QStringLiteral("out/../playlist.pls"))));
+    QVERIFY(!isSameFile(source, target));
+    QVERIFY(!isSameFile(dir.filePath(QStringLiteral("missing")),
+                        dir.filePath(QStringLiteral("missing"))));
+}
+
+void TestPlaylistExport::saveFailures() {
+    const testing::TemporaryPlaylist playlist("[playlist]\nFile1=a.mp3\n");
+    QVERIFY(playlist.written());
+    const QString source = playlist.path();
+    const QDir dir = QFileInfo(source).dir();
+    // A folder in the way: the folder stays, the reason names the file.
+    const QString folder = dir.filePath(QStringLiteral("taken.csv"));
+    QVERIFY(dir.mkdir(QStringLiteral("taken.csv")));
+    QCOMPARE(saveEntriesAs(source, folder, ExportFormat::Csv),
+             QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.").arg(folder));
+    QVERIFY(QFileInfo(folder).isDir());
+    const QString nowhere = dir.filePath(QStringLiteral("нет/b.csv"));
+    QCOMPARE(saveEntriesAs(source, nowhere, ExportFormat::Csv),
+             QStringLiteral("Не удалось сохранить файл «%1»: папка не найдена.").arg(nowhere));
+    // A source that cannot be read says so, and nothing is written.
+    const QString target = dir.filePath(QStringLiteral("c.csv"));
+    const QString error =
+        saveEntriesAs(dir.filePath(QStringLiteral("missing.pls")), target, ExportFormat::Csv);
+    QVERIFY(error.contains(QStringLiteral("missing.pls")));
+    QVERIFY(!QFile::exists(target));
+}
+
+QTEST_GUILESS_MAIN(TestPlaylistExport)
+#include "test_playlist_export.moc"

@@ -1,0 +1,173 @@
+// Tests src/ui/length_histogram: where the bars stand, which bin the pointer
+// is over and its tip, and the picture, crisp at any scale.
+
+#include "gui_test_main.h"
+#include "main_window_fixture.h"
+
+#include "ui/length_histogram.h"
+
+#include <QHelpEvent>
+#include <QImage>
+#include <QSet>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace korvelin;
+using entries::LengthBins;
+
+namespace {
+
+// Bins of 30 seconds from 3:00, with these counts.
+LengthBins binsOf(const QList<qint64>& counts) {
+    LengthBins bins;
+    bins.width = 30;
+    for (qsizetype i = 0; i < counts.size(); ++i) {
+        const qint64 from = 180 + 30 * i;
+        bins.bins.push_back({from, from + 30, counts[i], counts[i] * (from + 10)});
+    }
+    return bins;
+}
+
+const QColor kBackground(192, 192, 255);
+const QColor kBar(128, 128, 255);
+const QColor kMarkedBar(64, 64, 224);
+const QColor kInk(0, 0, 128);
+
+}  // namespace
+
+class TestLengthHistogram : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void bars_data();
+    void bars();
+    void binUnderPointer();
+    void toolTip();
+    void pictureIsCrisp_data();
+    void pictureIsCrisp();
+    void markedBin();
+};
+
+void TestLengthHistogram::bars_data() {
+    QTest::addColumn<QList<qint64>>("counts");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("a few") << QList<qint64>{3, 10, 0, 1} << QSize(560, 320);
+    QTest::newRow("twenty, large counts")
+        << QList<qint64>{1,      2,     1000, 250000, 99999, 5, 0, 0, 7, 1,
+                         123456, 10000, 3,    4,      5,     6, 7, 8, 9, 1}
+        << QSize(320, 200);
+}
+
+// Left to right in bin order, as high as their counts, inside the widget.
+void TestLengthHistogram::bars() {
+    QFETCH(QList<qint64>, counts);
+    QFETCH(QSize, size);
+    ui::LengthHistogram histogram;
+    histogram.resize(size);
+    histogram.setBins(binsOf(counts));
+    const qint64 largest = *std::max_element(counts.begin(), counts.end());
+    const QRect tallest = histogram.barRect(static_cast<int>(counts.indexOf(largest)));
+    int right = 0;
+    for (int i = 0; i < counts.size(); ++i) {
+        const QRect bar = histogram.barRect(i);
+        QVERIFY(histogram.rect().contains(bar.topLeft()) || bar.height() == 0);
+        QVERIFY2(bar.left() >= right, qPrintable(QString::number(i)));
+        right = bar.left() + bar.width();
+        QCOMPARE(bar.bottom() + 1, tallest.bottom() + 1);
+        const double expected =
+            static_cast<double>(tallest.height()) * static_cast<double>(counts[i]) / largest;
+        QVERIFY2(std::abs(bar.height() - expected) <= 1.5,
+                 qPrintable(QStringLiteral("bar %1: %2 px").arg(i).arg(bar.height())));
+        if (counts[i] == 0)
+            QCOMPARE(bar.height(), 0);
+    }
+    QVERIFY(right <= size.width());
+    QVERIFY(histogram.barRect(-1).isNull());
+    QVERIFY(histogram.barRect(static_cast<int>(counts.size())).isNull());
+}
+
+void TestLengthHistogram::binUnderPointer() {
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    QCOMPARE(histogram.binAt(QPoint(280, 160)), -1);  // no bins
+    histogram.setBins(binsOf({4, 0, 9}));
+    for (int i = 0; i < 3; ++i) {
+        const QRect bar = histogram.barRect(i);
+        // Anywhere in its column, also above a short bar or an empty bin.
+        QCOMPARE(histogram.binAt(QPoint(bar.center().x(), 20)), i);
+        QCOMPARE(histogram.binAt(QPoint(bar.center().x(), bar.bottom())), i);
+    }
+    QCOMPARE(histogram.binAt(QPoint(2, 160)), -1);  // over the count axis
+    QCOMPARE(histogram.binAt(QPoint(histogram.barRect(2).right() + 40, 160)), -1);
+    QCOMPARE(histogram.binAt(QPoint(histogram.barRect(0).center().x(), 318)), -1);
+}
+
+void TestLengthHistogram::toolTip() {
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    histogram.setBins(binsOf({4, 0, 9}));
+    QCOMPARE(histogram.binToolTip(0), QStringLiteral("От 3:00 до 3:30\nТреков: 4\nВсего: 12:40"));
+    QCOMPARE(histogram.binToolTip(1), QStringLiteral("От 3:30 до 4:00\nТреков: 0\nВсего: 0:00"));
+    QCOMPARE(histogram.binToolTip(3), QString());
+
+    testing::showActive(histogram);
+    const QPoint over = histogram.barRect(2).center();
+    QHelpEvent help(QEvent::ToolTip, over, histogram.mapToGlobal(over));
+    QApplication::sendEvent(&histogram, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("От 4:00 до 4:30\nТреков: 9\nВсего: 37:30"));
+    QToolTip::hideText();
+}
+
+void TestLengthHistogram::pictureIsCrisp_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 2") << 2.0;
+    QTest::newRow("scale 1.5") << 1.5;
+}
+
+// Along a line through the bodies of the bars only the picture's own colours
+// appear: no blended pixel at any edge.
+void TestLengthHistogram::pictureIsCrisp() {
+    QFETCH(qreal, ratio);
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    histogram.setBins(binsOf({10, 10, 0, 10, 10, 10}));
+    const QImage picture = histogram.picture(ratio);
+    QCOMPARE(picture.size(), QSize(560, 320) * ratio);
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+
+    const QRect bar = histogram.barRect(0);
+    const int y = static_cast<int>((bar.top() + bar.height() / 2) * ratio);
+    QSet<QRgb> seen;
+    for (int x = static_cast<int>(bar.left() * ratio);
+         x < static_cast<int>(histogram.barRect(5).right() * ratio); ++x)
+        seen.insert(picture.pixel(x, y));
+    const QSet<QRgb> own{kBackground.rgb(), kBar.rgb(), kInk.rgb()};
+    QVERIFY2(own.contains(seen), qPrintable(QStringLiteral("%1 colours").arg(seen.size())));
+    QVERIFY(seen.contains(kBar.rgb()) && seen.contains(kInk.rgb()) &&
+            seen.contains(kBackground.rgb()));
+    const QPoint centre = histogram.barRect(3).center() * ratio;
+    QCOMPARE(QColor(picture.pixel(centre)), kBar);
+}
+
+void TestLengthHistogram::markedBin() {
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    histogram.setBins(binsOf({10, 10}));
+    histogram.setMarkedBin(1);
+    QCOMPARE(histogram.markedBin(), 1);
+    const QImage picture = histogram.picture(1);
+    QCOMPARE(QColor(picture.pixel(histogram.barRect(1).center())), kMarkedBar);
+    QCOMPARE(QColor(picture.pixel(histogram.barRect(0).center())), kBar);
+    histogram.setMarkedBin(7);
+    QCOMPARE(histogram.markedBin(), -1);
+    // New bins mark nothing.
+    histogram.setMarkedBin(0);
+    histogram.setBins(binsOf({1}));
+    QCOMPARE(histogram.markedBin(), -1);
+}
+
+KORVELIN_GUI_TEST_MAIN(TestLengthHistogram)
+#include "test_length_histogram.moc"

@@ -1,0 +1,223 @@
+// The main window's "Сервис" -> "Сохранить как...": the dialog it opens, the
+// format a name gives, saving over the loaded file, and a failed save.
+
+#include "gui_test_main.h"
+#include "main_window_fixture.h"
+
+#include "ui/save_as_command.h"
+
+#include <QDir>
+#include <QMenuBar>
+#include <QProgressDialog>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace korvelin;
+using korvelin::testing::Window;
+using korvelin::testing::writeFile;
+
+namespace {
+
+const QByteArray kPlaylist =
+    "[playlist]\nFile1=music/a.mp3\nTitle1=A\nLength1=5\n"
+    "File2=music/b.mp3\nTitle2=B\nLength2=-1\nNumberOfEntries=2\n";
+
+struct Program : Window {
+    QTemporaryDir dir;
+    QString path;
+
+    Program() {
+        path = writeFile(dir, QStringLiteral("мой список.pls"), kPlaylist);
+        load(path);
+    }
+    QAction* item() const { return action("save_as"); }
+    ui::SaveAsCommand* command() { return &mf.saveCommand(); }
+    // Saves, the dialog answering with a name in the folder and a filter, and
+    // waits until the work is done.
+    bool saveAs(const QString& name, const QString& filter = QString()) {
+        toolkit.saveAnswers << dir.filePath(name);
+        toolkit.saveFilterAnswer = filter;
+        item()->trigger();
+        return QTest::qWaitFor([this] { return !command()->isRunning(); });
+    }
+    QByteArray bytes(const QString& name) const {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+}  // namespace
+
+class TestMainWindowSaveAs : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void menuItem();
+    void dialog();
+    void formatOfName_data();
+    void formatOfName();
+    void overTheLoadedFile();
+    void failure();
+    void offTheWindowsThread();
+};
+
+void TestMainWindowSaveAs::menuItem() {
+    Window w;
+    QAction* item = w.action("save_as");
+    QCOMPARE(item->text(), QStringLiteral("Сохранить как..."));
+    QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    QMenu* service = w.mf.menuBar()->actions()[1]->menu();
+    QCOMPARE(service->title(), QStringLiteral("Сервис"));
+    QVERIFY(service->actions().contains(item));
+    // No shortcut of the window is taken twice.
+    QList<QKeySequence> keys;
+    for (QAction* a : w.mf.findChildren<QAction*>()) {
+        for (const QKeySequence& key : a->shortcuts()) {
+            QVERIFY2(!keys.contains(key), qPrintable(key.toString()));
+            keys << key;
+        }
+    }
+    QVERIFY(!item->isEnabled());
+    item->trigger();
+    QVERIFY(w.toolkit.saves.isEmpty());
+}
+
+void TestMainWindowSaveAs::dialog() {
+    Program p;
+    QVERIFY(p.item()->isEnabled());
+    p.item()->trigger();  // cancelled: nothing is written
+    QCOMPARE(p.toolkit.saves.size(), 1);
+    QCOMPARE(p.toolkit.saves[0].title, QStringLiteral("Сохранить как"));
+    // The loaded file's folder and name, with the first filter's extension.
+    QCOMPARE(p.toolkit.saves[0].suggestedPath,
+             QDir(p.dir.path()).filePath(QStringLiteral("мой список.m3u8")));
+    QCOMPARE(p.toolkit.saves[0].filters,
+             (QStringList{QStringLiteral("M3U8 (*.m3u8)"), QStringLiteral("XSPF (*.xspf)"),
+                          QStringLiteral("CSV, таблица (*.csv)"), QStringLiteral("PLS (*.pls)")}));
+    QCOMPARE(QDir(p.dir.path()).entryList(QDir::Files).size(), 1);
+    QVERIFY(p.toolkit.messages.isEmpty());
+}
+
+void TestMainWindowSaveAs::formatOfName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("begins");
+    QTest::newRow("extension") << QStringLiteral("out.M3U8") << QString()
+                               << QStringLiteral("out.M3U8") << QByteArray("#EXTM3U\n");
+    // The extension decides, whatever filter was chosen.
+    QTest::newRow("extension over filter")
+        << QStringLiteral("out.xspf") << QStringLiteral("CSV, таблица (*.csv)")
+        << QStringLiteral("out.xspf") << QByteArray("<?xml");
+    QTest::newRow("no extension takes the filter")
+        << QStringLiteral("out") << QStringLiteral("CSV, таблица (*.csv)")
+        << QStringLiteral("out.csv") << QByteArray("\xEF\xBB\xBF№;");
+    QTest::newRow("another extension takes the filter")
+        << QStringLiteral("out.txt") << QStringLiteral("PLS (*.pls)")
+        << QStringLiteral("out.txt.pls") << QByteArray("[playlist]\nFile1=music/a.mp3\n");
+}
+
+void TestMainWindowSaveAs::formatOfName() {
+    QFETCH(QString, name);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, begins);
+    Program p;
+    QVERIFY(p.saveAs(name, filter));
+    QVERIFY(p.toolkit.messages.isEmpty());
+    QVERIFY2(p.bytes(written).startsWith(begins), p.bytes(written).constData());
+    QVERIFY(p.toolkit.questions.isEmpty());
+
+    // Once it is there, the completed name is asked about before it is replaced.
+    if (name != written) {
+        writeFile(p.dir, written, "old");
+        p.toolkit.questionAnswers << false;
+        QVERIFY(p.saveAs(name, filter));
+        QCOMPARE(p.toolkit.questions.size(), 1);
+        QCOMPARE(p.bytes(written), QByteArray("old"));
+    }
+}
+
+void TestMainWindowSaveAs::overTheLoadedFile() {
+    Program p;
+    const QString name = QStringLiteral("мой список.pls");
+    // As PLS, after a question; No keeps it.
+    p.toolkit.questionAnswers << false;
+    QVERIFY(p.saveAs(name));
+    QCOMPARE(p.toolkit.questions.size(), 1);
+    QCOMPARE(p.toolkit.questions[0].text,
+             QStringLiteral("Заменить загруженный файл «%1» его записями, пронумерованными "
+                            "по порядку?")
+                 .arg(p.path));
+    QCOMPARE(p.bytes(name), kPlaylist);
+    p.toolkit.questionAnswers << true;
+    QVERIFY(p.saveAs(name));
+    QCOMPARE(p.bytes(name), QByteArray("[playlist]\nFile1=music/a.mp3\nTitle1=A\nLength1=5\n"
+                                       "File2=music/b.mp3\nTitle2=B\nLength2=-1\n"
+                                       "NumberOfEntries=2\nVersion=2\n"));
+    QVERIFY(p.toolkit.messages.isEmpty());
+
+    // Another format would lose the playlist: refused, also through another
+    // name of the same file.
+    QVERIFY(QFile::link(p.path, p.dir.filePath(QStringLiteral("link.m3u8"))));
+    QVERIFY(p.saveAs(QStringLiteral("link.m3u8")));
+    QCOMPARE(p.toolkit.messages.size(), 1);
+    QCOMPARE(p.toolkit.messages[0].text,
+             QStringLiteral("Поверх загруженного файла можно сохранить только список PLS. "
+                            "Выберите другое имя файла."));
+    QVERIFY(QFileInfo(p.path).isFile());
+}
+
+void TestMainWindowSaveAs::failure() {
+    Program p;
+    QVERIFY(QDir(p.dir.path()).mkdir(QStringLiteral("taken.csv")));
+    QVERIFY(p.saveAs(QStringLiteral("taken.csv")));
+    QCOMPARE(p.toolkit.messages.size(), 1);
+    QCOMPARE(p.toolkit.messages[0].style, toolkit::MsgStyle::Critical);
+    QCOMPARE(p.toolkit.messages[0].text,
+             QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.")
+                 .arg(p.dir.filePath(QStringLiteral("taken.csv"))));
+    // The loaded file gone since the load: said, nothing written.
+    QVERIFY(QFile::remove(p.path));
+    QVERIFY(p.saveAs(QStringLiteral("after.csv")));
+    QCOMPARE(p.toolkit.messages.size(), 2);
+    QVERIFY(p.toolkit.messages[1].text.contains(QStringLiteral("мой список.pls")));
+    QVERIFY(!QFile::exists(p.dir.filePath(QStringLiteral("after.csv"))));
+}
+
+// The work runs while the window handles events; its progress dialog cancels it,
+// and then nothing is written and nothing said.
+void TestMainWindowSaveAs::offTheWindowsThread() {
+    Program p;
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawCancel{false};
+    p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
+                            const std::atomic<bool>& cancel) {
+        started = true;
+        while (!cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel = true;
+        return QStringLiteral("never said");
+    });
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("slow.csv"));
+    p.item()->trigger();
+    QTRY_VERIFY(started);
+    QVERIFY(p.command()->isRunning());
+    // A second save waits for the first.
+    p.item()->trigger();
+    QCOMPARE(p.toolkit.saves.size(), 1);
+    auto* progress = p.mf.findChild<QProgressDialog*>(QStringLiteral("save_progress"));
+    QVERIFY(progress);
+    QVERIFY(!progress->isModal());
+    QCOMPARE(progress->labelText(), QStringLiteral("Сохранение списка..."));
+    progress->findChild<QPushButton*>()->click();  // "Отмена"
+    QVERIFY(sawCancel);
+    QVERIFY(!p.command()->isRunning());
+    QCoreApplication::processEvents();
+    QVERIFY(p.toolkit.messages.isEmpty());
+    QVERIFY(!QFile::exists(p.dir.filePath(QStringLiteral("slow.csv"))));
+}
+
+KORVELIN_GUI_TEST_MAIN(TestMainWindowSaveAs)
+#include "test_main_window_save_as.moc"
