@@ -1,32 +1,11 @@
 #include "findings_csv.h"
 
+#include "csv.h"
+
 namespace korvelin::entries {
 
-namespace {
-
-// RFC 4180: a field with a separator, a quote or a line break goes in quotes,
-// its quotes doubled.
-void appendField(QByteArray& out, QByteArrayView field) {
-    const bool quoted =
-        field.contains(';') || field.contains('"') || field.contains('\n') || field.contains('\r');
-    if (!quoted) {
-        out.append(field.data(), field.size());
-        return;
-    }
-    out.append('"');
-    for (const char c : field) {
-        if (c == '"')
-            out.append('"');
-        out.append(c);
-    }
-    out.append('"');
-}
-
-}  // namespace
-
 QByteArray findingsCsv(const CheckResult& result) {
-    QByteArray out("\xEF\xBB\xBF");
-    out.append(QStringLiteral("Строка;Запись;Что не так;Подробно\r\n").toUtf8());
+    QByteArray out = csvTable(QStringLiteral("Строка;Запись;Что не так;Подробно"));
     QByteArray kinds[kFindingKindCount];
     for (int i = 0; i < kFindingKindCount; ++i)
         kinds[i] = findingText(static_cast<FindingKind>(i)).toUtf8();
@@ -38,7 +17,7 @@ QByteArray findingsCsv(const CheckResult& result) {
         out.append(';');
         out.append(kinds[static_cast<int>(finding.kind)]);
         out.append(';');
-        appendField(out, result.texts.utf8(finding.detail));
+        appendCsvField(out, result.texts.utf8(finding.detail));
         out.append("\r\n");
     }
     return out;

@@ -1,5 +1,6 @@
 #include "playlist_export.h"
 
+#include "csv.h"
 #include "location.h"
 #include "safe_write.h"
 
@@ -196,34 +197,16 @@ QByteArray writeXspf(const PlaylistEntries& entries, const ItemReader& reader) {
     return out;
 }
 
-// A field as RFC 4180 quotes it. A text that a spreadsheet would take for a
-// formula gets an apostrophe in front, which shows it as text: playlists come
-// from strangers.
-QString csvField(const QString& text) {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
-    QString field = text;
-    if (!field.isEmpty() && kFormulaStarts.contains(field.front()))
-        field.prepend(QLatin1Char('\''));
-    const bool quoted = field.contains(QLatin1Char(';')) || field.contains(QLatin1Char('"')) ||
-                        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')) ||
-                        field.startsWith(QLatin1Char(' ')) || field.endsWith(QLatin1Char(' ')) ||
-                        field.startsWith(QLatin1Char('\''));
-    if (!quoted)
-        return field;
-    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + field + QLatin1Char('"');
-}
-
 QByteArray writeCsv(const PlaylistEntries& entries, const ItemReader& reader) {
-    QByteArray out = "\xEF\xBB\xBF";
-    out += QStringLiteral("№;Название;Длительность;Файл\r\n").toUtf8();
+    QByteArray out = csvTable(QStringLiteral("№;Название;Длительность;Файл"));
     std::int64_t n = 0;
     for (const Entry& entry : entries.entries) {
         const Item item = reader.item(entry);
-        const QString line = QString::number(++n) + QLatin1Char(';') + csvField(item.title) +
-                             QLatin1Char(';') + item.length.value_or(QString()) + QLatin1Char(';') +
-                             csvField(item.file) + QStringLiteral("\r\n");
-        out += line.toUtf8();
+        out += QByteArray::number(++n) + ';';
+        appendCsvField(out, item.title.toUtf8());
+        out += ';' + item.length.value_or(QString()).toUtf8() + ';';
+        appendCsvField(out, item.file.toUtf8());
+        out += "\r\n";
     }
     return out;
 }

@@ -25,6 +25,11 @@ void TestFindingsCsv::quoting_data() {
                                  << QByteArray("\"a\r\nb\rc\nd\"");
     QTest::newRow("comma and tab stay bare") << QStringLiteral("a,b\tc") << QByteArray("a,b\tc");
     QTest::newRow("a lone quote") << QStringLiteral("\"") << QByteArray("\"\"\"\"");
+    // An unread line from a stranger's file must not run as a formula.
+    QTest::newRow("formula") << QStringLiteral("=HYPERLINK(\"x\")")
+                             << QByteArray("\"'=HYPERLINK(\"\"x\"\")\"");
+    QTest::newRow("minus first") << QStringLiteral("-1+2") << QByteArray("\"'-1+2\"");
+    QTest::newRow("blanks at the ends") << QStringLiteral(" a ") << QByteArray("\" a \"");
 }
 
 void TestFindingsCsv::quoting() {

@@ -1,0 +1,31 @@
+#include "csv.h"
+
+namespace korvelin::entries {
+
+QByteArray csvTable(const QString& header) {
+    return QByteArray("\xEF\xBB\xBF") + header.toUtf8() + "\r\n";
+}
+
+void appendCsvField(QByteArray& out, QByteArrayView utf8) {
+    static constexpr QByteArrayView kFormulaStarts("=+-@\t\r");
+    const bool formula = !utf8.isEmpty() && kFormulaStarts.contains(utf8.front());
+    // Blanks at either end are kept by quotes, as is the apostrophe.
+    const bool quoted = formula || utf8.contains(';') || utf8.contains('"') ||
+                        utf8.contains('\n') || utf8.contains('\r') || utf8.startsWith(' ') ||
+                        utf8.endsWith(' ') || utf8.startsWith('\'');
+    if (!quoted) {
+        out.append(utf8.data(), utf8.size());
+        return;
+    }
+    out.append('"');
+    if (formula)
+        out.append('\'');
+    for (const char c : utf8) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+}  // namespace korvelin::entries
