@@ -16,7 +16,7 @@ namespace korvelin::bench {
 LoadHarness::LoadHarness() {
     // The load's one yield handles events, as the real toolkit's does.
     toolkit.onYield = [] { QCoreApplication::processEvents(); };
-    auto* list = window.findChild<toolkit::QtListView*>(QStringLiteral("list"));
+    auto* list = window.findChild<qt_toolkit::QtListView*>(QStringLiteral("list"));
     loadButton_ = window.findChild<QPushButton*>(QStringLiteral("btn_load"));
     viewport_ = list->viewport();
     viewport_->installEventFilter(this);

@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // Every text of the program is Russian, so Qt's own are too, whatever the
     // locale; without the translation they stay English.
-    korvelin::toolkit::installQtTranslation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    korvelin::qt_toolkit::installQtTranslation(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
     korvelin::ui::MainWindow window;
     window.show();

@@ -6,7 +6,7 @@
 #include <array>
 #include <numeric>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 namespace {
 
@@ -167,4 +167,4 @@ QString FindingsModel::rowsText(std::vector<int> rows) const {
     return text;
 }
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 // The findings of one check as a table: "Строка", "Запись", "Что не так",
 // "Подробно". The rows are positions in an order over the result's findings,
@@ -47,4 +47,4 @@ class FindingsModel : public QAbstractTableModel {
     std::vector<std::uint32_t> order_;  // the finding each row shows
 };
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

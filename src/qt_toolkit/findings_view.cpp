@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 FindingsView::FindingsView(QWidget* parent) : QTableView(parent), model_(new FindingsModel(this)) {
     setModel(model_);
@@ -52,4 +52,4 @@ void FindingsView::copySelectedRows() {
     QGuiApplication::clipboard()->setText(model_->rowsText(std::move(rows)));
 }
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

@@ -2,7 +2,7 @@
 
 #include <QTableView>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 class FindingsModel;
 
@@ -22,4 +22,4 @@ class FindingsView : public QTableView {
     FindingsModel* model_;
 };
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 namespace {
 
@@ -11,7 +11,7 @@ std::uint64_t cellKey(int row, int column) {
            static_cast<std::uint32_t>(column);
 }
 
-QColor toQColor(Color c) {
+QColor toQColor(toolkit::Color c) {
     return QColor(c.red, c.green, c.blue);
 }
 
@@ -111,7 +111,7 @@ void PlaylistModel::clear() {
     setRows(nullptr);
 }
 
-void PlaylistModel::setCellColor(int row, int column, Color color) {
+void PlaylistModel::setCellColor(int row, int column, toolkit::Color color) {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return;
     cellColors_[cellKey(row, column)] = toQColor(color);
@@ -150,11 +150,11 @@ QString PlaylistModel::markTip(int row) const {
     return markTipOf_(static_cast<std::size_t>(it - markedRows_.begin()));
 }
 
-void PlaylistModel::setTextColor(Color color) {
+void PlaylistModel::setTextColor(toolkit::Color color) {
     textColor_ = toQColor(color);
     if (rowCount() > 0 && columnCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                            {Qt::ForegroundRole});
 }
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

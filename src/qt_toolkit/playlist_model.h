@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 using playlist::PlaylistRows;
 
@@ -34,8 +34,8 @@ class PlaylistModel : public QAbstractTableModel {
     QString columnKey(int column) const { return keys_.value(column); }
     void setRows(std::shared_ptr<const PlaylistRows> rows);
     void clear();
-    void setCellColor(int row, int column, Color color);
-    void setTextColor(Color color);
+    void setCellColor(int row, int column, toolkit::Color color);
+    void setTextColor(toolkit::Color color);
     void setBoldFont(const QFont& font) { boldFont_ = font; }
     // The cells a row holds, as shown, joined by tabs: one line of
     // tab-separated text. A tab inside a cell becomes a blank, so the line
@@ -66,4 +66,4 @@ class PlaylistModel : public QAbstractTableModel {
     QIcon markIcon_;
 };
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

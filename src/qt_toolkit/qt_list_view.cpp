@@ -13,7 +13,7 @@
 #include <QStyle>
 #include <QToolTip>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 QtListView::QtListView(QWidget* parent) : QTableView(parent), model_(new PlaylistModel(this)) {
     setModel(model_);
@@ -50,11 +50,12 @@ void QtListView::changeEvent(QEvent* event) {
 
 void QtListView::columnHeadersAdd(const QString& text, double widthTwips, const QString& key) {
     model_->addColumn(text, key);
-    horizontalHeader()->resizeSection(model_->columnCount() - 1, twipsToPixels(widthTwips));
+    horizontalHeader()->resizeSection(model_->columnCount() - 1,
+                                      toolkit::twipsToPixels(widthTwips));
 }
 
 double QtListView::widthTwips() const {
-    return pixelsToTwips(width());
+    return toolkit::pixelsToTwips(width());
 }
 
 void QtListView::listItemsClear() {
@@ -69,7 +70,7 @@ std::size_t QtListView::listItemsCount() const {
     return static_cast<std::size_t>(model_->rowCount());
 }
 
-void QtListView::setSubItemForeColor(std::size_t row, int subItem, Color color) {
+void QtListView::setSubItemForeColor(std::size_t row, int subItem, toolkit::Color color) {
     if (row < listItemsCount())
         model_->setCellColor(static_cast<int>(row), subItem, color);
 }
@@ -84,7 +85,7 @@ void QtListView::ensureVisible(std::size_t row) {
     scrollTo(model_->index(static_cast<int>(row), 0), QAbstractItemView::EnsureVisible);
 }
 
-void QtListView::setForeColor(Color color) {
+void QtListView::setForeColor(toolkit::Color color) {
     model_->setTextColor(color);
 }
 
@@ -209,4 +210,4 @@ void QtListView::currentChanged(const QModelIndex& current, const QModelIndex& p
     viewport()->update();
 }
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 using playlist::PlaylistRows;
 
@@ -16,7 +16,7 @@ class PlaylistModel;
 
 // The list on Qt: a table view dressed as a report list over our own model,
 // so that a million rows fill and paint at once.
-class QtListView : public QTableView, public ListView {
+class QtListView : public QTableView, public toolkit::ListView {
     Q_OBJECT
   public:
     explicit QtListView(QWidget* parent = nullptr);
@@ -26,9 +26,9 @@ class QtListView : public QTableView, public ListView {
     void listItemsClear() override;
     void listItemsAdd(std::shared_ptr<const PlaylistRows> rows) override;
     std::size_t listItemsCount() const override;
-    void setSubItemForeColor(std::size_t row, int subItem, Color color) override;
+    void setSubItemForeColor(std::size_t row, int subItem, toolkit::Color color) override;
     void ensureVisible(std::size_t row) override;
-    void setForeColor(Color color) override;
+    void setForeColor(toolkit::Color color) override;
     void refresh() override;
 
     QString columnKey(int column) const;
@@ -59,4 +59,4 @@ class QtListView : public QTableView, public ListView {
     PlaylistModel* model_;
 };
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

@@ -14,7 +14,7 @@
 #include <QTranslator>
 #include <QTreeView>
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 namespace {
 
@@ -113,7 +113,7 @@ void makeRoomForTitle(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-class QtOpenFileDialog : public OpenFileDialog {
+class QtOpenFileDialog : public toolkit::OpenFileDialog {
   public:
     explicit QtOpenFileDialog(QWidget* owner) : owner_(owner) {}
 
@@ -158,13 +158,14 @@ QStringList qtNameFilters(const QString& filter) {
 
 QtToolkit::QtToolkit(QWidget* owner) : owner_(owner) {}
 
-std::unique_ptr<OpenFileDialog> QtToolkit::createOpenFileDialog() {
+std::unique_ptr<toolkit::OpenFileDialog> QtToolkit::createOpenFileDialog() {
     return std::make_unique<QtOpenFileDialog>(owner_);
 }
 
-void QtToolkit::msgBox(const QString& text, MsgStyle style, const QString& title) {
-    QMessageBox box(style == MsgStyle::Critical ? QMessageBox::Critical : QMessageBox::Information,
-                    title.isEmpty() ? programTitle() : title, text, QMessageBox::Ok, owner_);
+void QtToolkit::msgBox(const QString& text, toolkit::MsgStyle style, const QString& title) {
+    QMessageBox box(
+        style == toolkit::MsgStyle::Critical ? QMessageBox::Critical : QMessageBox::Information,
+        title.isEmpty() ? toolkit::programTitle() : title, text, QMessageBox::Ok, owner_);
     box.setTextFormat(Qt::PlainText);
     makeRoomForTitle(box);
     box.exec();
@@ -173,7 +174,7 @@ void QtToolkit::msgBox(const QString& text, MsgStyle style, const QString& title
 QString QtToolkit::inputBox(const QString& prompt, const QString& title,
                             const QString& defaultText) {
     QInputDialog dialog(owner_);
-    dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    dialog.setWindowTitle(title.isEmpty() ? toolkit::programTitle() : title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     dialog.setOkButtonText(QStringLiteral("OK"));
@@ -197,7 +198,7 @@ QString QtToolkit::saveFileName(const QString& title, const QString& suggestedPa
 }
 
 bool QtToolkit::askYesNo(const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::Question, title.isEmpty() ? programTitle() : title, text,
+    QMessageBox box(QMessageBox::Question, title.isEmpty() ? toolkit::programTitle() : title, text,
                     QMessageBox::Yes | QMessageBox::No, owner_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
@@ -240,4 +241,4 @@ void QtMenuEntry::setCaption(const QString& caption) {
     action_->setText(text);
 }
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

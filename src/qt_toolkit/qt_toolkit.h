@@ -7,16 +7,16 @@
 
 class QAction;
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 
 // The boxes, the open-file dialog and the yield on Qt Widgets.
-class QtToolkit : public Toolkit {
+class QtToolkit : public toolkit::Toolkit {
   public:
     // Boxes and dialogs are shown over the owner window.
     explicit QtToolkit(QWidget* owner);
 
-    std::unique_ptr<OpenFileDialog> createOpenFileDialog() override;
-    void msgBox(const QString& text, MsgStyle style, const QString& title) override;
+    std::unique_ptr<toolkit::OpenFileDialog> createOpenFileDialog() override;
+    void msgBox(const QString& text, toolkit::MsgStyle style, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     QString saveFileName(const QString& title, const QString& suggestedPath,
@@ -30,7 +30,7 @@ class QtToolkit : public Toolkit {
 };
 
 // A menu entry on a QAction; captions are shown literally.
-class QtMenuEntry : public MenuEntry {
+class QtMenuEntry : public toolkit::MenuEntry {
   public:
     explicit QtMenuEntry(QAction* action) : action_(action) {}
     void setEnabled(bool enabled) override;
@@ -50,4 +50,4 @@ bool installQtTranslation(const QString& folder);
 // match in any letter case.
 QStringList qtNameFilters(const QString& filter);
 
-}  // namespace korvelin::toolkit
+}  // namespace korvelin::qt_toolkit

@@ -20,7 +20,7 @@ constexpr int kProgressPollMs = 100;
 }  // namespace
 
 CheckCommand::CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
-                           toolkit::QtListView& list, QWidget& mainWindow)
+                           qt_toolkit::QtListView& list, QWidget& mainWindow)
     : toolkit_(toolkit), windowToolkit_(windowToolkit), list_(list), mainWindow_(mainWindow) {
     connect(&runner_, &CheckRunner::finished, this, &CheckCommand::finish);
 }

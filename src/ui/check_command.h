@@ -18,7 +18,7 @@ class QProgressDialog;
 class QTimer;
 class QWidget;
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 class QtListView;
 }
 
@@ -33,7 +33,7 @@ class CheckCommand : public QObject {
     // toolkit shows the main window's boxes; windowToolkit, when given, the
     // report window's (otherwise it uses the real ones).
     CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
-                 toolkit::QtListView& list, QWidget& mainWindow);
+                 qt_toolkit::QtListView& list, QWidget& mainWindow);
     ~CheckCommand() override;
 
     // A load was applied: the file it read, the file's stamp taken before it
@@ -62,7 +62,7 @@ class CheckCommand : public QObject {
 
     toolkit::Toolkit& toolkit_;
     toolkit::Toolkit* windowToolkit_;
-    toolkit::QtListView& list_;
+    qt_toolkit::QtListView& list_;
     QWidget& mainWindow_;
     CheckRunner runner_;
     QProgressDialog* progress_ = nullptr;

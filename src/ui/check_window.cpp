@@ -20,7 +20,7 @@ namespace korvelin::ui {
 
 CheckWindow::CheckWindow(toolkit::Toolkit* toolkit)
     : QWidget(nullptr, Qt::Window),
-      ownToolkit_(toolkit ? nullptr : std::make_unique<toolkit::QtToolkit>(this)),
+      ownToolkit_(toolkit ? nullptr : std::make_unique<qt_toolkit::QtToolkit>(this)),
       toolkit_(toolkit ? *toolkit : *ownToolkit_) {
     setObjectName(QStringLiteral("check_window"));
     setWindowTitle(QStringLiteral("Проверка списка"));
@@ -39,16 +39,16 @@ void CheckWindow::createControls() {
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     summary->setAccessibleDescription(QStringLiteral("Итоги проверки списка"));
 
-    findings = new toolkit::FindingsView(this);
+    findings = new qt_toolkit::FindingsView(this);
     findings->setObjectName(QStringLiteral("findings"));
     findings->setAccessibleName(QStringLiteral("Замечания"));
     findings->setAccessibleDescription(
         QStringLiteral("Строка файла, номер записи, что не так и подробности. Enter "
                        "показывает запись в списке, Ctrl+C копирует выбранные строки"));
     QHeaderView* header = findings->horizontalHeader();
-    header->resizeSection(toolkit::FindingsModel::LineColumn, 70);
-    header->resizeSection(toolkit::FindingsModel::EntryColumn, 60);
-    header->resizeSection(toolkit::FindingsModel::KindColumn, 210);
+    header->resizeSection(qt_toolkit::FindingsModel::LineColumn, 70);
+    header->resizeSection(qt_toolkit::FindingsModel::EntryColumn, 60);
+    header->resizeSection(qt_toolkit::FindingsModel::KindColumn, 210);
 
     save = new QPushButton(QStringLiteral("Сохранить отчёт..."), this);
     save->setObjectName(QStringLiteral("save_report"));
@@ -89,7 +89,7 @@ void CheckWindow::setReport(const QStringList& summaryLines,
     summary->setText(summaryLines.join(QLatin1Char('\n')));
     summary->setAccessibleName(summaryLines.join(QStringLiteral(", ")));
     findings->findingsModel()->setResult(std::move(result));
-    findings->horizontalHeader()->setSortIndicator(toolkit::FindingsModel::LineColumn,
+    findings->horizontalHeader()->setSortIndicator(qt_toolkit::FindingsModel::LineColumn,
                                                    Qt::AscendingOrder);
     if (findings->model()->rowCount() > 0)
         findings->setCurrentIndex(findings->model()->index(0, 0));

@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 class FindingsView;
 }
 
@@ -30,7 +30,7 @@ class CheckWindow : public QWidget {
     // report is offered for saving beside the playlist at playlistPath.
     void setReport(const QStringList& summary, std::shared_ptr<const entries::CheckResult> result,
                    const QString& playlistPath);
-    toolkit::FindingsView* findingsView() const { return findings; }
+    qt_toolkit::FindingsView* findingsView() const { return findings; }
     // The boxes shown over this window.
     toolkit::Toolkit& toolkit() const { return toolkit_; }
 
@@ -49,7 +49,7 @@ class CheckWindow : public QWidget {
     toolkit::Toolkit& toolkit_;
     QString playlistPath_;
     QLabel* summary = nullptr;
-    toolkit::FindingsView* findings = nullptr;
+    qt_toolkit::FindingsView* findings = nullptr;
     QPushButton* save = nullptr;
 };
 

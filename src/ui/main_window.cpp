@@ -175,7 +175,7 @@ QString firstDialogFolder(const QString& programFolder, const QString& installed
 
 MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     : QMainWindow(parent),
-      ownToolkit_(toolkit ? nullptr : std::make_unique<toolkit::QtToolkit>(this)),
+      ownToolkit_(toolkit ? nullptr : std::make_unique<qt_toolkit::QtToolkit>(this)),
       toolkit_(toolkit ? *toolkit : *ownToolkit_),
       cd1(toolkit_.createOpenFileDialog()) {
     registerResources();
@@ -215,7 +215,7 @@ void MainWindow::createControls() {
                             twipsRect(120, 240, 8535, 315), fr_v);
     btn_load->setFont(interfaceFont(8.25, true));
 
-    list = new toolkit::QtListView(fr_v);
+    list = new qt_toolkit::QtListView(fr_v);
     list->setObjectName(QStringLiteral("list"));
     list->setGeometry(twipsRect(120, 600, 8535, 5415));
     list->setFont(listFont());
@@ -308,8 +308,8 @@ void MainWindow::createActions() {
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
-    findByNameEntry_ = std::make_unique<toolkit::QtMenuEntry>(Find_by_name);
-    findNextEntry_ = std::make_unique<toolkit::QtMenuEntry>(Find_next);
+    findByNameEntry_ = std::make_unique<qt_toolkit::QtMenuEntry>(Find_by_name);
+    findNextEntry_ = std::make_unique<qt_toolkit::QtMenuEntry>(Find_next);
 
     connect(Open, &QAction::triggered, this, &MainWindow::loadPlaylist);
     connect(Find_by_name, &QAction::triggered, this, &MainWindow::findByName);
@@ -319,7 +319,7 @@ void MainWindow::createActions() {
     connect(check_list, &QAction::triggered, this, &MainWindow::checkPlaylist);
     connect(show_lengths, &QAction::triggered, this, &MainWindow::showLengths);
     connect(save_as, &QAction::triggered, this, &MainWindow::saveAs);
-    connect(copy_row, &QAction::triggered, list, &toolkit::QtListView::copySelectedRow);
+    connect(copy_row, &QAction::triggered, list, &qt_toolkit::QtListView::copySelectedRow);
 }
 
 void MainWindow::createMenus() {

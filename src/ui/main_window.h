@@ -17,7 +17,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-namespace korvelin::toolkit {
+namespace korvelin::qt_toolkit {
 class QtListView;
 }
 
@@ -104,7 +104,7 @@ class MainWindow : public QMainWindow {
 
     QGroupBox* fr_v = nullptr;
     QPushButton* btn_load = nullptr;
-    toolkit::QtListView* list = nullptr;
+    qt_toolkit::QtListView* list = nullptr;
     QGroupBox* fr_s = nullptr;
     QLabel* l_cnt = nullptr;
     QLabel* l_len = nullptr;
@@ -124,8 +124,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<CheckCommand> check_;
     QAction* show_lengths = nullptr;
     QAction* save_as = nullptr;
-    std::unique_ptr<toolkit::QtMenuEntry> findByNameEntry_;
-    std::unique_ptr<toolkit::QtMenuEntry> findNextEntry_;
+    std::unique_ptr<qt_toolkit::QtMenuEntry> findByNameEntry_;
+    std::unique_ptr<qt_toolkit::QtMenuEntry> findNextEntry_;
     // The one About window while it is open; it deletes itself on close.
     QPointer<AboutWindow> aboutWindow_;
     // What the last completed load showed, for the windows of "Сервис".

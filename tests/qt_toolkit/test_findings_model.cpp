@@ -11,7 +11,7 @@
 
 using namespace korvelin;
 using korvelin::entries::FindingKind;
-using korvelin::toolkit::FindingsModel;
+using korvelin::qt_toolkit::FindingsModel;
 
 using Order = QList<int>;
 

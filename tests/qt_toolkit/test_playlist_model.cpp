@@ -14,7 +14,7 @@
 
 using namespace korvelin;
 using namespace korvelin::playlist;
-using korvelin::toolkit::PlaylistModel;
+using korvelin::qt_toolkit::PlaylistModel;
 
 namespace {
 

@@ -69,7 +69,7 @@ void TestQtToolkit::initTestCase() {
 }
 
 void TestQtToolkit::fileFilterMatchesAnyCase() {
-    QCOMPARE(toolkit::qtNameFilters(QStringLiteral("*.pls|*.PLS")),
+    QCOMPARE(qt_toolkit::qtNameFilters(QStringLiteral("*.pls|*.PLS")),
              QStringList{QStringLiteral("*.pls (*.[pP][lL][sS])")});
 }
 
@@ -80,7 +80,7 @@ void TestQtToolkit::qtTextsInRussian() {
     };
     // Without the translation the program goes on in English.
     QTemporaryDir empty;
-    QVERIFY(!toolkit::installQtTranslation(empty.path()));
+    QVERIFY(!qt_toolkit::installQtTranslation(empty.path()));
     QCOMPARE(cancelText(), QStringLiteral("Cancel"));
 
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -88,7 +88,7 @@ void TestQtToolkit::qtTextsInRussian() {
         QSKIP(
             "Qt's Russian translation (qtbase_ru.qm, package qt6-translations-l10n) is not "
             "installed");
-    QVERIFY(toolkit::installQtTranslation(folder));
+    QVERIFY(qt_toolkit::installQtTranslation(folder));
     QCOMPARE(cancelText(), QStringLiteral("Отмена"));
 }
 
@@ -111,7 +111,7 @@ void TestQtToolkit::boxesOverTheOwnerWideEnoughForTheirTitle() {
     QFETCH(QString, title);
     QFETCH(QString, shownTitle);
     Owner owner;
-    toolkit::QtToolkit toolkit(&owner.window);
+    qt_toolkit::QtToolkit toolkit(&owner.window);
     bool checked = false;
     whenModalOpens([&](QDialog& box) {
         checked = true;
@@ -153,7 +153,7 @@ void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns() {
         file.write(QByteArray(54321, ' '));
     }
     Owner owner;
-    toolkit::QtToolkit toolkit(&owner.window);
+    qt_toolkit::QtToolkit toolkit(&owner.window);
     bool checked = false;
     whenModalOpens([&](QDialog& dialog) {
         checked = true;

@@ -37,7 +37,7 @@ struct Window {
         return mf.findChild<T*>(QLatin1String(name));
     }
     QAction* action(const char* name) const { return child<QAction>(name); }
-    toolkit::QtListView* list() const { return child<toolkit::QtListView>("list"); }
+    qt_toolkit::QtListView* list() const { return child<qt_toolkit::QtListView>("list"); }
     QString label(const char* name) const { return child<QLabel>(name)->text(); }
     QStringList labels() const { return {label("l_cnt"), label("l_len"), label("l_av")}; }
 

@@ -52,7 +52,7 @@ struct Report {
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
 
-    toolkit::FindingsView* view() const { return window->findingsView(); }
+    qt_toolkit::FindingsView* view() const { return window->findingsView(); }
     QPushButton* save() const {
         return window->findChild<QPushButton*>(QStringLiteral("save_report"));
     }
@@ -142,7 +142,7 @@ void TestCheckWindow::enterChoosesTheEntry() {
     Report r;
     showActive(*r.window);
     QSignalSpy chosen(r.window, &ui::CheckWindow::entryChosen);
-    toolkit::FindingsView* view = r.view();
+    qt_toolkit::FindingsView* view = r.view();
     const auto activate = [&](entries::FindingKind kind, bool byMouse) {
         const QModelIndex index = view->model()->index(r.rowOf(kind), 2);
         view->setCurrentIndex(index);
@@ -151,8 +151,7 @@ void TestCheckWindow::enterChoosesTheEntry() {
             const QPoint at = view->visualRect(index).center();
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-        }
-        else
+        } else
             QTest::keyClick(view, Qt::Key_Return);
     };
     activate(entries::FindingKind::FileNotFound, false);
@@ -171,7 +170,7 @@ void TestCheckWindow::enterChoosesTheEntry() {
 void TestCheckWindow::copiesSelectedFindings() {
     Report r;
     showActive(*r.window);
-    toolkit::FindingsView* view = r.view();
+    qt_toolkit::FindingsView* view = r.view();
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     view->clearSelection();
     QTest::keySequence(view, QKeySequence::Copy);

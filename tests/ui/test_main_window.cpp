@@ -65,7 +65,7 @@ void TestMainWindow::startUpState() {
     QCOMPARE(w.toolkit.dialog->initDir, QCoreApplication::applicationDirPath());
     QCOMPARE(w.toolkit.dialog->filter, QStringLiteral("*.pls|*.PLS"));
 
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     QCOMPARE(list->model()->rowCount(), 0);
     QCOMPARE(list->model()->columnCount(), 3);
     const QStringList headers{QStringLiteral("№"), QStringLiteral("Имя трека"),
@@ -248,7 +248,7 @@ void TestMainWindow::versionRowScrolledIntoView() {
     w.mf.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
     w.load(writeFile(dir, QStringLiteral("long.pls"), bytes));
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
     QVERIFY(list->viewport()->rect().contains(list->visualRect(last)));
     QVERIFY(!list->viewport()->rect().intersects(list->visualRect(list->model()->index(0, 0))));

@@ -132,7 +132,7 @@ struct CheckedWindow : Window {
     }
     // Activates the first finding of a kind with Enter.
     void enterOn(FindingKind kind) const {
-        toolkit::FindingsView* view = report()->findingsView();
+        qt_toolkit::FindingsView* view = report()->findingsView();
         for (int row = 0; row < view->model()->rowCount(); ++row) {
             if (view->findingsModel()->finding(row).kind == kind) {
                 view->setCurrentIndex(view->model()->index(row, 0));
@@ -265,7 +265,7 @@ void TestMainWindowCheck::marksAndTheirTip() {
     QCOMPARE(w.rows(), rows);
 
     // The view offers the tip on any cell of the row, however short its text.
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
     const QModelIndex title = list->model()->index(kRowOfEntry2, 1);

@@ -201,7 +201,7 @@ void TestMainWindowEverydayUse::tipShowsWhatACellCannot() {
     Window w;
     showActive(w.mf);
     w.load(writeFile(dir, QStringLiteral("a.pls"), oneTrack(title, length)));
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     if (columnWidth > 0)
         list->horizontalHeader()->resizeSection(column, columnWidth);
     QToolTip::hideText();
@@ -245,7 +245,7 @@ void TestMainWindowEverydayUse::copyTakesTheSelectedRow() {
     Window w;
     showActive(w.mf);
     w.load(cyrillic::kUtf8File);
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     if (row >= 0)
         list->selectRow(row);
     w.child<QWidget>(qPrintable(focus))->setFocus();

@@ -226,7 +226,7 @@ void TestMainWindowFind::markScrollsWithoutSelecting() {
     QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
     w.list()->setFocus();
     w.findByName(QStringLiteral("последний"));
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(400, 1))));
     QVERIFY(!list->selectionModel()->hasSelection());
     QCOMPARE(list->currentIndex().row() == 400, false);

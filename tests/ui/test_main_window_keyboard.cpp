@@ -38,7 +38,7 @@ QStringList visits(Qt::Key key, Qt::KeyboardModifiers modifiers, int presses) {
 }
 
 // The list as painted, in device pixels.
-QImage paintedList(const toolkit::QtListView& list) {
+QImage paintedList(const qt_toolkit::QtListView& list) {
     return list.viewport()->grab().toImage();
 }
 
@@ -78,7 +78,7 @@ void TestMainWindowKeyboard::tabGoesFromControlToControl() {
     showActive(w.mf);
     if (loaded)
         w.load(cyrillic::kUtf8File);
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     if (currentRow >= 0)
         list->setCurrentIndex(list->model()->index(currentRow, backwards ? 0 : 2));
     w.child<QWidget>("btn_load")->setFocus(Qt::OtherFocusReason);
@@ -107,7 +107,7 @@ void TestMainWindowKeyboard::arrowsMoveWithinTheList() {
     Window w;
     showActive(w.mf);
     w.load(cyrillic::kUtf8File);
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     w.child<QWidget>("btn_load")->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(focusedName(), QStringLiteral("list"));
@@ -170,7 +170,7 @@ void TestMainWindowKeyboard::focusedListShowsItsFocus() {
     showActive(w.mf);
     if (loaded)
         w.load(cyrillic::kUtf8File);
-    toolkit::QtListView* list = w.list();
+    qt_toolkit::QtListView* list = w.list();
     w.child<QWidget>("btn_load")->setFocus(Qt::OtherFocusReason);
     const QImage unfocused = paintedList(*list);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
