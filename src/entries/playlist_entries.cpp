@@ -138,22 +138,11 @@ Key keyOf(const char* b, const char* e) {
     return key;
 }
 
-// A length as players read it: -1 (a stream), or digits with at most one point.
+// A length as players read it: -1 (a stream), or plain seconds.
 bool isPlainNumber(const char* b, const char* e) {
-    std::tie(b, e) = trimmed(b, e);
-    if (std::string_view(b, static_cast<std::size_t>(e - b)) == "-1")
-        return true;
-    bool digit = false;
-    bool point = false;
-    for (; b != e; ++b) {
-        if (isDigit(*b))
-            digit = true;
-        else if (*b == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digit;
+    const auto [tb, te] = trimmed(b, e);
+    return std::string_view(tb, static_cast<std::size_t>(te - tb)) == "-1" ||
+           plainSeconds(QByteArrayView(b, e - b));
 }
 
 // Where the first kMaxLineDetail characters of a line end.
@@ -445,6 +434,23 @@ class EntriesReader final : public LineConsumer {
 };
 
 }  // namespace
+
+std::optional<QByteArrayView> plainSeconds(QByteArrayView value) {
+    const auto [b, e] = trimmed(value.data(), value.data() + value.size());
+    bool digit = false;
+    bool point = false;
+    for (const char* p = b; p != e; ++p) {
+        if (isDigit(*p))
+            digit = true;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit)
+        return std::nullopt;
+    return QByteArrayView(b, e - b);
+}
 
 PlaylistEntries readEntries(QByteArrayView bytes) {
     playlist::MemorySource source(bytes);

@@ -211,10 +211,6 @@ QByteArray writeCsv(const PlaylistEntries& entries, const ItemReader& reader) {
     return out;
 }
 
-bool isBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
 }  // namespace
 
 std::optional<ExportFormat> formatOfPath(const QString& path) {
@@ -246,22 +242,10 @@ std::optional<ExportFormat> formatOfFilter(const QString& filter) {
 }
 
 std::optional<QString> exportedLength(const QString& written) {
-    qsizetype b = 0;
-    qsizetype e = written.size();
-    while (b < e && isBlank(written[b]))
-        ++b;
-    while (e > b && isBlank(written[e - 1]))
-        --e;
-    const QString number = written.mid(b, e - b);
-    const bool digit = std::any_of(number.begin(), number.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    const bool plain = std::all_of(number.begin(), number.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
-    });
-    if (!digit || !plain || number.count(QLatin1Char('.')) > 1)
-        return std::nullopt;
-    return number;
+    const QByteArray utf8 = written.toUtf8();
+    if (const std::optional<QByteArrayView> seconds = plainSeconds(utf8))
+        return QString::fromUtf8(*seconds);
+    return std::nullopt;
 }
 
 QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
