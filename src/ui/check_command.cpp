@@ -1,5 +1,6 @@
 #include "check_command.h"
 
+#include "background_work.h"
 #include "qt_toolkit/qt_list_view.h"
 
 #include <QFileInfo>
@@ -45,17 +46,10 @@ void CheckCommand::start() {
     stop();
     runner_.start({path_, QFileInfo(path_).absolutePath(), stamp_, tracks_});
 
-    progress_ = new QProgressDialog(QStringLiteral("Проверка списка..."), QStringLiteral("Отмена"),
-                                    0, 0, &mainWindow_);
-    progress_->setObjectName(QStringLiteral("check_progress"));
-    progress_->setWindowTitle(toolkit::programTitle());
-    progress_->setAccessibleName(QStringLiteral("Проверка списка"));
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
     // The main window stays usable: a load there stops the check.
-    progress_->setWindowModality(Qt::NonModal);
-    progress_->setValue(0);
-    progress_->setMinimumDuration(500);
+    progress_ = openProgressDialog(mainWindow_, QStringLiteral("check_progress"),
+                                   QStringLiteral("Проверка списка..."),
+                                   QStringLiteral("Проверка списка"), toolkit::programTitle());
     connect(progress_, &QProgressDialog::canceled, this, &CheckCommand::stop);
 
     progressTimer_ = new QTimer(this);
@@ -86,12 +80,7 @@ void CheckCommand::updateProgress() {
 void CheckCommand::closeProgress() {
     delete progressTimer_;
     progressTimer_ = nullptr;
-    if (progress_) {
-        progress_->disconnect(this);
-        progress_->deleteLater();
-        progress_->hide();
-    }
-    progress_ = nullptr;
+    closeProgressDialog(progress_, this);
 }
 
 void CheckCommand::finish() {

@@ -85,36 +85,23 @@ CheckRunner::~CheckRunner() {
 
 void CheckRunner::start(const CheckRequest& request) {
     stop();
-    cancel_ = false;
     done_ = 0;
     total_ = 0;
-    const std::uint64_t run = ++run_;
-    worker_ = std::thread([this, run, request, job = job_] {
+    work_.start([this, request, job = job_](const std::atomic<bool>& cancel) {
         const entries::CheckProgress progress = [this](std::int64_t done, std::int64_t total) {
             total_.store(total, std::memory_order_relaxed);
             done_.store(done, std::memory_order_relaxed);
         };
-        auto outcome = std::make_shared<CheckOutcome>(job(request, cancel_, progress));
-        // Queued to this object: dropped with it, and by a later run or a stop.
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, outcome] {
-                if (run != run_)
-                    return;
-                worker_.join();
-                outcome_ = std::move(*outcome);
-                Q_EMIT finished();
-            },
-            Qt::QueuedConnection);
+        auto outcome = std::make_shared<CheckOutcome>(job(request, cancel, progress));
+        return [this, outcome] {
+            outcome_ = std::move(*outcome);
+            Q_EMIT finished();
+        };
     });
 }
 
 void CheckRunner::stop() {
-    if (!worker_.joinable())
-        return;
-    cancel_ = true;
-    worker_.join();
-    ++run_;
+    work_.stop();
 }
 
 }  // namespace korvelin::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_work.h"
 #include "entries/list_titles.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace korvelin::ui {
@@ -68,7 +68,7 @@ class CheckRunner : public QObject {
     void start(const CheckRequest& request);
     // Cancels a running check and waits for its thread; its outcome is dropped.
     void stop();
-    bool isRunning() const { return worker_.joinable(); }
+    bool isRunning() const { return work_.isRunning(); }
     // The steps done and to do, as last reported; 0 to do while unknown.
     std::int64_t stepsDone() const { return done_.load(std::memory_order_relaxed); }
     std::int64_t stepsTotal() const { return total_.load(std::memory_order_relaxed); }
@@ -81,12 +81,10 @@ class CheckRunner : public QObject {
 
   private:
     CheckJob job_ = runCheck;
-    std::thread worker_;
-    std::atomic<bool> cancel_{false};
     std::atomic<std::int64_t> done_{0};
     std::atomic<std::int64_t> total_{0};
-    std::uint64_t run_ = 0;  // outcomes of earlier runs are dropped
     CheckOutcome outcome_;
+    BackgroundWork work_;  // last, so that its thread is joined first
 };
 
 }  // namespace korvelin::ui

@@ -68,59 +68,28 @@ void SaveAsCommand::start(const QString& loadedPath) {
     const QString target = askTarget(loadedPath, format);
     if (target.isEmpty())
         return;
-    cancel_ = false;
-    const std::uint64_t run = ++run_;
-    worker_ = std::thread([this, run, source = loadedPath, target, format] {
-        QString error = job_(source, target, format, cancel_);
-        // Handed back on the window's thread; a stopped run's is dropped there.
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, error = std::move(error)]() mutable {
-                error_ = std::move(error);
-                finish(run);
-            },
-            Qt::QueuedConnection);
-    });
-
-    progress_ = new QProgressDialog(QStringLiteral("Сохранение списка..."),
-                                    QStringLiteral("Отмена"), 0, 0, &mainWindow_);
-    progress_->setObjectName(QStringLiteral("save_progress"));
-    progress_->setWindowTitle(kTitle);
-    progress_->setAccessibleName(QStringLiteral("Сохранение списка"));
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
-    progress_->setWindowModality(Qt::NonModal);
-    progress_->setMinimumDuration(500);
-    progress_->setValue(0);
+    work_.start(
+        [this, source = loadedPath, target, format, job = job_](const std::atomic<bool>& cancel) {
+            QString error = job(source, target, format, cancel);
+            // Said on the window's thread; a stopped save says nothing.
+            return [this, error = std::move(error)] { finish(error); };
+        });
+    progress_ = openProgressDialog(mainWindow_, QStringLiteral("save_progress"),
+                                   QStringLiteral("Сохранение списка..."),
+                                   QStringLiteral("Сохранение списка"), kTitle);
     connect(progress_, &QProgressDialog::canceled, this, &SaveAsCommand::stop);
 }
 
 void SaveAsCommand::stop() {
-    ++run_;
-    cancel_ = true;
-    if (worker_.joinable())
-        worker_.join();
-    closeProgress();
+    work_.stop();
+    closeProgressDialog(progress_, this);
 }
 
-void SaveAsCommand::finish(std::uint64_t run) {
-    if (run != run_)
-        return;
-    if (worker_.joinable())
-        worker_.join();
-    closeProgress();
-    if (!error_.isEmpty())
-        toolkit_.msgBox(error_, toolkit::MsgStyle::Critical, kTitle);
+void SaveAsCommand::finish(const QString& error) {
+    closeProgressDialog(progress_, this);
+    if (!error.isEmpty())
+        toolkit_.msgBox(error, toolkit::MsgStyle::Critical, kTitle);
     Q_EMIT finished();
-}
-
-void SaveAsCommand::closeProgress() {
-    if (progress_) {
-        progress_->disconnect(this);
-        progress_->hide();
-        progress_->deleteLater();
-    }
-    progress_ = nullptr;
 }
 
 }  // namespace korvelin::ui

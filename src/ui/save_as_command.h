@@ -1,5 +1,6 @@
 #pragma once
 
+#include "background_work.h"
 #include "entries/playlist_export.h"
 #include "toolkit/toolkit.h"
 
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 
 class QProgressDialog;
 class QWidget;
@@ -33,7 +33,7 @@ class SaveAsCommand : public QObject {
     void start(const QString& loadedPath);
     // Cancels a running save and waits for it: what was at the new name stays.
     void stop();
-    bool isRunning() const { return worker_.joinable(); }
+    bool isRunning() const { return work_.isRunning(); }
     void setJob(Job job) { job_ = std::move(job); }
 
   Q_SIGNALS:
@@ -43,17 +43,13 @@ class SaveAsCommand : public QObject {
   private:
     // The new file's path and format, asked of the user; empty when cancelled.
     QString askTarget(const QString& loadedPath, entries::ExportFormat& format);
-    void finish(std::uint64_t run);
-    void closeProgress();
+    void finish(const QString& error);
 
     toolkit::Toolkit& toolkit_;
     QWidget& mainWindow_;
     Job job_;
-    std::thread worker_;
-    std::atomic<bool> cancel_{false};
-    std::uint64_t run_ = 0;  // outcomes of stopped runs are dropped
-    QString error_;
     QProgressDialog* progress_ = nullptr;
+    BackgroundWork work_;  // last, so that its thread is joined first
 };
 
 }  // namespace korvelin::ui
