@@ -83,8 +83,9 @@ QPushButton* createButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-LengthsWindow::LengthsWindow(toolkit::Toolkit& toolkit, QWidget* parent)
-    : QDialog(parent), toolkit_(toolkit) {
+LengthsWindow::LengthsWindow(toolkit::Toolkit& toolkit)
+    // A plain window: a dialog is kept above the program's other windows.
+    : QDialog(nullptr, Qt::Window), toolkit_(toolkit) {
     setObjectName(QStringLiteral("lengths"));
     setWindowTitle(QStringLiteral("Длительности треков"));
     setAttribute(Qt::WA_DeleteOnClose);

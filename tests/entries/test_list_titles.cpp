@@ -82,27 +82,43 @@ void TestListTitles::trackOfEntry_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("entry");
     QTest::addColumn<int>("track");
+    QTest::addColumn<QString>("reason");  // the box's text when the list shows no row
     const QByteArray plain = "[playlist]\nFile1=a\nTitle1=A\nFile2=b\nTitle2=B\n";
-    QTest::newRow("first") << plain << qint64{1} << 1;
-    QTest::newRow("second") << plain << qint64{2} << 2;
-    QTest::newRow("no such entry") << plain << qint64{3} << 0;
+    const QString otherKey = QStringLiteral(
+        "Запись 1 не показана в списке: её название в строке 2 начинается не с «Title» (ключ "
+        "в другом регистре или с пробелом впереди), а список берёт названия только из строк, "
+        "которые начинаются так.");
+    QTest::newRow("first") << plain << qint64{1} << 1 << QString();
+    QTest::newRow("second") << plain << qint64{2} << 2 << QString();
+    QTest::newRow("no such entry") << plain << qint64{3} << 0
+                                   << QStringLiteral("Запись 3 не показана в списке.");
     // A stray title line is a track of the list before the entries' own.
     QTest::newRow("after a stray title")
-        << QByteArray("Title=stray\nFile1=a\nTitle1=A\n") << qint64{1} << 2;
-    QTest::newRow("numbers out of order") << QByteArray("Title2=B\nTitle1=A\n") << qint64{1} << 2;
-    QTest::newRow("no title line") << QByteArray("File1=a\nLength1=3\n") << qint64{1} << 0;
-    QTest::newRow("title in other case") << QByteArray("File1=a\nTITLE1=A\n") << qint64{1} << 0;
-    QTest::newRow("title after a blank") << QByteArray("File1=a\n Title1=A\n") << qint64{1} << 0;
+        << QByteArray("Title=stray\nFile1=a\nTitle1=A\n") << qint64{1} << 2 << QString();
+    QTest::newRow("numbers out of order")
+        << QByteArray("Title2=B\nTitle1=A\n") << qint64{1} << 2 << QString();
+    QTest::newRow("no title line")
+        << QByteArray("File1=a\nLength1=3\n") << qint64{1} << 0
+        << QStringLiteral("Запись 1 не показана в списке: у неё нет строки названия "
+                          "«Title1=», а список показывает только треки с названием.");
+    QTest::newRow("title in other case")
+        << QByteArray("File1=a\nTITLE1=A\n") << qint64{1} << 0 << otherKey;
+    QTest::newRow("title after a blank")
+        << QByteArray("File1=a\n Title1=A\n") << qint64{1} << 0 << otherKey;
     // The entry's title is its first title line; the repeat is a track of its own.
     QTest::newRow("repeated number")
-        << QByteArray("Title1=A\nTitle1=again\nTitle2=B\n") << qint64{2} << 3;
+        << QByteArray("Title1=A\nTitle1=again\nTitle2=B\n") << qint64{2} << 3 << QString();
 }
 
 void TestListTitles::trackOfEntry() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, entry);
     QFETCH(int, track);
-    QCOMPARE(listTrackOfEntry(readEntries(bytes), entry), track);
+    QFETCH(QString, reason);
+    const PlaylistEntries entries = readEntries(bytes);
+    QCOMPARE(listTrackOfEntry(entries, entry), track);
+    if (track == 0)
+        QCOMPARE(notInListReason(entries, entry), reason);
 }
 
 QTEST_GUILESS_MAIN(TestListTitles)
