@@ -38,7 +38,10 @@ QPoint placeOver(const QSize& size, const QRect& owner, const QRect& screen) {
 void placeOver(QWidget& window, const QWidget& owner) {
     const QScreen* screen = owner.screen();
     const QRect free = screen ? screen->availableGeometry() : owner.frameGeometry();
-    window.move(placeOver(window.size(), owner.frameGeometry(), free));
+    // The window manager frames it as it framed the owner.
+    const QSize frame = owner.frameGeometry().size() - owner.size();
+    window.resize(window.size().boundedTo(free.size() - frame));
+    window.move(placeOver(window.size() + frame, owner.frameGeometry(), free));
 }
 
 QString interfaceFontFamily() {

@@ -29,7 +29,8 @@ QString literalWindowTitle(QString title);
 // into the screen's free area as far as it fits, its top-left corner on it
 // in any case, so that the title bar stays in reach.
 QPoint placeOver(const QSize& size, const QRect& owner, const QRect& screen);
-// Moves a window that is not shown yet over its owner, on the owner's screen.
+// Moves a window that is not shown yet over its owner, on the owner's screen,
+// made smaller first where the screen's free area is smaller than it.
 void placeOver(QWidget& window, const QWidget& owner);
 
 // Registers the program's pictures; the windows call it before using them.

@@ -21,7 +21,7 @@ namespace korvelin::ui {
 
 class LengthHistogram;
 
-// "Длительности треков": the histogram of the loaded list's track lengths, its
+// "Длительности треков — NAME": the histogram of the loaded list's track lengths, its
 // bins as a table, the five longest and five shortest tracks, and the picture
 // saved as PNG. Modeless, a window of its own that the main window may cover
 // (it opens over it); Esc closes it.

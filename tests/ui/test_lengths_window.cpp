@@ -91,6 +91,14 @@ QStringList texts(std::initializer_list<const char*> utf8) {
     return out;
 }
 
+// Clicks the part of a track's row that is in view, as a window made small
+// for a small screen may show only part of it.
+void clickTrack(QTreeWidget* list, QTreeWidgetItem* item) {
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(item).intersected(list->viewport()->rect()).center());
+}
+
 template <typename T>
 T* part(QWidget* window, const char* name) {
     return window->findChild<T*>(QLatin1String(name));
@@ -143,7 +151,7 @@ void TestLengthsWindow::oneWindowAtATime() {
     Program p;
     QPointer<ui::LengthsWindow> window = p.open();
     QVERIFY(window);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Длительности треков"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Длительности треков — songs.pls"));
     QVERIFY(!window->isModal());
     QVERIFY(window->isWindow());
     QCOMPARE(p.mf.lengthsWindow(), window.data());
@@ -237,8 +245,7 @@ void TestLengthsWindow::choosingTrack() {
         list->setCurrentItem(item);
         QTest::keyClick(list, Qt::Key_Return);
     } else {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(item).center());
+        clickTrack(list, item);
     }
     QCOMPARE(p.currentRow(), row);
     QVERIFY(p.list()->selectionModel()->isRowSelected(row, {}));
@@ -263,7 +270,10 @@ void TestLengthsWindow::staysBesideTheMainWindow() {
     QCOMPARE(window->windowHandle()->transientParent(), nullptr);
     // It opens over the main window, not where the screen begins.
     const QRect free = p.mf.screen()->availableGeometry();
-    QCOMPARE(window->pos(), ui::placeOver(window->size(), p.mf.frameGeometry(), free));
+    QCOMPARE(window->pos(),
+             ui::placeOver(window->frameGeometry().size(), p.mf.frameGeometry(), free));
+    const QSize room = free.size().expandedTo(window->minimumSizeHint());
+    QVERIFY(window->width() <= room.width() && window->height() <= room.height());
 
     // It closes with the main window, and goes with it.
     QPointer<ui::LengthsWindow> guard = window;
@@ -286,8 +296,7 @@ void TestLengthsWindow::reloadRefreshes() {
     QCOMPARE(column(part<QTreeWidget>(window, "longest"), 1), texts({"x"}));
     // The track chosen now is the new list's.
     auto* longest = part<QTreeWidget>(window, "longest");
-    QTest::mouseClick(longest->viewport(), Qt::LeftButton, {},
-                      longest->visualItemRect(longest->topLevelItem(0)).center());
+    clickTrack(longest, longest->topLevelItem(0));
     QCOMPARE(p.currentRow(), 0);
 }
 
@@ -307,6 +316,7 @@ void TestLengthsWindow::anotherFileClosesIt() {
     p.item()->trigger();
     QVERIFY(p.mf.lengthsWindow());
     QCOMPARE(column(part<QTreeWidget>(p.mf.lengthsWindow(), "longest"), 1), texts({"x"}));
+    QCOMPARE(p.mf.lengthsWindow()->windowTitle(), QStringLiteral("Длительности треков — other.pls"));
 }
 
 void TestLengthsWindow::keyboard() {

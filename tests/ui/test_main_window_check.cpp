@@ -278,7 +278,11 @@ void TestMainWindowCheck::reportOverTheMainWindow() {
     w.load(w.playlist);
     QVERIFY(w.check());
     const QRect free = w.mf.screen()->availableGeometry();
-    QCOMPARE(w.report()->pos(), ui::placeOver(w.report()->size(), w.mf.frameGeometry(), free));
+    QCOMPARE(w.report()->pos(),
+             ui::placeOver(w.report()->frameGeometry().size(), w.mf.frameGeometry(), free));
+    // No larger than the screen's free area, as far as its controls allow.
+    const QSize room = free.size().expandedTo(w.report()->minimumSizeHint());
+    QVERIFY(w.report()->width() <= room.width() && w.report()->height() <= room.height());
     // A report shown again stays where the user left it.
     w.report()->move(free.topLeft() + QPoint(5, 7));
     QVERIFY(w.check());
