@@ -73,8 +73,8 @@ CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& canc
         if (!result || cancel.load())
             return {};
         out.entries = std::make_shared<const entries::PlaylistEntries>(std::move(*load.entries));
-        for (entries::Finding& finding : result->findings)
-            finding.listTrack = out.listTrackOfEntry(finding.entry);
+        if (!out.fileChanged && out.tracks)
+            entries::numberInList(result->findings, *out.entries, out.tracks->count());
         out.result = std::make_shared<const entries::CheckResult>(std::move(*result));
         findMarks(out);
     } catch (const std::bad_alloc&) {

@@ -31,6 +31,7 @@ class TestListTitles : public QObject {
     void sameTracksAsTheList();
     void trackOfEntry_data();
     void trackOfEntry();
+    void numberingAgreesWithTheLookUp();
 };
 
 void TestListTitles::titleLines_data() {
@@ -119,6 +120,32 @@ void TestListTitles::trackOfEntry() {
     QCOMPARE(listTrackOfEntry(entries, entry), track);
     if (track == 0)
         QCOMPARE(notInListReason(entries, entry), reason);
+}
+
+// The numbering looks beside the last entry and title first; it finds what a
+// look-up of each finding's entry finds, in any order of the findings.
+void TestListTitles::numberingAgreesWithTheLookUp() {
+    for (quint64 seed = 1; seed <= 40; ++seed) {
+        const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
+        const PlaylistEntries entries = readEntries(bytes);
+        std::vector<Finding> findings = entries.findings;
+        for (std::int64_t n = 0; n <= 40; ++n)
+            findings.push_back({1, n, FindingKind::NoTitle, {}});
+        for (std::int64_t n = 40; n >= 0; n -= 3)
+            findings.push_back({1, n, FindingKind::NoTitle, {}});
+        const auto tracks = static_cast<std::int32_t>(entries.titleLines.size());
+        numberInList(findings, entries, tracks);
+        int numbered = 0;
+        for (const Finding& f : findings) {
+            QCOMPARE(f.listTrack, f.entry > 0 ? listTrackOfEntry(entries, f.entry) : 0);
+            numbered += f.listTrack > 0;
+        }
+        QVERIFY(numbered > 0 || tracks == 0);
+        // A list of fewer tracks numbers none past its last.
+        numberInList(findings, entries, 1);
+        for (const Finding& f : findings)
+            QVERIFY(f.listTrack == 0 || (f.listTrack == 1 && listTrackOfEntry(entries, f.entry) == 1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestListTitles)
