@@ -2,6 +2,7 @@
 
 #include "load_harness.h"
 
+#include "entries/list_titles.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
 
@@ -136,10 +137,25 @@ void BM_StatLoop(benchmark::State& state, bool present) {
     timeOnSet(state, present, statLoop);
 }
 
+// What the window adds to the check: the list's number of each finding's entry.
+void BM_NumberInList(benchmark::State& state) {
+    const CheckSet& set = absentSet();
+    const entries::EntriesLoad load = entries::readEntriesFile(set.playlist);
+    std::optional<entries::CheckResult> result =
+        entries::checkPlaylist(*load.entries, QFileInfo(set.playlist).absolutePath());
+    const auto tracks = static_cast<std::int32_t>(load.entries->titleLines.size());
+    for (auto _ : state)
+        entries::numberInList(result->findings, *load.entries, tracks);
+    if (result->findings.back().listTrack != tracks)
+        state.SkipWithError("numbered wrong");
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(result->findings.size()));
+}
+
 BENCHMARK_CAPTURE(BM_Check, absent_1000000, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StatLoop, absent_1000000, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Check, present_100000, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StatLoop, present_100000, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumberInList)->Unit(benchmark::kMillisecond);
 
 double msSince(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;

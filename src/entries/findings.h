@@ -37,6 +37,9 @@ struct Finding {
     std::int64_t entry = 0;  // the entry's number N; 0 for a line of no entry
     FindingKind kind = FindingKind::UnrecognisedLine;
     TextRef detail;  // in the pool of whatever holds the finding
+    // The list's number of the entry's track, for the report to name the row a
+    // person sees; 0 when the list shows the entry in no row or is not known.
+    std::int32_t listTrack = 0;
 };
 
 }  // namespace korvelin::entries

@@ -5,7 +5,7 @@
 namespace korvelin::entries {
 
 QByteArray findingsCsv(const CheckResult& result) {
-    QByteArray out = csvTable(QStringLiteral("Строка;Запись;Что не так;Подробно"));
+    QByteArray out = csvTable(QStringLiteral("Строка;Запись;Что не так;Подробно;№ в списке"));
     QByteArray kinds[kFindingKindCount];
     for (int i = 0; i < kFindingKindCount; ++i)
         kinds[i] = findingText(static_cast<FindingKind>(i)).toUtf8();
@@ -18,6 +18,9 @@ QByteArray findingsCsv(const CheckResult& result) {
         out.append(kinds[static_cast<int>(finding.kind)]);
         out.append(';');
         appendCsvField(out, result.texts.utf8(finding.detail));
+        out.append(';');
+        if (finding.listTrack > 0)
+            out.append(QByteArray::number(finding.listTrack));
         out.append("\r\n");
     }
     return out;

@@ -275,7 +275,7 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
 
 }  // namespace
 
-QStringList summaryLines(const CheckResult& result) {
+QStringList summaryLines(const CheckResult& result, std::optional<std::int32_t> listTracks) {
     QString ends;
     switch (result.lineEnds) {
         case LineEnds::None:
@@ -294,17 +294,19 @@ QStringList summaryLines(const CheckResult& result) {
             ends = QStringLiteral("смешанные");
             break;
     }
-    return {
-        QStringLiteral("Записей: %1").arg(result.entries),
-        QStringLiteral("Файлов на месте: %1").arg(result.filesPresent),
-        QStringLiteral("Файлов нет: %1").arg(result.filesMissing),
-        QStringLiteral("Потоков и адресов: %1").arg(result.addresses),
-        QStringLiteral("Путей другой системы: %1").arg(result.otherSystem),
-        QStringLiteral("Повторов: %1").arg(result.repeats),
-        result.encoding == TextEncoding::Utf8 ? QStringLiteral("Кодировка: UTF-8")
-                                              : QStringLiteral("Кодировка: Windows-1251"),
-        QStringLiteral("Концы строк: %1").arg(ends),
-    };
+    QStringList lines{QStringLiteral("Записей: %1").arg(result.entries)};
+    if (listTracks)
+        lines << QStringLiteral("Треков в списке: %1").arg(*listTracks);
+    lines << QStringLiteral("Файлов на месте: %1").arg(result.filesPresent)
+          << QStringLiteral("Файлов нет: %1").arg(result.filesMissing)
+          << QStringLiteral("Потоков и адресов: %1").arg(result.addresses)
+          << QStringLiteral("Путей другой системы: %1").arg(result.otherSystem)
+          << QStringLiteral("Повторов: %1").arg(result.repeats)
+          << QStringLiteral("Замечаний: %1").arg(result.findings.size())
+          << (result.encoding == TextEncoding::Utf8 ? QStringLiteral("Кодировка: UTF-8")
+                                                    : QStringLiteral("Кодировка: Windows-1251"))
+          << QStringLiteral("Концы строк: %1").arg(ends);
+    return lines;
 }
 
 std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,

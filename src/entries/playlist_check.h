@@ -38,8 +38,10 @@ struct CheckResult {
 };
 
 // The summary at the top of the report, one line each: "Записей: N" ...
-// "Концы строк: LF".
-QStringList summaryLines(const CheckResult& result);
+// "Концы строк: LF". Given the number of tracks the list shows, the line
+// "Треков в списке: N" follows the entries' count, since the two may differ.
+QStringList summaryLines(const CheckResult& result,
+                         std::optional<std::int32_t> listTracks = std::nullopt);
 
 // done of total steps; may be called on any worker thread, never two at once.
 using CheckProgress = std::function<void(std::int64_t done, std::int64_t total)>;

@@ -12,7 +12,7 @@ namespace {
 
 const std::array<QString, FindingsModel::ColumnCount> kHeaders{
     QStringLiteral("Строка"), QStringLiteral("Запись"), QStringLiteral("Что не так"),
-    QStringLiteral("Подробно")};
+    QStringLiteral("Подробно"), QStringLiteral("№ в списке")};
 
 // The position of each kind's text in alphabetical order.
 std::array<int, entries::kFindingKindCount> kindRanks() {
@@ -52,6 +52,8 @@ QString FindingsModel::cellText(const entries::Finding& finding, int column) con
             return finding.entry > 0 ? QString::number(finding.entry) : QString();
         case KindColumn:
             return entries::findingText(finding.kind);
+        case ListColumn:
+            return finding.listTrack > 0 ? QString::number(finding.listTrack) : QString();
         default:
             return result_->detail(finding);
     }
@@ -71,7 +73,7 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
                 return playlist::shownText(result_->detail(f));
             return {};
         case Qt::TextAlignmentRole:
-            if (index.column() == LineColumn || index.column() == EntryColumn)
+            if (index.column() != KindColumn && index.column() != DetailColumn)
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:
@@ -124,6 +126,9 @@ void FindingsModel::sort(int column, Qt::SortOrder order) {
             break;
         case EntryColumn:
             by([](const entries::Finding& f) { return f.entry; });
+            break;
+        case ListColumn:
+            by([](const entries::Finding& f) { return f.listTrack; });
             break;
         case KindColumn: {
             static const auto ranks = kindRanks();

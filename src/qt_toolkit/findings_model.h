@@ -12,12 +12,12 @@
 namespace korvelin::qt_toolkit {
 
 // The findings of one check as a table: "Строка", "Запись", "Что не так",
-// "Подробно". The rows are positions in an order over the result's findings,
+// "Подробно", "№ в списке" (the list's number of the entry's row). The rows are positions in an order over the result's findings,
 // so that a million of them sort without copying a text.
 class FindingsModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { LineColumn, EntryColumn, KindColumn, DetailColumn, ColumnCount };
+    enum Column { LineColumn, EntryColumn, KindColumn, DetailColumn, ListColumn, ColumnCount };
 
     explicit FindingsModel(QObject* parent = nullptr);
 
@@ -36,8 +36,8 @@ class FindingsModel : public QAbstractTableModel {
     // The finding a row shows.
     const entries::Finding& finding(int row) const;
     // Rows as lines of tab-separated cells, in the order shown, each once, the
-    // details whole; a tab inside a cell becomes a blank, so a line keeps four
-    // fields.
+    // details whole; a tab inside a cell becomes a blank, so a line keeps one
+    // field for each column.
     QString rowsText(std::vector<int> rows) const;
 
   private:

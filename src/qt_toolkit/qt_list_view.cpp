@@ -114,6 +114,13 @@ void QtListView::showRow(std::size_t row) {
     scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
+void QtListView::showRowInFront(std::size_t row) {
+    showRow(row);
+    window()->raise();
+    window()->activateWindow();
+    setFocus();
+}
+
 void QtListView::copySelectedRow() {
     const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.isEmpty())

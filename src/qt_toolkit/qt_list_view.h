@@ -44,6 +44,9 @@ class QtListView : public QTableView, public toolkit::ListView {
     void setMarks(std::vector<std::uint32_t> rows, std::function<QString(std::size_t)> tipOf);
     // Selects a row, makes it current and scrolls it into view.
     void showRow(std::size_t row);
+    // The same, and brings the list's window forward with the focus on the
+    // list: where a report sends the user to the row it names.
+    void showRowInFront(std::size_t row);
 
   protected:
     void changeEvent(QEvent* event) override;

@@ -1,6 +1,8 @@
 #include "check_command.h"
 
 #include "background_work.h"
+#include "design.h"
+#include "entries/list_titles.h"
 #include "qt_toolkit/qt_list_view.h"
 
 #include <QFileInfo>
@@ -64,8 +66,9 @@ void CheckCommand::stop() {
 
 void CheckCommand::closeAll() {
     stop();
+    // Gone at once, though deleted later: a new report opens a new window.
     if (window_)
-        window_->close();
+        std::exchange(window_, nullptr)->close();
 }
 
 void CheckCommand::updateProgress() {
@@ -97,17 +100,22 @@ void CheckCommand::finish() {
 void CheckCommand::showReport(CheckOutcome outcome) {
     report_ = std::move(outcome);
     reportLoad_ = load_;
-    QStringList summary = entries::summaryLines(*report_.result);
+    QStringList summary = entries::summaryLines(
+        *report_.result,
+        report_.tracks ? std::optional(report_.tracks->count()) : std::nullopt);
     if (report_.fileChanged)
         summary.prepend(
             QStringLiteral("Файл изменился после загрузки: проверено то, что на диске сейчас."));
     markMissingFiles();
 
-    if (!window_) {
+    const bool opening = !window_;
+    if (opening) {
         window_ = new CheckWindow(windowToolkit_);
         connect(window_, &CheckWindow::entryChosen, this, &CheckCommand::showEntry);
     }
     window_->setReport(summary, report_.result, path_);
+    if (opening)
+        placeOver(*window_, mainWindow_);
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -138,12 +146,13 @@ void CheckCommand::showEntry(qint64 entry) {
         return;
     }
     const std::optional<std::size_t> row = report_.rowOfEntry(entry);
-    if (!row)
-        return;  // the list shows that entry in no row
-    list_.showRow(*row);
-    mainWindow_.raise();
-    mainWindow_.activateWindow();
-    list_.setFocus();
+    if (!row) {
+        static const entries::PlaylistEntries none;
+        boxes.msgBox(entries::notInListReason(report_.entries ? *report_.entries : none, entry),
+                     toolkit::MsgStyle::Information);
+        return;
+    }
+    list_.showRowInFront(*row);
 }
 
 }  // namespace korvelin::ui

@@ -39,12 +39,17 @@ void findMarks(CheckOutcome& out) {
 
 }  // namespace
 
-std::optional<std::size_t> CheckOutcome::rowOfEntry(std::int64_t entry) const {
+std::int32_t CheckOutcome::listTrackOfEntry(std::int64_t entry) const {
     // The rows are the loaded file's: another file's entries are no rows of it.
-    if (fileChanged || !tracks || !entries)
-        return std::nullopt;
+    if (fileChanged || !tracks || !entries || entry <= 0)
+        return 0;
     const std::int32_t track = entries::listTrackOfEntry(*entries, entry);
-    if (track <= 0 || track > tracks->count())
+    return track <= tracks->count() ? track : 0;
+}
+
+std::optional<std::size_t> CheckOutcome::rowOfEntry(std::int64_t entry) const {
+    const std::int32_t track = listTrackOfEntry(entry);
+    if (track <= 0)
         return std::nullopt;
     return tracks->row(track);
 }
@@ -67,8 +72,10 @@ CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& canc
             entries::checkPlaylist(*load.entries, request.folder, options);
         if (!result || cancel.load())
             return {};
-        out.result = std::make_shared<const entries::CheckResult>(std::move(*result));
         out.entries = std::make_shared<const entries::PlaylistEntries>(std::move(*load.entries));
+        if (!out.fileChanged && out.tracks)
+            entries::numberInList(result->findings, *out.entries, out.tracks->count());
+        out.result = std::make_shared<const entries::CheckResult>(std::move(*result));
         findMarks(out);
     } catch (const std::bad_alloc&) {
         out = {};

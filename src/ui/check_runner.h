@@ -39,6 +39,8 @@ struct CheckOutcome {
     std::vector<std::uint32_t> markedRows;
     std::vector<std::uint32_t> markFindings;
 
+    // The list's track of an entry, 0 when the list shows it in no row.
+    std::int32_t listTrackOfEntry(std::int64_t entry) const;
     // The list row that shows an entry, none when the list shows it in no row.
     std::optional<std::size_t> rowOfEntry(std::int64_t entry) const;
 };
@@ -49,8 +51,8 @@ using CheckJob =
     std::function<CheckOutcome(const CheckRequest& request, const std::atomic<bool>& cancel,
                                const entries::CheckProgress& progress)>;
 
-// The real work: the entry reading, the list's title lines, the check and the
-// rows to mark.
+// The real work: the entry reading, the list's title lines, the check with
+// the list's number of each finding's entry, and the rows to mark.
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
                       const entries::CheckProgress& progress);
 

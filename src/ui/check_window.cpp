@@ -43,38 +43,62 @@ void CheckWindow::createControls() {
     findings->setObjectName(QStringLiteral("findings"));
     findings->setAccessibleName(QStringLiteral("Замечания"));
     findings->setAccessibleDescription(
-        QStringLiteral("Строка файла, номер записи, что не так и подробности. Enter "
-                       "показывает запись в списке, Ctrl+C копирует выбранные строки"));
+        QStringLiteral("Строка файла, номер записи, что не так, подробности и номер трека в "
+                       "списке. Enter показывает запись в списке, Ctrl+C копирует выбранные "
+                       "строки"));
     QHeaderView* header = findings->horizontalHeader();
-    header->resizeSection(qt_toolkit::FindingsModel::LineColumn, 70);
-    header->resizeSection(qt_toolkit::FindingsModel::EntryColumn, 60);
-    header->resizeSection(qt_toolkit::FindingsModel::KindColumn, 210);
+    using qt_toolkit::FindingsModel;
+    header->resizeSection(FindingsModel::LineColumn, 70);
+    header->resizeSection(FindingsModel::EntryColumn, 60);
+    header->resizeSection(FindingsModel::KindColumn, 210);
+    header->resizeSection(FindingsModel::ListColumn, 90);
+    // The details take the free width; the list's number stays narrow at the end.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(FindingsModel::DetailColumn, QHeaderView::Stretch);
 
-    save = new QPushButton(QStringLiteral("Сохранить отчёт..."), this);
-    save->setObjectName(QStringLiteral("save_report"));
-    // Enter presses it while it has the focus, as Space does.
-    save->setAutoDefault(true);
-    setButtonColor(save, rgb(128, 128, 255));
-    // The flat face has no padding of its own.
-    save->setMinimumSize(save->sizeHint() + QSize(24, 8));
-    save->setAccessibleName(QStringLiteral("Сохранить отчёт"));
-    save->setAccessibleDescription(
-        QStringLiteral("Записывает все замечания в файл CSV для таблиц"));
+    noFindings = new QLabel(QStringLiteral("Замечаний нет"), this);
+    noFindings->setObjectName(QStringLiteral("no_findings"));
+    noFindings->setAlignment(Qt::AlignCenter);
+    noFindings->setAccessibleName(noFindings->text());
+    noFindings->hide();
+
+    const auto button = [this](const char* name, const QString& text, const QString& accessible,
+                               const QString& description) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        // Enter presses it while it has the focus, as Space does.
+        b->setAutoDefault(true);
+        setButtonColor(b, rgb(128, 128, 255));
+        // The flat face has no padding of its own.
+        b->setMinimumSize(b->sizeHint() + QSize(24, 8));
+        b->setAccessibleName(accessible);
+        b->setAccessibleDescription(description);
+        return b;
+    };
+    save = button("save_report", QStringLiteral("Сохранить отчёт..."),
+                  QStringLiteral("Сохранить отчёт"),
+                  QStringLiteral("Записывает все замечания в файл CSV для таблиц"));
+    close_ = button("close", QStringLiteral("Закрыть"), QStringLiteral("Закрыть"),
+                    QStringLiteral("Закрывает отчёт (Esc)"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
+    buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(summary);
     layout->addWidget(findings, 1);
+    layout->addWidget(noFindings, 1);
     layout->addLayout(buttons);
     setTabOrder(findings, save);
+    setTabOrder(save, close_);
 
     auto* closing = new QAction(this);
     closing->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(closing);
     connect(closing, &QAction::triggered, this, &QWidget::close);
     connect(save, &QPushButton::clicked, this, &CheckWindow::saveReport);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(findings, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         const entries::Finding& finding = findings->findingsModel()->finding(index.row());
         if (finding.entry > 0)
@@ -86,14 +110,22 @@ void CheckWindow::setReport(const QStringList& summaryLines,
                             std::shared_ptr<const entries::CheckResult> result,
                             const QString& playlistPath) {
     playlistPath_ = playlistPath;
+    setWindowTitle(literalWindowTitle(QStringLiteral("Проверка списка — ") +
+                                      QFileInfo(playlistPath).fileName()));
     summary->setText(summaryLines.join(QLatin1Char('\n')));
     summary->setAccessibleName(summaryLines.join(QStringLiteral(", ")));
     findings->findingsModel()->setResult(std::move(result));
     findings->horizontalHeader()->setSortIndicator(qt_toolkit::FindingsModel::LineColumn,
                                                    Qt::AscendingOrder);
-    if (findings->model()->rowCount() > 0)
+    const bool any = findings->model()->rowCount() > 0;
+    findings->setVisible(any);
+    noFindings->setVisible(!any);
+    if (any) {
         findings->setCurrentIndex(findings->model()->index(0, 0));
-    findings->setFocus();
+        findings->setFocus();
+    } else {
+        close_->setFocus();
+    }
 }
 
 void CheckWindow::saveReport() {

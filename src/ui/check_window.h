@@ -17,8 +17,9 @@ class FindingsView;
 
 namespace korvelin::ui {
 
-// "Проверка списка": the summary of a check and its findings, one window
-// beside the main one. Esc closes it, and it deletes itself when closed.
+// "Проверка списка — NAME": the summary of a check and its findings, one
+// window beside the main one. Esc or «Закрыть» closes it, and it deletes
+// itself when closed.
 class CheckWindow : public QWidget {
     Q_OBJECT
   public:
@@ -26,8 +27,9 @@ class CheckWindow : public QWidget {
     explicit CheckWindow(toolkit::Toolkit* toolkit = nullptr);
     ~CheckWindow() override;
 
-    // Shows a check: its summary lines above its findings in line order. The
-    // report is offered for saving beside the playlist at playlistPath.
+    // Shows a check: its summary lines above its findings in line order, or
+    // «Замечаний нет». The title names the playlist at playlistPath, beside
+    // which the report is offered for saving.
     void setReport(const QStringList& summary, std::shared_ptr<const entries::CheckResult> result,
                    const QString& playlistPath);
     qt_toolkit::FindingsView* findingsView() const { return findings; }
@@ -50,7 +52,9 @@ class CheckWindow : public QWidget {
     QString playlistPath_;
     QLabel* summary = nullptr;
     qt_toolkit::FindingsView* findings = nullptr;
+    QLabel* noFindings = nullptr;  // in place of an empty table
     QPushButton* save = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 }  // namespace korvelin::ui

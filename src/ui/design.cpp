@@ -4,7 +4,10 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 // Resources of a static library are registered by hand, from the global namespace.
 static void initKorvelinResources() {
@@ -15,6 +18,30 @@ namespace korvelin::ui {
 
 void registerResources() {
     initKorvelinResources();
+}
+
+QString literalWindowTitle(QString title) {
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return title;
+}
+
+QPoint placeOver(const QSize& size, const QRect& owner, const QRect& screen) {
+    const QPoint centred(owner.x() + (owner.width() - size.width()) / 2,
+                         owner.y() + (owner.height() - size.height()) / 2);
+    const auto fit = [](int at, int length, int from, int room) {
+        return std::max(from, std::min(at, from + room - length));
+    };
+    return {fit(centred.x(), size.width(), screen.left(), screen.width()),
+            fit(centred.y(), size.height(), screen.top(), screen.height())};
+}
+
+void placeOver(QWidget& window, const QWidget& owner) {
+    const QScreen* screen = owner.screen();
+    const QRect free = screen ? screen->availableGeometry() : owner.frameGeometry();
+    // The window manager frames it as it framed the owner.
+    const QSize frame = owner.frameGeometry().size() - owner.size();
+    window.resize(window.size().boundedTo(free.size() - frame));
+    window.move(placeOver(window.size() + frame, owner.frameGeometry(), free));
 }
 
 QString interfaceFontFamily() {

@@ -22,6 +22,17 @@ inline QColor rgb(int red, int green, int blue) {
     return QColor(red, green, blue);
 }
 
+// Window titles treat "[*]" as a placeholder; this one shows a text as written.
+QString literalWindowTitle(QString title);
+
+// Where a window of a size goes over its owner's frame: centred on it, moved
+// into the screen's free area as far as it fits, its top-left corner on it
+// in any case, so that the title bar stays in reach.
+QPoint placeOver(const QSize& size, const QRect& owner, const QRect& screen);
+// Moves a window that is not shown yet over its owner, on the owner's screen,
+// made smaller first where the screen's free area is smaller than it.
+void placeOver(QWidget& window, const QWidget& owner);
+
 // Registers the program's pictures; the windows call it before using them.
 void registerResources();
 

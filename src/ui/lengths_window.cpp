@@ -83,8 +83,9 @@ QPushButton* createButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-LengthsWindow::LengthsWindow(toolkit::Toolkit& toolkit, QWidget* parent)
-    : QDialog(parent), toolkit_(toolkit) {
+LengthsWindow::LengthsWindow(toolkit::Toolkit& toolkit)
+    // A plain window: a dialog is kept above the program's other windows.
+    : QDialog(nullptr, Qt::Window), toolkit_(toolkit) {
     setObjectName(QStringLiteral("lengths"));
     setWindowTitle(QStringLiteral("Длительности треков"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -202,6 +203,9 @@ void LengthsWindow::setPlaylist(std::shared_ptr<const playlist::PlaylistRows> ro
                                 const QString& playlistPath) {
     rows_ = std::move(rows);
     playlistPath_ = playlistPath;
+    // Named like the check's report, so that the two say which list they show.
+    setWindowTitle(literalWindowTitle(QStringLiteral("Длительности треков — ") +
+                                      QFileInfo(playlistPath).fileName()));
     overview_ = entries::lengthOverview(*rows_);
     histogram_->setBins(overview_.bins);
     uncounted_->setText(QStringLiteral("Без длительности: %1").arg(overview_.lengths.uncounted));

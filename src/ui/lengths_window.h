@@ -21,16 +21,19 @@ namespace korvelin::ui {
 
 class LengthHistogram;
 
-// "Длительности треков": the histogram of the loaded list's track lengths, its
+// "Длительности треков — NAME": the histogram of the loaded list's track lengths, its
 // bins as a table, the five longest and five shortest tracks, and the picture
-// saved as PNG. Modeless, over the main window; Esc closes it.
+// saved as PNG. Modeless, a window of its own that the main window may cover
+// (it opens over it); Esc closes it.
 class LengthsWindow : public QDialog {
     Q_OBJECT
   public:
-    // The folder and name of the loaded file suggest where the picture goes.
-    LengthsWindow(toolkit::Toolkit& toolkit, QWidget* parent);
+    // toolkit shows the boxes and the save dialog; the window has no parent,
+    // since a window manager keeps a child window above its parent.
+    explicit LengthsWindow(toolkit::Toolkit& toolkit);
 
-    // Shows a load's lengths; the window keeps the rows for the track titles.
+    // Shows a load's lengths; the window keeps the rows for the track titles,
+    // and the folder and name of the loaded file suggest where the picture goes.
     void setPlaylist(std::shared_ptr<const playlist::PlaylistRows> rows,
                      const QString& playlistPath);
 

@@ -4,6 +4,7 @@
 #include "check_command.h"
 #include "design.h"
 #include "entries/playlist_entries.h"
+#include "entries/playlist_export.h"
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
@@ -95,12 +96,6 @@ QPushButton* createButton(const char* name, const QString& text, const QRect& pl
     button->setAutoDefault(false);
     setButtonColor(button, rgb(128, 128, 255));
     return button;
-}
-
-// Window titles treat "[*]" as a placeholder; a playlist's name is shown as written.
-QString literalWindowTitle(QString title) {
-    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    return title;
 }
 
 // The one local file a drag carries, or nothing.
@@ -197,10 +192,17 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     saveCommand_ = std::make_unique<SaveAsCommand>(toolkit_, *this);
     setFixedSize(sizeHint());
     setAcceptDrops(true);
+    // Qt shows tips only over the active window; a user who reads a report
+    // moves to the list and its marks' tips without clicking it first.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        setAttribute(Qt::WA_AlwaysShowToolTips, focused != nullptr);
+    });
     startUp();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    delete lengthsWindow_;
+}
 
 void MainWindow::createControls() {
     auto* client = new QWidget(this);
@@ -419,6 +421,9 @@ void MainWindow::load(const QString& path) {
         toolkit_.msgBox(result.error, toolkit::MsgStyle::Critical);
         return;
     }
+    // The report and the lengths of another file would name rows that are gone.
+    if (!entries::isSameFile(path, loadedPath_))
+        closeListWindows();
     if (state_.loaded)
         list->listItemsClear();
     toolkit_.yield();
@@ -494,17 +499,29 @@ void MainWindow::checkPlaylist() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    check_->closeAll();
+    closeListWindows();
     QMainWindow::closeEvent(event);
+}
+
+LengthsWindow* MainWindow::lengthsWindow() const {
+    return lengthsWindow_;
+}
+
+void MainWindow::closeListWindows() {
+    check_->closeAll();
+    // Gone at once, though deleted later: nothing may show a new list in it.
+    if (lengthsWindow_)
+        std::exchange(lengthsWindow_, nullptr)->close();
 }
 
 void MainWindow::showLengths() {
     if (!state_.loaded)
         return;
     if (!lengthsWindow_) {
-        lengthsWindow_ = new LengthsWindow(toolkit_, this);
+        lengthsWindow_ = new LengthsWindow(toolkit_);
         lengthsWindow_->setPlaylist(loadedRows_, loadedPath_);
         connect(lengthsWindow_, &LengthsWindow::trackChosen, this, &MainWindow::selectTrack);
+        placeOver(*lengthsWindow_, *this);
     }
     lengthsWindow_->show();
     lengthsWindow_->raise();
@@ -520,7 +537,7 @@ void MainWindow::saveAs() {
 void MainWindow::selectTrack(std::int32_t track) {
     if (!loadedRows_ || track < 1 || track > loadedRows_->tracks().count())
         return;
-    list->showRow(loadedRows_->tracks().row(track));
+    list->showRowInFront(loadedRows_->tracks().row(track));
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

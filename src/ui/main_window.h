@@ -53,6 +53,8 @@ class MainWindow : public QMainWindow {
     SaveAsCommand& saveCommand() const { return *saveCommand_; }
     // The check of the loaded playlist, with its report window.
     CheckCommand& checkCommand() const { return *check_; }
+    // The track lengths window while it is open.
+    LengthsWindow* lengthsWindow() const;
 
     // Loads a playlist from a path, as the load command does after its dialog;
     // refused while a load runs.
@@ -79,7 +81,7 @@ class MainWindow : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A check that runs stops, and its report window closes.
+    // A check that runs stops, and the windows of the loaded list close.
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -94,6 +96,8 @@ class MainWindow : public QMainWindow {
     void loadShownFile();
     search::SearchControls searchControls();
     void apply(const playlist::LoadedPlaylist& playlist);
+    // Closes the check's report and the lengths window, which show the list.
+    void closeListWindows();
 
     std::unique_ptr<toolkit::Toolkit> ownToolkit_;
     toolkit::Toolkit& toolkit_;
@@ -131,6 +135,7 @@ class MainWindow : public QMainWindow {
     // What the last completed load showed, for the windows of "Сервис".
     std::shared_ptr<const playlist::PlaylistRows> loadedRows_;
     QString loadedPath_;
+    // No parent, so that it may go behind this window; deleted with it.
     QPointer<LengthsWindow> lengthsWindow_;
     std::unique_ptr<SaveAsCommand> saveCommand_;
 };

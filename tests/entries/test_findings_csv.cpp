@@ -39,7 +39,7 @@ void TestFindingsCsv::quoting() {
     result.findings.push_back({12, 3, FindingKind::FileNotFound, result.texts.add(detail)});
     const QByteArray csv = findingsCsv(result);
     const qsizetype body = csv.indexOf("\r\n") + 2;
-    QCOMPARE(csv.mid(body), QByteArray("12;3;Файл не найден;") + field + "\r\n");
+    QCOMPARE(csv.mid(body), QByteArray("12;3;Файл не найден;") + field + ";\r\n");
 }
 
 void TestFindingsCsv::wholeReport() {
@@ -47,13 +47,17 @@ void TestFindingsCsv::wholeReport() {
     result.findings.push_back({1, 0, FindingKind::NoPlaylistHeader, {}});
     result.findings.push_back({4, 0, FindingKind::EntryCountMismatch,
                                result.texts.add(QStringLiteral("указано 3, найдено 1"))});
+    // The list's number last, after a detail that needs quoting too.
+    result.findings.push_back(
+        {7, 9, FindingKind::FileNotFound, result.texts.add(QStringLiteral("/m/a;b.mp3")), 8});
     QCOMPARE(findingsCsv(result),
              QByteArray("\xEF\xBB\xBF"
-                        "Строка;Запись;Что не так;Подробно\r\n"
-                        "1;;Нет заголовка [playlist];\r\n"
-                        "4;;Число записей не совпадает;указано 3, найдено 1\r\n"));
+                        "Строка;Запись;Что не так;Подробно;№ в списке\r\n"
+                        "1;;Нет заголовка [playlist];;\r\n"
+                        "4;;Число записей не совпадает;указано 3, найдено 1;\r\n"
+                        "7;9;Файл не найден;\"/m/a;b.mp3\";8\r\n"));
     QCOMPARE(findingsCsv(CheckResult()),
-             QByteArray("\xEF\xBB\xBFСтрока;Запись;Что не так;Подробно\r\n"));
+             QByteArray("\xEF\xBB\xBFСтрока;Запись;Что не так;Подробно;№ в списке\r\n"));
 }
 
 QTEST_APPLESS_MAIN(TestFindingsCsv)

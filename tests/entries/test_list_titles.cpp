@@ -31,6 +31,7 @@ class TestListTitles : public QObject {
     void sameTracksAsTheList();
     void trackOfEntry_data();
     void trackOfEntry();
+    void numberingAgreesWithTheLookUp();
 };
 
 void TestListTitles::titleLines_data() {
@@ -82,27 +83,69 @@ void TestListTitles::trackOfEntry_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("entry");
     QTest::addColumn<int>("track");
+    QTest::addColumn<QString>("reason");  // the box's text when the list shows no row
     const QByteArray plain = "[playlist]\nFile1=a\nTitle1=A\nFile2=b\nTitle2=B\n";
-    QTest::newRow("first") << plain << qint64{1} << 1;
-    QTest::newRow("second") << plain << qint64{2} << 2;
-    QTest::newRow("no such entry") << plain << qint64{3} << 0;
+    const QString otherKey = QStringLiteral(
+        "Запись 1 не показана в списке: её название в строке 2 начинается не с «Title» (ключ "
+        "в другом регистре или с пробелом впереди), а список берёт названия только из строк, "
+        "которые начинаются так.");
+    QTest::newRow("first") << plain << qint64{1} << 1 << QString();
+    QTest::newRow("second") << plain << qint64{2} << 2 << QString();
+    QTest::newRow("no such entry") << plain << qint64{3} << 0
+                                   << QStringLiteral("Запись 3 не показана в списке.");
     // A stray title line is a track of the list before the entries' own.
     QTest::newRow("after a stray title")
-        << QByteArray("Title=stray\nFile1=a\nTitle1=A\n") << qint64{1} << 2;
-    QTest::newRow("numbers out of order") << QByteArray("Title2=B\nTitle1=A\n") << qint64{1} << 2;
-    QTest::newRow("no title line") << QByteArray("File1=a\nLength1=3\n") << qint64{1} << 0;
-    QTest::newRow("title in other case") << QByteArray("File1=a\nTITLE1=A\n") << qint64{1} << 0;
-    QTest::newRow("title after a blank") << QByteArray("File1=a\n Title1=A\n") << qint64{1} << 0;
+        << QByteArray("Title=stray\nFile1=a\nTitle1=A\n") << qint64{1} << 2 << QString();
+    QTest::newRow("numbers out of order")
+        << QByteArray("Title2=B\nTitle1=A\n") << qint64{1} << 2 << QString();
+    QTest::newRow("no title line")
+        << QByteArray("File1=a\nLength1=3\n") << qint64{1} << 0
+        << QStringLiteral("Запись 1 не показана в списке: у неё нет строки названия "
+                          "«Title1=», а список показывает только треки с названием.");
+    QTest::newRow("title in other case")
+        << QByteArray("File1=a\nTITLE1=A\n") << qint64{1} << 0 << otherKey;
+    QTest::newRow("title after a blank")
+        << QByteArray("File1=a\n Title1=A\n") << qint64{1} << 0 << otherKey;
     // The entry's title is its first title line; the repeat is a track of its own.
     QTest::newRow("repeated number")
-        << QByteArray("Title1=A\nTitle1=again\nTitle2=B\n") << qint64{2} << 3;
+        << QByteArray("Title1=A\nTitle1=again\nTitle2=B\n") << qint64{2} << 3 << QString();
 }
 
 void TestListTitles::trackOfEntry() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, entry);
     QFETCH(int, track);
-    QCOMPARE(listTrackOfEntry(readEntries(bytes), entry), track);
+    QFETCH(QString, reason);
+    const PlaylistEntries entries = readEntries(bytes);
+    QCOMPARE(listTrackOfEntry(entries, entry), track);
+    if (track == 0)
+        QCOMPARE(notInListReason(entries, entry), reason);
+}
+
+// The numbering looks beside the last entry and title first; it finds what a
+// look-up of each finding's entry finds, in any order of the findings.
+void TestListTitles::numberingAgreesWithTheLookUp() {
+    for (quint64 seed = 1; seed <= 40; ++seed) {
+        const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
+        const PlaylistEntries entries = readEntries(bytes);
+        std::vector<Finding> findings = entries.findings;
+        for (std::int64_t n = 0; n <= 40; ++n)
+            findings.push_back({1, n, FindingKind::NoTitle, {}});
+        for (std::int64_t n = 40; n >= 0; n -= 3)
+            findings.push_back({1, n, FindingKind::NoTitle, {}});
+        const auto tracks = static_cast<std::int32_t>(entries.titleLines.size());
+        numberInList(findings, entries, tracks);
+        int numbered = 0;
+        for (const Finding& f : findings) {
+            QCOMPARE(f.listTrack, f.entry > 0 ? listTrackOfEntry(entries, f.entry) : 0);
+            numbered += f.listTrack > 0;
+        }
+        QVERIFY(numbered > 0 || tracks == 0);
+        // A list of fewer tracks numbers none past its last.
+        numberInList(findings, entries, 1);
+        for (const Finding& f : findings)
+            QVERIFY(f.listTrack == 0 || (f.listTrack == 1 && listTrackOfEntry(entries, f.entry) == 1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestListTitles)

@@ -223,13 +223,18 @@ void TestPlaylistCheck::summary() {
              QStringList({QStringLiteral("Записей: 11"), QStringLiteral("Файлов на месте: 5"),
                           QStringLiteral("Файлов нет: 2"), QStringLiteral("Потоков и адресов: 2"),
                           QStringLiteral("Путей другой системы: 1"), QStringLiteral("Повторов: 1"),
-                          QStringLiteral("Кодировка: UTF-8"), QStringLiteral("Концы строк: LF")}));
+                          QStringLiteral("Замечаний: 5"), QStringLiteral("Кодировка: UTF-8"),
+                          QStringLiteral("Концы строк: LF")}));
+    // The list's count, when given, stands beside the entries' own.
+    QCOMPARE(summaryLines(result, 12).mid(0, 2),
+             QStringList({QStringLiteral("Записей: 11"), QStringLiteral("Треков в списке: 12")}));
+    QCOMPARE(summaryLines(result, 12).mid(2), summaryLines(result).mid(1));
 
     const CheckResult cp1251 =
         check(toWindows1251("[playlist]\r\nFile1=Песня.mp3\r\nTitle1=А\r\n"));
     QCOMPARE(cp1251.encoding, TextEncoding::Windows1251);
     QCOMPARE(cp1251.filesPresent, 1);
-    QCOMPARE(summaryLines(cp1251).mid(6), QStringList({QStringLiteral("Кодировка: Windows-1251"),
+    QCOMPARE(summaryLines(cp1251).mid(7), QStringList({QStringLiteral("Кодировка: Windows-1251"),
                                                        QStringLiteral("Концы строк: CR LF")}));
 }
 

@@ -17,19 +17,21 @@ using Order = QList<int>;
 
 namespace {
 
-// Six findings, two on one line, two of no entry, one detail with a tab.
+// Six findings, two on one line, two of no entry, one detail with a tab. The
+// list numbers entry 1 as its track 2 and entry 3 as 3, and shows entry 2 in
+// no row.
 std::shared_ptr<const entries::CheckResult> sample() {
     auto result = std::make_shared<entries::CheckResult>();
     const auto add = [&](std::int64_t line, std::int64_t entry, FindingKind kind,
-                         const QString& detail) {
-        result->findings.push_back({line, entry, kind, result->texts.add(detail)});
+                         const QString& detail, std::int32_t listTrack) {
+        result->findings.push_back({line, entry, kind, result->texts.add(detail), listTrack});
     };
-    add(2, 1, FindingKind::FileNotFound, QStringLiteral("/m/b.mp3"));
-    add(5, 2, FindingKind::LengthNotNumber, QStringLiteral("12a"));
-    add(5, 2, FindingKind::KeyInOtherCase, QStringLiteral("length2"));
-    add(7, 0, FindingKind::UnrecognisedLine, QStringLiteral("x\ty"));
-    add(9, 3, FindingKind::FileNotFound, QStringLiteral("/m/a.mp3"));
-    add(12, 0, FindingKind::EntryCountMismatch, QStringLiteral("указано 4, найдено 3"));
+    add(2, 1, FindingKind::FileNotFound, QStringLiteral("/m/b.mp3"), 2);
+    add(5, 2, FindingKind::LengthNotNumber, QStringLiteral("12a"), 0);
+    add(5, 2, FindingKind::KeyInOtherCase, QStringLiteral("length2"), 0);
+    add(7, 0, FindingKind::UnrecognisedLine, QStringLiteral("x\ty"), 0);
+    add(9, 3, FindingKind::FileNotFound, QStringLiteral("/m/a.mp3"), 3);
+    add(12, 0, FindingKind::EntryCountMismatch, QStringLiteral("указано 4, найдено 3"), 0);
     return result;
 }
 
@@ -59,12 +61,13 @@ void TestFindingsModel::cells() {
     FindingsModel model;
     QCOMPARE(model.rowCount(), 0);
     model.setResult(sample());
-    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(model.columnCount(), 5);
     QStringList headers;
     for (int c = 0; c < model.columnCount(); ++c)
         headers << model.headerData(c, Qt::Horizontal).toString();
     QCOMPARE(headers, (QStringList{QStringLiteral("Строка"), QStringLiteral("Запись"),
-                                   QStringLiteral("Что не так"), QStringLiteral("Подробно")}));
+                                   QStringLiteral("Что не так"), QStringLiteral("Подробно"),
+                                   QStringLiteral("№ в списке")}));
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
 
     const auto cells = [&](int row) {
@@ -74,11 +77,14 @@ void TestFindingsModel::cells() {
         return out.join(QLatin1Char('|'));
     };
     QCOMPARE(model.rowCount(), 6);
-    QCOMPARE(cells(0), QStringLiteral("2|1|Файл не найден|/m/b.mp3"));
-    // A line of no entry leaves its entry empty.
-    QCOMPARE(cells(5), QStringLiteral("12||Число записей не совпадает|указано 4, найдено 3"));
-    QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(),
-             int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(cells(0), QStringLiteral("2|1|Файл не найден|/m/b.mp3|2"));
+    // An entry the list shows in no row leaves its number there empty.
+    QCOMPARE(cells(1), QStringLiteral("5|2|Длительность не число|12a|"));
+    // A line of no entry leaves both numbers empty.
+    QCOMPARE(cells(5), QStringLiteral("12||Число записей не совпадает|указано 4, найдено 3|"));
+    for (int column : {0, 1, 4})
+        QCOMPARE(model.index(0, column).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
     QVERIFY(!model.index(0, 2).data(Qt::TextAlignmentRole).isValid());
     QCOMPARE(model.index(0, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("/m/b.mp3"));
     QCOMPARE(model.flags(model.index(0, 0)), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -109,6 +115,9 @@ void TestFindingsModel::sort_data() {
     QTest::newRow("what down") << 2 << Qt::DescendingOrder << Order{5, 0, 4, 3, 2, 1};
     QTest::newRow("detail up") << 3 << Qt::AscendingOrder << Order{4, 0, 1, 2, 3, 5};
     QTest::newRow("detail down") << 3 << Qt::DescendingOrder << Order{5, 3, 2, 1, 0, 4};
+    // Findings of no row first, in line order.
+    QTest::newRow("list up") << 4 << Qt::AscendingOrder << Order{1, 2, 3, 5, 0, 4};
+    QTest::newRow("list down") << 4 << Qt::DescendingOrder << Order{4, 0, 1, 2, 3, 5};
 }
 
 void TestFindingsModel::sort() {
@@ -144,9 +153,9 @@ void TestFindingsModel::rowsText() {
     model.sort(0, Qt::DescendingOrder);
     // In the order shown, each row once, the whole detail with its tab a blank.
     QCOMPARE(model.rowsText({5, 2, 2, 0, 6, -1}),
-             QStringLiteral("12\t\tЧисло записей не совпадает\tуказано 4, найдено 3\n"
-                            "7\t\tСтрока не распознана\tx y\n"
-                            "2\t1\tФайл не найден\t/m/b.mp3"));
+             QStringLiteral("12\t\tЧисло записей не совпадает\tуказано 4, найдено 3\t\n"
+                            "7\t\tСтрока не распознана\tx y\t\n"
+                            "2\t1\tФайл не найден\t/m/b.mp3\t2"));
     QCOMPARE(model.rowsText({}), QString());
     model.setResult(nullptr);
     QCOMPARE(model.rowsText({0}), QString());
@@ -156,12 +165,12 @@ void TestFindingsModel::consistent() {
     FindingsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setResult(sample());
-    for (int column = 0; column < 4; ++column) {
+    for (int column = 0; column < FindingsModel::ColumnCount; ++column) {
         model.sort(column, Qt::DescendingOrder);
         model.sort(column, Qt::AscendingOrder);
     }
     model.sort(7);  // no such column: nothing changes
-    QCOMPARE(shownOrder(model), (Order{4, 0, 1, 2, 3, 5}));
+    QCOMPARE(shownOrder(model), (Order{1, 2, 3, 5, 0, 4}));
     model.setResult(nullptr);
     model.sort(0);
     model.setResult(std::make_shared<entries::CheckResult>());

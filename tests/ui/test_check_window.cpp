@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWindow>
 
 using namespace korvelin;
 using korvelin::testing::FakeToolkit;
@@ -42,10 +43,10 @@ struct Report {
     FakeToolkit toolkit;
     ui::CheckWindow* window = new ui::CheckWindow(&toolkit);
 
-    Report() {
+    explicit Report(const QByteArray& bytes = kPlaylist) {
         QFile(dir.filePath(QStringLiteral("here.mp3"))).open(QIODevice::WriteOnly);
         result = std::make_shared<entries::CheckResult>(
-            *entries::checkPlaylist(entries::readEntries(kPlaylist), dir.path()));
+            *entries::checkPlaylist(entries::readEntries(bytes), dir.path()));
         window->setReport(entries::summaryLines(*result), result, playlist);
     }
     ~Report() { delete window; }
@@ -56,6 +57,10 @@ struct Report {
     QPushButton* save() const {
         return window->findChild<QPushButton*>(QStringLiteral("save_report"));
     }
+    QPushButton* closeButton() const {
+        return window->findChild<QPushButton*>(QStringLiteral("close"));
+    }
+    QLabel* noFindings() const { return window->findChild<QLabel*>(QStringLiteral("no_findings")); }
     int rowOf(entries::FindingKind kind) const {
         for (int row = 0; row < view()->model()->rowCount(); ++row) {
             if (view()->findingsModel()->finding(row).kind == kind)
@@ -71,8 +76,12 @@ class TestCheckWindow : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void shows();
+    void titleNamesThePlaylist_data();
+    void titleNamesThePlaylist();
+    void noFindings();
     void keyboard();
-    void escapeCloses();
+    void closes_data();
+    void closes();
     void enterChoosesTheEntry();
     void copiesSelectedFindings();
     void save_data();
@@ -81,7 +90,6 @@ class TestCheckWindow : public QObject {
 
 void TestCheckWindow::shows() {
     Report r;
-    QCOMPARE(r.window->windowTitle(), QStringLiteral("Проверка списка"));
     QVERIFY(r.window->isWindow());
     QVERIFY(!r.window->parent());
     auto* summary = r.window->findChild<QLabel*>(QStringLiteral("summary"));
@@ -89,6 +97,9 @@ void TestCheckWindow::shows() {
     QCOMPARE(summary->text().split(QLatin1Char('\n')).first(), QStringLiteral("Записей: 3"));
     QCOMPARE(summary->textFormat(), Qt::PlainText);
     QCOMPARE(r.save()->text(), QStringLiteral("Сохранить отчёт..."));
+    QCOMPARE(r.closeButton()->text(), QStringLiteral("Закрыть"));
+    QVERIFY(r.view()->isVisibleTo(r.window));
+    QVERIFY(!r.noFindings()->isVisibleTo(r.window));
 
     // Every finding, in line order, texts from the file as written.
     const QAbstractItemModel* m = r.view()->model();
@@ -100,7 +111,8 @@ void TestCheckWindow::shows() {
     QVERIFY(r.view()->isSortingEnabled());
     QCOMPARE(r.view()->horizontalHeader()->sortIndicatorSection(), 0);
 
-    for (QWidget* control : {static_cast<QWidget*>(r.view()), static_cast<QWidget*>(r.save())}) {
+    for (QWidget* control : {static_cast<QWidget*>(r.view()), static_cast<QWidget*>(r.save()),
+                             static_cast<QWidget*>(r.closeButton())}) {
         QVERIFY(!control->accessibleName().isEmpty());
         QVERIFY(!control->accessibleDescription().isEmpty());
     }
@@ -108,34 +120,94 @@ void TestCheckWindow::shows() {
              entries::summaryLines(*r.result).join(QStringLiteral(", ")));
 }
 
+void TestCheckWindow::titleNamesThePlaylist_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("file name") << QStringLiteral("/музыка/список.pls")
+                               << QStringLiteral("Проверка списка — список.pls");
+    // "[*]" in a name is shown, not taken for the modified mark.
+    QTest::newRow("placeholder") << QStringLiteral("/m/a[*].pls")
+                                 << QStringLiteral("Проверка списка — a[*][*].pls");
+}
+
+void TestCheckWindow::titleNamesThePlaylist() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    Report r;
+    r.window->setReport({}, r.result, path);
+    QCOMPARE(r.window->windowTitle(), title);
+    showActive(*r.window);
+    QCOMPARE(r.window->windowHandle()->title(), title.replace(QStringLiteral("[*][*]"),
+                                                              QStringLiteral("[*]")));
+}
+
+void TestCheckWindow::noFindings() {
+    Report r("[playlist]\nFile1=here.mp3\nTitle1=Здесь\nNumberOfEntries=1\nVersion=2\n");
+    QVERIFY(r.result->findings.empty());
+    showActive(*r.window);
+    // A sentence in place of an empty table; the keyboard goes to the buttons.
+    QVERIFY(r.noFindings()->isVisible());
+    QCOMPARE(r.noFindings()->text(), QStringLiteral("Замечаний нет"));
+    QVERIFY(!r.view()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.closeButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.save()));
+
+    // A later check with findings shows the table again.
+    auto some = std::make_shared<entries::CheckResult>(
+        *entries::checkPlaylist(entries::readEntries(kPlaylist), r.dir.path()));
+    r.window->setReport({}, some, r.playlist);
+    QVERIFY(r.view()->isVisible());
+    QVERIFY(!r.noFindings()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.view()));
+}
+
 void TestCheckWindow::keyboard() {
     Report r;
     showActive(*r.window);
-    // The findings first, then the button, and round again.
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.view()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.save()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.view()));
+    // The findings first, then the buttons, and round again.
+    const QList<QWidget*> order{r.view(), r.save(), r.closeButton()};
+    QCOMPARE(QApplication::focusWidget(), order[0]);
+    for (int i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i % order.size()]);
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.save()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r.closeButton()));
     // The button works from the keyboard.
     QTest::keyClick(r.save(), Qt::Key_Space);
     QCOMPARE(r.toolkit.saves.size(), 1);
     QTest::keyClick(r.save(), Qt::Key_Return);
     QCOMPARE(r.toolkit.saves.size(), 2);
+    QVERIFY(r.window->isVisible());
 }
 
-void TestCheckWindow::escapeCloses() {
+void TestCheckWindow::closes_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << QStringLiteral("Esc");
+    QTest::newRow("Enter on Закрыть") << QStringLiteral("Enter");
+    QTest::newRow("a click on Закрыть") << QStringLiteral("click");
+}
+
+void TestCheckWindow::closes() {
+    QFETCH(QString, how);
     Report r;
     showActive(*r.window);
     QPointer<ui::CheckWindow> window = r.window;
-    QTest::keyClick(r.view(), Qt::Key_Escape);
+    if (how == QStringLiteral("Esc")) {
+        QTest::keyClick(r.view(), Qt::Key_Escape);
+    } else if (how == QStringLiteral("Enter")) {
+        r.closeButton()->setFocus();
+        QTest::keyClick(r.closeButton(), Qt::Key_Return);
+    } else {
+        QTest::mouseClick(r.closeButton(), Qt::LeftButton);
+    }
     QVERIFY(!window->isVisible());
     // It goes once closed.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
     r.window = nullptr;
+    QVERIFY(r.toolkit.saves.isEmpty());
 }
 
 void TestCheckWindow::enterChoosesTheEntry() {
@@ -183,7 +255,7 @@ void TestCheckWindow::copiesSelectedFindings() {
     QTest::keySequence(view, QKeySequence::Copy);
     const QString missing = r.dir.filePath(QStringLiteral("нет.mp3"));
     QCOMPARE(QGuiApplication::clipboard()->text(),
-             QStringLiteral("4\t2\tФайл не найден\t%1\n6\t3\tНет пути к файлу\t").arg(missing));
+             QStringLiteral("4\t2\tФайл не найден\t%1\t\n6\t3\tНет пути к файлу\t\t").arg(missing));
 }
 
 void TestCheckWindow::save_data() {

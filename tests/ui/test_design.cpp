@@ -6,6 +6,7 @@
 #include "main_window_fixture.h"
 
 #include "ui/about_window.h"
+#include "ui/design.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -43,6 +44,8 @@ class TestDesign : public QObject {
     void designedTextsFitTheirBoxes();
     void picturesAtTheScreensResolution();
     void buttonsInTheirDesignedColour();
+    void placedOverTheOwner_data();
+    void placedOverTheOwner();
 };
 
 void TestDesign::designedTextsFitTheirBoxes() {
@@ -146,6 +149,30 @@ void TestDesign::buttonsInTheirDesignedColour() {
         QVERIFY2(rim() != plainRim, qPrintable(name + QStringLiteral(" focused")));
         QCOMPARE(face(), designed);
     }
+}
+
+void TestDesign::placedOverTheOwner_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QPoint>("placed");
+    // On a screen whose free area is (0, 30) to (1279, 1023).
+    QTest::newRow("centred") << QSize(200, 100) << QRect(100, 100, 600, 500) << QPoint(300, 300);
+    QTest::newRow("larger than the owner")
+        << QSize(720, 480) << QRect(200, 200, 586, 522) << QPoint(133, 221);
+    QTest::newRow("kept off the right and bottom edges")
+        << QSize(720, 480) << QRect(900, 700, 300, 300) << QPoint(560, 544);
+    QTest::newRow("kept off the left and top edges")
+        << QSize(400, 300) << QRect(-100, 0, 200, 100) << QPoint(0, 30);
+    // A window larger than the screen keeps its title bar in reach.
+    QTest::newRow("larger than the screen")
+        << QSize(1500, 1200) << QRect(300, 300, 500, 400) << QPoint(0, 30);
+}
+
+void TestDesign::placedOverTheOwner() {
+    QFETCH(QSize, size);
+    QFETCH(QRect, owner);
+    QFETCH(QPoint, placed);
+    QCOMPARE(ui::placeOver(size, owner, QRect(0, 30, 1280, 994)), placed);
 }
 
 KORVELIN_GUI_TEST_MAIN(TestDesign)

@@ -4,6 +4,7 @@
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 
+#include "ui/design.h"
 #include "ui/length_histogram.h"
 #include "ui/lengths_window.h"
 
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace korvelin;
 using korvelin::testing::showActive;
@@ -46,7 +49,15 @@ struct Program : Window {
         path = writeFile(dir, QStringLiteral("songs.pls"), kPlaylist);
     }
     QAction* item() const { return action("show_lengths"); }
-    QList<ui::LengthsWindow*> windows() const { return mf.findChildren<ui::LengthsWindow*>(); }
+    // The lengths windows there are, open or closed and not yet deleted.
+    QList<ui::LengthsWindow*> windows() const {
+        QList<ui::LengthsWindow*> out;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* lengths = qobject_cast<ui::LengthsWindow*>(window))
+                out << lengths;
+        }
+        return out;
+    }
     // Loads the playlist and opens the window.
     ui::LengthsWindow* open() {
         load(path);
@@ -80,6 +91,14 @@ QStringList texts(std::initializer_list<const char*> utf8) {
     return out;
 }
 
+// Clicks the part of a track's row that is in view, as a window made small
+// for a small screen may show only part of it.
+void clickTrack(QTreeWidget* list, QTreeWidgetItem* item) {
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(item).intersected(list->viewport()->rect()).center());
+}
+
 template <typename T>
 T* part(QWidget* window, const char* name) {
     return window->findChild<T*>(QLatin1String(name));
@@ -96,7 +115,9 @@ class TestLengthsWindow : public QObject {
     void noCountedLength();
     void choosingTrack_data();
     void choosingTrack();
-    void newLoadRefreshes();
+    void staysBesideTheMainWindow();
+    void reloadRefreshes();
+    void anotherFileClosesIt();
     void keyboard();
     void savePicture();
     void savePictureNameWithoutPng();
@@ -130,9 +151,10 @@ void TestLengthsWindow::oneWindowAtATime() {
     Program p;
     QPointer<ui::LengthsWindow> window = p.open();
     QVERIFY(window);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Длительности треков"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Длительности треков — songs.pls"));
     QVERIFY(!window->isModal());
     QVERIFY(window->isWindow());
+    QCOMPARE(p.mf.lengthsWindow(), window.data());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     p.item()->trigger();
     QCOMPARE(p.windows().size(), 1);
@@ -223,31 +245,78 @@ void TestLengthsWindow::choosingTrack() {
         list->setCurrentItem(item);
         QTest::keyClick(list, Qt::Key_Return);
     } else {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(item).center());
+        clickTrack(list, item);
     }
     QCOMPARE(p.currentRow(), row);
     QVERIFY(p.list()->selectionModel()->isRowSelected(row, {}));
+    // The user is taken to the row, as from the check's report.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&p.mf));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p.list()));
+    QVERIFY(window->isVisible());
     // Enter chose the track and pressed no button.
     QVERIFY(p.toolkit.saves.isEmpty());
     QCOMPARE(p.windows().size(), 1);
 }
 
-void TestLengthsWindow::newLoadRefreshes() {
+void TestLengthsWindow::staysBesideTheMainWindow() {
+    Program p;
+    p.mf.move(60, 40);
+    ui::LengthsWindow* window = p.open();
+    QVERIFY(window);
+    // A plain window of its own: a window manager keeps a dialog or a child
+    // window above the main one.
+    QCOMPARE(window->windowType(), Qt::Window);
+    QVERIFY(!window->parent());
+    QCOMPARE(window->windowHandle()->transientParent(), nullptr);
+    // It opens over the main window, not where the screen begins.
+    const QRect free = p.mf.screen()->availableGeometry();
+    QCOMPARE(window->pos(),
+             ui::placeOver(window->frameGeometry().size(), p.mf.frameGeometry(), free));
+    const QSize room = free.size().expandedTo(window->minimumSizeHint());
+    QVERIFY(window->width() <= room.width() && window->height() <= room.height());
+
+    // It closes with the main window, and goes with it.
+    QPointer<ui::LengthsWindow> guard = window;
+    p.mf.close();
+    QVERIFY(!window->isVisible());
+    flushDeletes();
+    QVERIFY(!guard);
+}
+
+void TestLengthsWindow::reloadRefreshes() {
     Program p;
     ui::LengthsWindow* window = p.open();
     QVERIFY(window);
-    p.load(writeFile(p.dir, QStringLiteral("other.pls"),
-                     "[playlist]\nTitle1=x\nLength1=60\nTitle2=y\n"));
-    QCOMPARE(p.windows().size(), 1);
+    // The same file, changed and loaded again: the window shows it as it is now.
+    writeFile(p.dir, QStringLiteral("songs.pls"), "[playlist]\nTitle1=x\nLength1=60\nTitle2=y\n");
+    p.load(p.path);
+    flushDeletes();
+    QCOMPARE(p.windows(), QList<ui::LengthsWindow*>{window});
     QCOMPARE(part<QLabel>(window, "uncounted")->text(), QStringLiteral("Без длительности: 1"));
     QCOMPARE(column(part<QTreeWidget>(window, "longest"), 1), texts({"x"}));
     // The track chosen now is the new list's.
-    QTest::mouseClick(part<QTreeWidget>(window, "longest")->viewport(), Qt::LeftButton, {},
-                      part<QTreeWidget>(window, "longest")
-                          ->visualItemRect(part<QTreeWidget>(window, "longest")->topLevelItem(0))
-                          .center());
+    auto* longest = part<QTreeWidget>(window, "longest");
+    clickTrack(longest, longest->topLevelItem(0));
     QCOMPARE(p.currentRow(), 0);
+}
+
+void TestLengthsWindow::anotherFileClosesIt() {
+    Program p;
+    QPointer<ui::LengthsWindow> window = p.open();
+    QVERIFY(window);
+    // A file that fails to load leaves the list, and the window, as they were.
+    p.load(p.dir.filePath(QStringLiteral("missing.pls")));
+    QVERIFY(window && window->isVisible());
+    p.load(writeFile(p.dir, QStringLiteral("other.pls"), "[playlist]\nTitle1=x\nLength1=60\n"));
+    QVERIFY(!window || !window->isVisible());
+    QCOMPARE(p.mf.lengthsWindow(), nullptr);
+    flushDeletes();
+    QVERIFY(p.windows().isEmpty());
+    // Opened again, it shows the new list.
+    p.item()->trigger();
+    QVERIFY(p.mf.lengthsWindow());
+    QCOMPARE(column(part<QTreeWidget>(p.mf.lengthsWindow(), "longest"), 1), texts({"x"}));
+    QCOMPARE(p.mf.lengthsWindow()->windowTitle(), QStringLiteral("Длительности треков — other.pls"));
 }
 
 void TestLengthsWindow::keyboard() {

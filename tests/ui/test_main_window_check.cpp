@@ -12,6 +12,7 @@
 #include "qt_toolkit/qt_list_view.h"
 #include "ui/check_command.h"
 #include "ui/check_window.h"
+#include "ui/design.h"
 #include "ui/main_window.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -105,14 +107,15 @@ struct CheckedWindow : Window {
             ->text()
             .split(QLatin1Char('\n'));
     }
-    // The findings shown, as "line|entry|what".
+    // The findings shown, as "line|entry|what|number in the list".
     QStringList findings() const {
         const QAbstractItemModel* m = report()->findingsView()->model();
         QStringList out;
         for (int row = 0; row < m->rowCount(); ++row)
-            out << QStringLiteral("%1|%2|%3")
+            out << QStringLiteral("%1|%2|%3|%4")
                        .arg(m->index(row, 0).data().toString(), m->index(row, 1).data().toString(),
-                            m->index(row, 2).data().toString());
+                            m->index(row, 2).data().toString(),
+                            m->index(row, qt_toolkit::FindingsModel::ListColumn).data().toString());
         return out;
     }
     // The rows with a mark, each as "row: tip".
@@ -152,8 +155,12 @@ class TestMainWindowCheck : public QObject {
     void menuItem();
     void enabledOnlyWhileLoaded();
     void report();
+    void numbersOfTheList();
+    void reportOverTheMainWindow();
     void oneWindowAtATime();
+    void anotherFileClosesTheReport();
     void marksAndTheirTip();
+    void tipsWhileTheReportIsActive();
     void marksGoWithTheNextLoad();
     void enterShowsTheEntrysRow();
     void enterAfterANewLoad();
@@ -211,20 +218,101 @@ void TestMainWindowCheck::report() {
     const QStringList rows = w.rows();
     QVERIFY(w.check());
     QVERIFY(w.report()->isVisible());
+    QCOMPARE(w.report()->windowTitle(), QStringLiteral("Проверка списка — list.pls"));
     QCOMPARE(w.summary(),
-             (QStringList{QStringLiteral("Записей: 5"), QStringLiteral("Файлов на месте: 1"),
-                          QStringLiteral("Файлов нет: 3"), QStringLiteral("Потоков и адресов: 1"),
+             (QStringList{QStringLiteral("Записей: 5"), QStringLiteral("Треков в списке: 5"),
+                          QStringLiteral("Файлов на месте: 1"), QStringLiteral("Файлов нет: 3"),
+                          QStringLiteral("Потоков и адресов: 1"),
                           QStringLiteral("Путей другой системы: 0"), QStringLiteral("Повторов: 0"),
-                          QStringLiteral("Кодировка: UTF-8"), QStringLiteral("Концы строк: LF")}));
-    QCOMPARE(
-        w.findings(),
-        (QStringList{QStringLiteral("2||Строка не распознана"),
-                     QStringLiteral("5|2|Файл не найден"), QStringLiteral("7|3|Папка вместо файла"),
-                     QStringLiteral("11|5|Файл не найден"), QStringLiteral("11|5|Нет названия")}));
+                          QStringLiteral("Замечаний: 5"), QStringLiteral("Кодировка: UTF-8"),
+                          QStringLiteral("Концы строк: LF")}));
+    // The stray title is the list's track 1, so each entry is one more there.
+    QCOMPARE(w.findings(), (QStringList{QStringLiteral("2||Строка не распознана|"),
+                                        QStringLiteral("5|2|Файл не найден|3"),
+                                        QStringLiteral("7|3|Папка вместо файла|4"),
+                                        QStringLiteral("11|5|Файл не найден|"),
+                                        QStringLiteral("11|5|Нет названия|")}));
     // The check reads and changes nothing of the window's own.
     QCOMPARE(w.rows(), rows);
     QVERIFY(w.mf.state().loaded);
     QVERIFY(w.toolkit.messages.isEmpty());
+}
+
+// Keys in another letter case: the list takes no title from "title1", so the
+// entries after it are one less in the list than in the keys.
+void TestMainWindowCheck::numbersOfTheList() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(writeFile(w.dir, QStringLiteral("case.pls"),
+                     "[playlist]\nFile1=here.mp3\ntitle1=Первый\nFile2=нет.mp3\nTitle2=Второй\n"
+                     "NumberOfEntries=2\nVersion=2\n"));
+    QCOMPARE(w.rows().size(), 4);  // the track, a separator and the two summary rows
+    QVERIFY(w.check());
+    QCOMPARE(w.summary().mid(0, 2), (QStringList{QStringLiteral("Записей: 2"),
+                                                 QStringLiteral("Треков в списке: 1")}));
+    QCOMPARE(w.findings(), (QStringList{QStringLiteral("3|1|Ключ в другом регистре|"),
+                                        QStringLiteral("4|2|Файл не найден|1")}));
+    // The number there is the one the list shows in its first column.
+    QCOMPARE(w.list()->model()->index(0, 0).data().toString().trimmed(), QStringLiteral("1"));
+
+    // Enter on entry 1 says why it is not in the list, and moves nothing.
+    QVERIFY(QTest::qWaitForWindowActive(w.report()));
+    w.enterOn(FindingKind::KeyInOtherCase);
+    QVERIFY(!w.list()->selectionModel()->hasSelection());
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Information);
+    QCOMPARE(w.toolkit.messages.first().text,
+             QStringLiteral("Запись 1 не показана в списке: её название в строке 3 начинается "
+                            "не с «Title» (ключ в другом регистре или с пробелом впереди), а "
+                            "список берёт названия только из строк, которые начинаются так."));
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w.report()));
+    // Entry 2 is the list's row 0.
+    w.enterOn(FindingKind::FileNotFound);
+    QCOMPARE(w.list()->currentIndex().row(), 0);
+}
+
+void TestMainWindowCheck::reportOverTheMainWindow() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.mf.move(80, 60);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    const QRect free = w.mf.screen()->availableGeometry();
+    QCOMPARE(w.report()->pos(),
+             ui::placeOver(w.report()->frameGeometry().size(), w.mf.frameGeometry(), free));
+    // No larger than the screen's free area, as far as its controls allow.
+    const QSize room = free.size().expandedTo(w.report()->minimumSizeHint());
+    QVERIFY(w.report()->width() <= room.width() && w.report()->height() <= room.height());
+    // A report shown again stays where the user left it.
+    w.report()->move(free.topLeft() + QPoint(5, 7));
+    QVERIFY(w.check());
+    QCOMPARE(w.report()->pos(), free.topLeft() + QPoint(5, 7));
+}
+
+void TestMainWindowCheck::anotherFileClosesTheReport() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QPointer<ui::CheckWindow> report = w.report();
+    // A failed load leaves the list, and so the report.
+    w.load(w.dir.filePath(QStringLiteral("нет.pls")));
+    QVERIFY(report && report->isVisible());
+    // Through a link the same file is no other list: enterAfterANewLoad goes on there.
+    const QString link = w.dir.filePath(QStringLiteral("link.pls"));
+    QVERIFY(QFile::link(w.playlist, link));
+    w.load(link);
+    QVERIFY(report && report->isVisible());
+
+    w.load(writeFile(w.dir, QStringLiteral("other.pls"), "[playlist]\nFile1=here.mp3\nTitle1=A\n"));
+    QVERIFY(!report || !report->isVisible());
+    QVERIFY(!w.report());
+    QCOMPARE(w.marks(), QStringList());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!report);
+    // The next check opens a report on the new file.
+    QVERIFY(w.check());
+    QCOMPARE(w.report()->windowTitle(), QStringLiteral("Проверка списка — other.pls"));
 }
 
 void TestMainWindowCheck::oneWindowAtATime() {
@@ -232,13 +320,13 @@ void TestMainWindowCheck::oneWindowAtATime() {
     w.load(w.playlist);
     QVERIFY(w.check());
     QPointer<ui::CheckWindow> first = w.report();
-    QCOMPARE(w.summary().at(2), QStringLiteral("Файлов нет: 3"));
+    QCOMPARE(w.summary().at(3), QStringLiteral("Файлов нет: 3"));
     QCOMPARE(w.marks().size(), 2);
     // A file put in place since: the command again checks anew, into the same window.
     writeFile(w.dir, QStringLiteral("нет.mp3"), {});
     QVERIFY(w.check());
     QCOMPARE(w.report(), first.data());
-    QCOMPARE(w.summary().at(2), QStringLiteral("Файлов нет: 2"));
+    QCOMPARE(w.summary().at(3), QStringLiteral("Файлов нет: 2"));
     QCOMPARE(w.marks(), QStringList{w.missingMark(kRowOfEntry3, QStringLiteral("folder"))});
     const QWidgetList windows = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(windows.begin(), windows.end(),
@@ -278,6 +366,26 @@ void TestMainWindowCheck::marksAndTheirTip() {
     QToolTip::hideText();
 }
 
+// Qt shows tips over the active window only; the report is the active one
+// while the user moves the mouse from it to the list.
+void TestMainWindowCheck::tipsWhileTheReportIsActive() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QVERIFY(QTest::qWaitForWindowActive(w.report()));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    qt_toolkit::QtListView* list = w.list();
+    const QPoint at = list->visualRect(list->model()->index(kRowOfEntry2, 1)).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("Файл не найден: ") + w.dir.filePath(QStringLiteral("нет.mp3")));
+    QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w.report()));
+    QToolTip::hideText();
+}
+
 void TestMainWindowCheck::marksGoWithTheNextLoad() {
     CheckedWindow w;
     w.load(w.playlist);
@@ -303,11 +411,15 @@ void TestMainWindowCheck::enterShowsTheEntrysRow() {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.list()));
     QVERIFY(w.report()->isVisible());
 
-    // An entry the list shows in no row, and a line of no entry, move nothing.
-    w.enterOn(FindingKind::NoTitle);
+    // A line of no entry moves nothing; an entry the list shows in no row says why.
     w.enterOn(FindingKind::UnrecognisedLine);
-    QCOMPARE(w.list()->selectionModel()->selectedRows().first().row(), kRowOfEntry3);
     QVERIFY(w.toolkit.messages.isEmpty());
+    w.enterOn(FindingKind::NoTitle);
+    QCOMPARE(w.list()->selectionModel()->selectedRows().first().row(), kRowOfEntry3);
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Information);
+    QVERIFY(w.toolkit.messages.first().text.startsWith(
+        QStringLiteral("Запись 5 не показана в списке: у неё нет строки названия")));
 }
 
 void TestMainWindowCheck::enterAfterANewLoad() {
