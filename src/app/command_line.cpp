@@ -4,6 +4,7 @@
 #include "korvelin/version.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace korvelin::app {
 
@@ -68,6 +69,10 @@ CommandLine shellCommand(bool check, bool saveAs, const QString& output, const Q
     } else {
         if (files.size() != 1)
             return usageError(QStringLiteral("для «--save-as» нужен один файл списка"));
+        // "DIR/" has no extension either, but its fault is another.
+        if (output.endsWith(QLatin1Char('/')) || QFileInfo(output).isDir())
+            return usageError(
+                QStringLiteral("«%1» — это папка: нужно имя нового файла").arg(output));
         if (!entries::formatOfPath(output))
             return usageError(QStringLiteral("формат нового файла «%1» не известен: нужно "
                                              "расширение .pls, .m3u8, .xspf или .csv")

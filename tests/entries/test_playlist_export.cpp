@@ -402,7 +402,7 @@ void TestPlaylistExport::saveToFile() {
     const QDir dir = QFileInfo(source).dir();
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     const QString target = dir.filePath(QStringLiteral("out/новый.m3u8"));
-    QCOMPARE(saveEntriesAs(source, target, ExportFormat::M3u8), QString());
+    QCOMPARE(saveEntriesAs(source, target, ExportFormat::M3u8).outcome, SaveOutcome::Saved);
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("#EXTM3U\n#EXTINF:5,A\n../music/a.mp3\n"));
@@ -420,16 +420,16 @@ void TestPlaylistExport::saveFailures() {
     // A folder in the way: the folder stays, the reason names the file.
     const QString folder = dir.filePath(QStringLiteral("taken.csv"));
     QVERIFY(dir.mkdir(QStringLiteral("taken.csv")));
-    QCOMPARE(saveEntriesAs(source, folder, ExportFormat::Csv),
+    QCOMPARE(saveEntriesAs(source, folder, ExportFormat::Csv).error,
              QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.").arg(folder));
     QVERIFY(QFileInfo(folder).isDir());
     const QString nowhere = dir.filePath(QStringLiteral("нет/b.csv"));
-    QCOMPARE(saveEntriesAs(source, nowhere, ExportFormat::Csv),
+    QCOMPARE(saveEntriesAs(source, nowhere, ExportFormat::Csv).error,
              QStringLiteral("Не удалось сохранить файл «%1»: папка не найдена.").arg(nowhere));
     // A source that cannot be read says so, and nothing is written.
     const QString target = dir.filePath(QStringLiteral("c.csv"));
     const QString error =
-        saveEntriesAs(dir.filePath(QStringLiteral("missing.pls")), target, ExportFormat::Csv);
+        saveEntriesAs(dir.filePath(QStringLiteral("missing.pls")), target, ExportFormat::Csv).error;
     QVERIFY(error.contains(QStringLiteral("missing.pls")));
     QVERIFY(!QFile::exists(target));
 }

@@ -279,7 +279,7 @@ void TestCheckWindow::save() {
     QCOMPARE(r.toolkit.saves.size(), 1);
     const testing::SaveRequest& asked = r.toolkit.saves.first();
     QCOMPARE(asked.title, QStringLiteral("Сохранить отчёт"));
-    QCOMPARE(asked.suggestedPath, r.dir.filePath(QStringLiteral("список - проверка.csv")));
+    QCOMPARE(asked.suggestedPath, r.dir.filePath(QStringLiteral("список — проверка.csv")));
     QCOMPARE(asked.filters, QStringList{QStringLiteral("CSV (*.csv)")});
     QFile file(path);
     QCOMPARE(file.exists(), written);

@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -59,6 +61,7 @@ class TestMainWindowSaveAs : public QObject {
     void formatOfName();
     void overTheLoadedFile();
     void failure();
+    void outOfMemory();
     void offTheWindowsThread();
 };
 
@@ -171,19 +174,54 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
 
 void TestMainWindowSaveAs::failure() {
     Program p;
+    // Refused in the dialog, which stays open for another name.
     QVERIFY(QDir(p.dir.path()).mkdir(QStringLiteral("taken.csv")));
-    QVERIFY(p.saveAs(QStringLiteral("taken.csv")));
-    QCOMPARE(p.toolkit.messages.size(), 1);
+    QVERIFY(::mkfifo(QFile::encodeName(p.dir.filePath(QStringLiteral("pipe.m3u8"))).constData(),
+                     0600) == 0);
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("taken.csv"))
+                          << p.dir.filePath(QStringLiteral("pipe.m3u8"));
+    QVERIFY(p.saveAs(QStringLiteral("нет/b.csv")));
+    QCOMPARE(p.toolkit.saveChecks, 3);
+    QCOMPARE(p.toolkit.messages.size(), 3);
     QCOMPARE(p.toolkit.messages[0].style, toolkit::MsgStyle::Critical);
     QCOMPARE(p.toolkit.messages[0].text,
-             QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.")
+             QStringLiteral("В файл «%1» нельзя сохранить: это папка, а не файл. Выберите другое "
+                            "имя файла.")
                  .arg(p.dir.filePath(QStringLiteral("taken.csv"))));
+    QVERIFY(p.toolkit.messages[1].text.contains(QStringLiteral("это не обычный файл")));
+    // The third name passes the dialog; its write fails, and a box says why.
+    QCOMPARE(p.toolkit.messages[2].text,
+             QStringLiteral("Не удалось сохранить файл «%1»: папка не найдена.")
+                 .arg(p.dir.filePath(QStringLiteral("нет/b.csv"))));
+    QVERIFY(p.toolkit.questions.isEmpty());
     // The loaded file gone since the load: said, nothing written.
     QVERIFY(QFile::remove(p.path));
     QVERIFY(p.saveAs(QStringLiteral("after.csv")));
-    QCOMPARE(p.toolkit.messages.size(), 2);
-    QVERIFY(p.toolkit.messages[1].text.contains(QStringLiteral("мой список.pls")));
+    QCOMPARE(p.toolkit.messages.size(), 4);
+    QVERIFY(p.toolkit.messages[3].text.contains(QStringLiteral("мой список.pls")));
     QVERIFY(!QFile::exists(p.dir.filePath(QStringLiteral("after.csv"))));
+}
+
+// Memory running out on the worker is a box; the window goes on and saves.
+void TestMainWindowSaveAs::outOfMemory() {
+    Program p;
+    p.command()->setJob([](const QString&, const QString&, entries::ExportFormat,
+                           const std::atomic<bool>&) -> QString { throw std::bad_alloc(); });
+    writeFile(p.dir, QStringLiteral("old.xspf"), "old");
+    p.toolkit.questionAnswers << true;
+    QVERIFY(p.saveAs(QStringLiteral("old.xspf")));
+    QTRY_COMPARE(p.toolkit.messages.size(), 1);
+    QCOMPARE(p.toolkit.messages[0].text,
+             QStringLiteral("Не хватает памяти, чтобы сохранить файл «%1»; ничего не записано.")
+                 .arg(p.dir.filePath(QStringLiteral("old.xspf"))));
+    QCOMPARE(p.bytes(QStringLiteral("old.xspf")), QByteArray("old"));
+    p.command()->setJob([](const QString& source, const QString& target,
+                           entries::ExportFormat format, const std::atomic<bool>& cancel) {
+        return entries::saveEntriesAs(source, target, format, &cancel).error;
+    });
+    QVERIFY(p.saveAs(QStringLiteral("new.m3u8")));
+    QVERIFY(p.bytes(QStringLiteral("new.m3u8")).startsWith("#EXTM3U\n"));
+    QCOMPARE(p.toolkit.messages.size(), 1);
 }
 
 // The work runs while the window handles events; its progress dialog cancels it,
