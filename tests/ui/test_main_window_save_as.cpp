@@ -17,6 +17,7 @@
 #include <thread>
 
 using namespace korvelin;
+using korvelin::testing::showActive;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 
@@ -60,6 +61,8 @@ class TestMainWindowSaveAs : public QObject {
     void formatOfName_data();
     void formatOfName();
     void overTheLoadedFile();
+    void overTheLoadedFileReloads();
+    void closingDuringASave();
     void failure();
     void outOfMemory();
     void offTheWindowsThread();
@@ -161,15 +164,84 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
                                        "NumberOfEntries=2\nVersion=2\n"));
     QVERIFY(p.toolkit.messages.isEmpty());
 
-    // Another format would lose the playlist: refused, also through another
-    // name of the same file.
+    // Another format would lose the playlist: refused first, with no question
+    // about replacing it, also through another name of the same file; the
+    // dialog stays open for another name.
     QVERIFY(QFile::link(p.path, p.dir.filePath(QStringLiteral("link.m3u8"))));
-    QVERIFY(p.saveAs(QStringLiteral("link.m3u8")));
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("link.m3u8"));
+    QVERIFY(p.saveAs(QStringLiteral("other.m3u8")));
+    QCOMPARE(p.toolkit.questions.size(), 2);
     QCOMPARE(p.toolkit.messages.size(), 1);
     QCOMPARE(p.toolkit.messages[0].text,
              QStringLiteral("Поверх загруженного файла можно сохранить только список PLS. "
                             "Выберите другое имя файла."));
     QVERIFY(QFileInfo(p.path).isFile());
+    QVERIFY(p.bytes(QStringLiteral("other.m3u8")).startsWith("#EXTM3U\n"));
+}
+
+// Saved over, the file loses the lines its entries do not hold: the question
+// says how many, and the window loads the new file, so that it shows what is
+// on the disk.
+void TestMainWindowSaveAs::overTheLoadedFileReloads() {
+    Window w;
+    QTemporaryDir dir;
+    // The list takes no title from a key in another letter case; the entries do.
+    const QString path = writeFile(dir, QStringLiteral("list.pls"),
+                                   "[playlist]\nFile1=a.mp3\ntitle1=Скрытый\nLength1=5\n"
+                                   "это не строка формата\nFile1=again.mp3\nNumberOfEntries=1\n");
+    w.load(path);
+    QCOMPARE(w.mf.state().track_cnt, 0);
+    w.toolkit.saveAnswers << path;
+    w.toolkit.questionAnswers << true;
+    w.action("save_as")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !w.mf.saveCommand().isRunning(); }));
+    QCOMPARE(w.toolkit.questions.size(), 1);
+    QCOMPARE(w.toolkit.questions[0].text,
+             QStringLiteral("Заменить загруженный файл «%1» его записями, пронумерованными по "
+                            "порядку?\n\nСтрок файла, которых в новом файле не будет (строки не по "
+                            "формату и повторы ключей): 2.")
+                 .arg(path));
+    QVERIFY(w.toolkit.messages.isEmpty());
+    QTRY_COMPARE(w.mf.state().track_cnt, 1);
+    QCOMPARE(w.rows().value(0), QStringLiteral(" 1|Скрытый|5 сек."));
+}
+
+// Closing the window while a save runs asks; No keeps both, Yes stops the save
+// and the file that was there stays.
+void TestMainWindowSaveAs::closingDuringASave() {
+    Program p;
+    showActive(p.mf);
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawCancel{false};
+    p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
+                            const std::atomic<bool>& cancel) {
+        started = true;
+        while (!cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel = true;
+        return QString();
+    });
+    writeFile(p.dir, QStringLiteral("slow.csv"), "old");
+    p.toolkit.questionAnswers << true;  // replace it
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("slow.csv"));
+    p.item()->trigger();
+    QTRY_VERIFY(started);
+    p.toolkit.questionAnswers << false;
+    QVERIFY(!p.mf.close());
+    QVERIFY(p.mf.isVisible());
+    QVERIFY(p.command()->isRunning());
+    QCOMPARE(p.toolkit.questions.size(), 2);
+    QCOMPARE(p.toolkit.questions[1].text,
+             QStringLiteral("Список ещё сохраняется в файл «%1». Прервать сохранение и закрыть "
+                            "окно? Файл останется таким, каким был до сохранения.")
+                 .arg(p.dir.filePath(QStringLiteral("slow.csv"))));
+    p.toolkit.questionAnswers << true;
+    QVERIFY(p.mf.close());
+    QVERIFY(sawCancel);
+    QVERIFY(!p.command()->isRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(p.bytes(QStringLiteral("slow.csv")), QByteArray("old"));
+    QVERIFY(p.toolkit.messages.isEmpty());
 }
 
 void TestMainWindowSaveAs::failure() {
