@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -89,9 +90,12 @@ void fitFileDialog(QFileDialog& dialog, const QWidget* owner) {
     auto* files = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
     if (!files)
         return;
-    // What the columns show is known once each folder is read.
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
-                     [&dialog, view, area, room] { widenToColumns(dialog, *view, area, room); });
+    // What the columns show is known once each folder is read, and changes
+    // with the filter (another type's longer name), once the view has it.
+    const auto widen = [&dialog, view, area, room] { widenToColumns(dialog, *view, area, room); };
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, widen);
+    QObject::connect(files, &QFileSystemModel::layoutChanged, &dialog,
+                     [&dialog, widen] { QTimer::singleShot(0, &dialog, widen); });
 }
 
 // How wide a window must be for a window manager to show its whole title: the
