@@ -31,7 +31,7 @@ bool mayReplace(toolkit::Toolkit& toolkit, const QString& path, const QString& t
 
 QString checkedSavePath(toolkit::Toolkit& toolkit, const QString& chosen, bool hasExtension,
                         const QString& extension, const QString& title) {
-    const QString path = completedSavePath(chosen, hasExtension, extension);
+    QString path = completedSavePath(chosen, hasExtension, extension);
     if (!mayWrite(toolkit, path, title) || !mayReplace(toolkit, path, title))
         return {};
     return path;
