@@ -217,7 +217,7 @@ void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns() {
         auto* view = dialog.findChild<QTreeView*>();
         QVERIFY(view);
         const QAbstractItemView& items = *view;
-        // The save dialog opens on a filter that shows nothing; another
+        // The save dialog opens on a filter that shows one file; another
         // filter's files are measured once shown.
         if (save) {
             QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
