@@ -6,12 +6,15 @@
 //   korvelin_bench --check-vs-stat absent|present RUNS
 //   korvelin_bench --check-make absent|present FOLDER
 //   korvelin_bench --check-once FILE       (check_bench.h)
+//   korvelin_bench --save-cancel FILE EXT MS  a save cancelled after MS ms,
+//                                          prints how long the cancel took
 
 #include "check_bench.h"
 #include "load_harness.h"
 #include "playlist_generator.h"
 
 #include "entries/length_bins.h"
+#include "entries/playlist_export.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/pls_line_rules.h"
 #include "ui/length_histogram.h"
@@ -29,6 +32,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -314,6 +320,34 @@ int loadFromCommandLine(const QString& path, int times) {
     return 0;
 }
 
+// A save as the window runs it, on a thread of its own, cancelled after a
+// while: how long from the cancel to the end of the work, the measure of
+// «Отмена» during a save.
+int saveCancelled(const QString& path, const QString& extension, int afterMs) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.") + extension);
+    const auto format = korvelin::entries::formatOfPath(target);
+    if (!format)
+        return 2;
+    std::atomic<bool> cancel{false};
+    korvelin::entries::SaveResult result;
+    QElapsedTimer whole;
+    whole.start();
+    std::thread worker(
+        [&] { result = korvelin::entries::saveEntriesAs(path, target, *format, &cancel); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    QElapsedTimer stopping;
+    stopping.start();
+    cancel = true;
+    worker.join();
+    std::printf("cancel_ms=%.1f\nwhole_ms=%.1f\ncancelled=%d\nwritten=%d\n",
+                static_cast<double>(stopping.nsecsElapsed()) / 1e6,
+                static_cast<double>(whole.nsecsElapsed()) / 1e6,
+                result.outcome == korvelin::entries::SaveOutcome::Cancelled,
+                int(QFile::exists(target)));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +364,9 @@ int main(int argc, char** argv) {
         return makeCheckSet(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "--check-once") == 0)
         return checkOnce(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && std::strcmp(argv[1], "--save-cancel") == 0)
+        return saveCancelled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             std::atoi(argv[4]));
     int times = 0;
     const char* file = nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) {

@@ -4,6 +4,7 @@
 #include "korvelin/version.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace korvelin::app {
 
@@ -37,8 +38,10 @@ QString helpText() {
                              "\n"
                              "Код возврата --check: 0 — находок нет, 1 — есть находки,\n"
                              "2 — ошибка в параметрах или файл не прочитан.\n"
-                             "Код возврата --save-as: 0 — сохранено, 1 — не удалось записать,\n"
-                             "2 — ошибка в параметрах или файл не прочитан.\n");
+                             "Код возврата --save-as: 0 — сохранено, 1 — не удалось записать\n"
+                             "или список изменился при чтении, 2 — ошибка в параметрах, файл\n"
+                             "не прочитан, НОВЫЙ_ФАЙЛ — сам список или не хватило памяти.\n"
+                             "Если код не 0, ничего не записано.\n");
 }
 
 QString versionText() {
@@ -68,6 +71,10 @@ CommandLine shellCommand(bool check, bool saveAs, const QString& output, const Q
     } else {
         if (files.size() != 1)
             return usageError(QStringLiteral("для «--save-as» нужен один файл списка"));
+        // "DIR/" has no extension either, but its fault is another.
+        if (output.endsWith(QLatin1Char('/')) || QFileInfo(output).isDir())
+            return usageError(
+                QStringLiteral("«%1» — это папка: нужно имя нового файла").arg(output));
         if (!entries::formatOfPath(output))
             return usageError(QStringLiteral("формат нового файла «%1» не известен: нужно "
                                              "расширение .pls, .m3u8, .xspf или .csv")

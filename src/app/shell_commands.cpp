@@ -59,20 +59,22 @@ ShellResult runSaveAs(const QString& output, const QString& file) {
     ShellResult result;
     const entries::ExportFormat format =
         entries::formatOfPath(output).value_or(entries::ExportFormat::Pls);
-    // The command says what to replace; a file of another format would lose the playlist.
-    if (entries::isSameFile(output, file) && format != entries::ExportFormat::Pls) {
-        result.err = problem(QStringLiteral("поверх самого списка «%1» можно сохранить только "
-                                            "список PLS")
-                                 .arg(file));
+    // Rewriting the playlist from its own entries would drop the lines they do
+    // not hold; the window asks first, the shell has nobody to ask.
+    if (entries::isSameFile(output, file)) {
+        result.err = problem(QStringLiteral("новый файл «%1» — это сам список «%2»: он не "
+                                            "перезаписывается, ничего не записано")
+                                 .arg(output, file));
         result.status = kUnreadable;
         return result;
     }
-    bool readFailed = false;
-    const QString error = entries::saveEntriesAs(file, output, format, &readFailed);
-    if (!error.isEmpty()) {
-        result.err = problem(error);
-        result.status = readFailed ? kUnreadable : kFound;
-    }
+    const entries::SaveResult saved = entries::saveEntriesAs(file, output, format);
+    if (saved.outcome == entries::SaveOutcome::Saved)
+        return result;
+    result.err = problem(saved.error);
+    const bool usage = saved.outcome == entries::SaveOutcome::Unreadable ||
+                       saved.outcome == entries::SaveOutcome::OutOfMemory;
+    result.status = usage ? kUnreadable : kFound;
     return result;
 }
 

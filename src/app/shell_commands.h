@@ -19,8 +19,10 @@ struct ShellResult {
 ShellResult runCheck(const QStringList& files);
 
 // korvelin --save-as OUTPUT FILE: FILE's entries written to OUTPUT in the
-// format its extension names. Status 0 when saved, 2 when FILE could not be
-// read or OUTPUT is FILE itself in another format, 1 when the write failed.
+// format its extension names. Status 0 when saved; 2 when FILE could not be
+// read, OUTPUT is FILE itself (through links too) or memory ran out; 1 when
+// OUTPUT was refused or could not be written, or FILE changed while it was
+// read. On every failure nothing is written.
 ShellResult runSaveAs(const QString& output, const QString& file);
 
 }  // namespace korvelin::app

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace korvelin::entries {
@@ -45,12 +46,22 @@ struct Item {
     std::optional<QString> length;
 };
 
+// Thrown out of a writer when the cancel flag is seen.
+struct ExportCancelled {};
+
+// Entries between two looks at the cancel flag.
+constexpr std::int64_t kCancelPollEntries = 4096;
+
 class ItemReader {
   public:
-    ItemReader(const PlaylistEntries& entries, QString playlistFolder, const QString& targetFolder)
-        : entries_(entries), from_(std::move(playlistFolder)), to_(targetFolder) {}
+    ItemReader(const PlaylistEntries& entries, QString playlistFolder, const QString& targetFolder,
+               const std::atomic<bool>* cancel)
+        : entries_(entries), from_(std::move(playlistFolder)), to_(targetFolder), cancel_(cancel) {}
 
     Item item(const Entry& entry) const {
+        if (cancel_ && ++items_ % kCancelPollEntries == 0 &&
+            cancel_->load(std::memory_order_relaxed))
+            throw ExportCancelled();
         Item out;
         out.hasFile = entry.file.present() && !entries_.utf8(entry.file).isEmpty();
         if (out.hasFile) {
@@ -69,6 +80,8 @@ class ItemReader {
     const PlaylistEntries& entries_;
     QString from_;
     QDir to_;
+    const std::atomic<bool>* cancel_;
+    mutable std::int64_t items_ = 0;
 };
 
 QByteArray utf8Line(const QString& text) {
@@ -249,8 +262,9 @@ std::optional<QString> exportedLength(const QString& written) {
 }
 
 QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
-                         const QString& playlistFolder, const QString& targetFolder) {
-    const ItemReader reader(entries, playlistFolder, targetFolder);
+                         const QString& playlistFolder, const QString& targetFolder,
+                         const std::atomic<bool>* cancel) {
+    const ItemReader reader(entries, playlistFolder, targetFolder, cancel);
     switch (format) {
         case ExportFormat::Pls:
             return writePls(entries, reader);
@@ -264,28 +278,59 @@ QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
     return {};
 }
 
-QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                      bool* readFailed, const std::atomic<bool>* cancel) {
-    const EntriesLoad load = readEntriesFile(sourcePath, cancel);
-    if (readFailed)
-        *readFailed = !load.entries && !load.error.isEmpty();
-    if (!load.entries)
-        return load.error;
-    const QByteArray bytes =
-        exportEntries(*load.entries, format, QFileInfo(sourcePath).absolutePath(),
-                      QFileInfo(targetPath).absolutePath());
-    if (cancel && cancel->load())
-        return {};
-    const QString error = writeFileSafely(targetPath, bytes);
-    if (error.isEmpty())
-        return {};
-    return QStringLiteral("Не удалось сохранить файл «%1»: %2.")
-        .arg(QDir::toNativeSeparators(targetPath), error);
+std::int64_t linesNotKept(const PlaylistEntries& entries) {
+    return std::count_if(entries.findings.begin(), entries.findings.end(), [](const Finding& f) {
+        return f.kind == FindingKind::UnrecognisedLine || f.kind == FindingKind::RepeatedNumber;
+    });
+}
+
+SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
+                         const std::atomic<bool>* cancel) {
+    const QString shownTarget = QDir::toNativeSeparators(targetPath);
+    const auto failed = [&shownTarget](SaveOutcome outcome, const QString& reason) {
+        return SaveResult{
+            outcome,
+            QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(shownTarget, reason)};
+    };
+    // Refused before the reading, which may take long.
+    if (const QString refusal = targetRefusal(targetPath); !refusal.isEmpty())
+        return failed(SaveOutcome::WriteFailed, refusal);
+    try {
+        const EntriesLoad load = readEntriesFile(sourcePath, cancel);
+        if (!load.entries) {
+            if (load.error.isEmpty())
+                return {SaveOutcome::Cancelled, {}};
+            return {SaveOutcome::Unreadable, load.error};
+        }
+        // A file cut or rewritten while it was read gives entries it never held.
+        if (fileStamp(sourcePath) != std::optional<FileStamp>(load.stamp))
+            return failed(SaveOutcome::SourceChanged,
+                          QStringLiteral("список «%1» изменился, пока его читали; "
+                                         "ничего не записано")
+                              .arg(QDir::toNativeSeparators(sourcePath)));
+        const QByteArray bytes =
+            exportEntries(*load.entries, format, QFileInfo(sourcePath).absolutePath(),
+                          QFileInfo(targetPath).absolutePath(), cancel);
+        const WriteResult written = writeFileSafely(
+            targetPath, [&bytes](ByteSink& sink) { sink.append(bytes); }, cancel);
+        if (written.cancelled)
+            return {SaveOutcome::Cancelled, {}};
+        if (!written.error.isEmpty())
+            return failed(SaveOutcome::WriteFailed, written.error);
+        return {SaveOutcome::Saved, {}};
+    } catch (const ExportCancelled&) {
+        return {SaveOutcome::Cancelled, {}};
+    } catch (const std::bad_alloc&) {
+        return {SaveOutcome::OutOfMemory,
+                QStringLiteral("Не хватает памяти, чтобы сохранить файл «%1»; ничего не записано.")
+                    .arg(shownTarget)};
+    }
 }
 
 bool isSameFile(const QString& a, const QString& b) {
-    const QString first = QFileInfo(a).canonicalFilePath();
-    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+    const std::optional<FileStamp> first = fileStamp(a);
+    const std::optional<FileStamp> second = fileStamp(b);
+    return first && second && first->device == second->device && first->inode == second->inode;
 }
 
 }  // namespace korvelin::entries

@@ -32,19 +32,38 @@ std::optional<ExportFormat> formatOfFilter(const QString& filter);
 std::optional<QString> exportedLength(const QString& written);
 
 // The bytes of the new file. Folders are absolute: the one of the playlist the
-// entries were read from, and the one of the new file.
+// entries were read from, and the one of the new file. A set cancel flag
+// stops it; what it gave then is no file.
 QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
-                         const QString& playlistFolder, const QString& targetFolder);
+                         const QString& playlistFolder, const QString& targetFolder,
+                         const std::atomic<bool>* cancel = nullptr);
+
+// How many lines of the playlist a PLS written from its entries leaves out:
+// lines no part of the format, and the later lines of one key and number.
+std::int64_t linesNotKept(const PlaylistEntries& entries);
+
+enum class SaveOutcome {
+    Saved,
+    Cancelled,      // by the flag; nothing written, nothing to say
+    Unreadable,     // the playlist could not be read
+    OutOfMemory,    // after the reading
+    SourceChanged,  // the playlist changed while it was read
+    WriteFailed,    // the new file was refused or could not be written
+};
+
+struct SaveResult {
+    SaveOutcome outcome = SaveOutcome::Saved;
+    QString error;  // the Russian reason, naming the file; empty when saved or cancelled
+};
 
 // Reads the entries of the playlist at sourcePath and writes them to targetPath
-// safely (a failure leaves what was there). The Russian reason it failed,
-// naming the file; empty on success. readFailed, when given, tells whether the
-// playlist could not be read. A set cancel flag stops the reading, or the save
-// before it writes: nothing is written and nothing said.
-QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                      bool* readFailed = nullptr, const std::atomic<bool>* cancel = nullptr);
+// safely: on any failure, and on a cancel, what was at targetPath stays byte
+// for byte.
+SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
+                         const std::atomic<bool>* cancel = nullptr);
 
-// Whether two paths name one file, through links; false when either is missing.
+// Whether two paths name one file, through links and hard links; false when
+// either is missing.
 bool isSameFile(const QString& a, const QString& b);
 
 }  // namespace korvelin::entries

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -11,8 +12,11 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
+
+#include <utility>
 
 namespace korvelin::qt_toolkit {
 
@@ -86,9 +90,12 @@ void fitFileDialog(QFileDialog& dialog, const QWidget* owner) {
     auto* files = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
     if (!files)
         return;
-    // What the columns show is known once each folder is read.
-    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog,
-                     [&dialog, view, area, room] { widenToColumns(dialog, *view, area, room); });
+    // What the columns show is known once each folder is read, and changes
+    // with the filter (another type's longer name), once the view has it.
+    const auto widen = [&dialog, view, area, room] { widenToColumns(dialog, *view, area, room); };
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, widen);
+    QObject::connect(files, &QFileSystemModel::layoutChanged, &dialog,
+                     [&dialog, widen] { QTimer::singleShot(0, &dialog, widen); });
 }
 
 // How wide a window must be for a window manager to show its whole title: the
@@ -112,6 +119,36 @@ void makeRoomForTitle(QMessageBox& box) {
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
+
+// A save dialog that hands a chosen name to the check before it closes, and
+// stays open when the check says no; the check asks about replacing.
+class CheckedSaveDialog : public QFileDialog {
+  public:
+    CheckedSaveDialog(QWidget* owner, const QString& title,
+                      const toolkit::Toolkit::SaveCheck& check)
+        : QFileDialog(owner, title), check_(check) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        setFileMode(QFileDialog::AnyFile);
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    QString checkedPath() const { return checked_; }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        // A folder is opened, as the dialog does.
+        if (files.isEmpty() || QFileInfo(files.constFirst()).isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        checked_ = check_(files.constFirst(), selectedNameFilter());
+        if (!checked_.isEmpty())
+            QFileDialog::accept();
+    }
+
+  private:
+    const toolkit::Toolkit::SaveCheck& check_;
+    QString checked_;
+};
 
 class QtOpenFileDialog : public toolkit::OpenFileDialog {
   public:
@@ -183,18 +220,16 @@ QString QtToolkit::inputBox(const QString& prompt, const QString& title,
 }
 
 QString QtToolkit::saveFileName(const QString& title, const QString& suggestedPath,
-                                const QStringList& filters, QString* chosenFilter) {
-    QFileDialog dialog(owner_, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+                                const QStringList& filters, const SaveCheck& check) {
+    CheckedSaveDialog dialog(owner_, title, check);
     dialog.setNameFilters(filters);
     dialog.selectFile(suggestedPath);
     fitFileDialog(dialog, owner_);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    if (chosenFilter)
-        *chosenFilter = dialog.selectedNameFilter();
-    return dialog.selectedFiles().constFirst();
+    // The check's boxes open over the dialog.
+    const QPointer<QWidget> owner = std::exchange(owner_, &dialog);
+    const int answer = dialog.exec();
+    owner_ = owner;
+    return answer == QDialog::Accepted ? dialog.checkedPath() : QString();
 }
 
 bool QtToolkit::askYesNo(const QString& text, const QString& title) {

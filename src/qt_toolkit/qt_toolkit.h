@@ -20,7 +20,7 @@ class QtToolkit : public toolkit::Toolkit {
     QString inputBox(const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     QString saveFileName(const QString& title, const QString& suggestedPath,
-                         const QStringList& filters, QString* chosenFilter) override;
+                         const QStringList& filters, const SaveCheck& check) override;
     bool askYesNo(const QString& text, const QString& title) override;
     void yield() override;
     QString appPath() const override;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace korvelin::playlist {
@@ -81,11 +82,14 @@ class Toolkit {
     // Modal; the typed text, or empty when the user cancels.
     virtual QString inputBox(const QString& prompt, const QString& title,
                              const QString& defaultText) = 0;
+    // Looks at a name chosen in a save dialog, with the filter in use: the
+    // path to save to, or empty to keep the dialog open (having said why in a
+    // box, or asked). It asks before a file is replaced; the dialog does not.
+    using SaveCheck = std::function<QString(const QString& chosen, const QString& filter)>;
     // Modal save dialog, opened on suggestedPath, with filters such as
-    // "PLS (*.pls)"; it asks before a file is replaced. The chosen path, or
-    // empty on a cancel; chosenFilter, when given, gets the filter in use.
+    // "PLS (*.pls)". The path check gave, or empty on a cancel.
     virtual QString saveFileName(const QString& title, const QString& suggestedPath,
-                                 const QStringList& filters, QString* chosenFilter = nullptr) = 0;
+                                 const QStringList& filters, const SaveCheck& check) = 0;
     // Modal question with the buttons Yes and No; true for Yes.
     virtual bool askYesNo(const QString& text, const QString& title) = 0;
     // Handles the window events that are waiting, then returns.

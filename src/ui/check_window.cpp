@@ -6,6 +6,7 @@
 #include "qt_toolkit/findings_model.h"
 #include "qt_toolkit/findings_view.h"
 #include "qt_toolkit/qt_toolkit.h"
+#include "save_dialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <new>
 
 namespace korvelin::ui {
 
@@ -134,16 +137,27 @@ void CheckWindow::saveReport() {
         return;
     const QFileInfo playlist(playlistPath_);
     const QString suggested =
-        playlist.dir().filePath(playlist.completeBaseName() + QStringLiteral(" - проверка.csv"));
-    const QString path = toolkit_.saveFileName(QStringLiteral("Сохранить отчёт"), suggested,
-                                               {QStringLiteral("CSV (*.csv)")});
+        playlist.dir().filePath(playlist.completeBaseName() + QStringLiteral(" — проверка.csv"));
+    const QString title = QStringLiteral("Сохранить отчёт");
+    const QString path = toolkit_.saveFileName(
+        title, suggested, {QStringLiteral("CSV (*.csv)")},
+        [this, &title](const QString& chosen, const QString&) {
+            const bool csv =
+                QFileInfo(chosen).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+            return checkedSavePath(toolkit_, chosen, csv, QStringLiteral("csv"), title);
+        });
     if (path.isEmpty())
         return;
-    const QString reason = entries::writeFileSafely(path, entries::findingsCsv(*result));
+    QString reason;
+    try {
+        reason = entries::writeFileSafely(path, entries::findingsCsv(*result));
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("не хватает памяти");
+    }
     if (!reason.isEmpty())
         toolkit_.msgBox(QStringLiteral("Не удалось сохранить отчёт «%1»: %2.")
                             .arg(QDir::toNativeSeparators(path), reason),
-                        toolkit::MsgStyle::Critical);
+                        toolkit::MsgStyle::Critical, title);
 }
 
 }  // namespace korvelin::ui

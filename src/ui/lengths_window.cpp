@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <new>
+
 namespace korvelin::ui {
 
 namespace {
@@ -253,19 +255,27 @@ void LengthsWindow::savePicture() {
     const QString suggested = playlist.absolutePath() + QLatin1Char('/') +
                               playlist.completeBaseName() + QStringLiteral(" — длительности.png");
     const QString title = QStringLiteral("Сохранить картинку");
-    const QString chosen =
-        toolkit_.saveFileName(title, suggested, {QStringLiteral("Картинка PNG (*.png)")});
-    if (chosen.isEmpty())
-        return;
-    const bool png = QFileInfo(chosen).suffix().compare(kPngSuffix, Qt::CaseInsensitive) == 0;
-    const QString path = completedSavePath(toolkit_, chosen, png, kPngSuffix, title);
+    const QString path =
+        toolkit_.saveFileName(title, suggested, {QStringLiteral("Картинка PNG (*.png)")},
+                              [this, &title](const QString& chosen, const QString&) {
+                                  const bool png = QFileInfo(chosen).suffix().compare(
+                                                       kPngSuffix, Qt::CaseInsensitive) == 0;
+                                  return checkedSavePath(toolkit_, chosen, png, kPngSuffix, title);
+                              });
     if (path.isEmpty())
         return;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    histogram_->picture(histogram_->devicePixelRatioF()).save(&buffer, "PNG");
-    const QString error = entries::writeFileSafely(path, bytes);
+    QString error;
+    try {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (histogram_->picture(histogram_->devicePixelRatioF()).save(&buffer, "PNG"))
+            error = entries::writeFileSafely(path, bytes);
+        else
+            error = QStringLiteral("не удалось нарисовать картинку");
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("не хватает памяти");
+    }
     if (!error.isEmpty())
         toolkit_.msgBox(QStringLiteral("Не удалось сохранить картинку в файл «%1»: %2.")
                             .arg(QDir::toNativeSeparators(path), error),

@@ -190,6 +190,9 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     createMenus();
     check_ = std::make_unique<CheckCommand>(toolkit_, toolkit, *list, *this);
     saveCommand_ = std::make_unique<SaveAsCommand>(toolkit_, *this);
+    // The list, the marks and the reports then match the disk again.
+    connect(saveCommand_.get(), &SaveAsCommand::loadedFileReplaced, this,
+            [this] { loadFile(QString(loadedPath_)); });
     setFixedSize(sizeHint());
     setAcceptDrops(true);
     // Qt shows tips only over the active window; a user who reads a report
@@ -499,6 +502,17 @@ void MainWindow::checkPlaylist() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A save is never dropped without a word: stopped, the old file stays.
+    if (saveCommand_->isRunning() &&
+        !toolkit_.askYesNo(QStringLiteral("Список ещё сохраняется в файл «%1». Прервать "
+                                          "сохранение и закрыть окно? Файл останется таким, "
+                                          "каким был до сохранения.")
+                               .arg(QDir::toNativeSeparators(saveCommand_->target())),
+                           QStringLiteral("Сохранить как"))) {
+        event->ignore();
+        return;
+    }
+    saveCommand_->stop();
     closeListWindows();
     QMainWindow::closeEvent(event);
 }

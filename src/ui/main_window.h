@@ -81,7 +81,8 @@ class MainWindow : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // A check that runs stops, and the windows of the loaded list close.
+    // A check that runs stops, and the windows of the loaded list close; a
+    // running save is stopped only when the user says so, else the window stays.
     void closeEvent(QCloseEvent* event) override;
 
   private:

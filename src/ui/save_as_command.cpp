@@ -7,6 +7,8 @@
 #include <QProgressDialog>
 #include <QWidget>
 
+#include <new>
+
 namespace korvelin::ui {
 
 namespace {
@@ -15,7 +17,28 @@ const QString kTitle = QStringLiteral("Сохранить как");
 
 QString savedFile(const QString& source, const QString& target, entries::ExportFormat format,
                   const std::atomic<bool>& cancel) {
-    return entries::saveEntriesAs(source, target, format, nullptr, &cancel);
+    return entries::saveEntriesAs(source, target, format, &cancel).error;
+}
+
+QString outOfMemoryText(const QString& target) {
+    return QStringLiteral("Не хватает памяти, чтобы сохранить файл «%1»; ничего не записано.")
+        .arg(QDir::toNativeSeparators(target));
+}
+
+// The question before the loaded file is replaced, with what it will lose.
+QString replaceLoadedQuestion(const QString& path) {
+    QString text = QStringLiteral(
+                       "Заменить загруженный файл «%1» его записями, пронумерованными "
+                       "по порядку?")
+                       .arg(QDir::toNativeSeparators(path));
+    const entries::EntriesLoad load = entries::readEntriesFile(path);
+    const std::int64_t lost = load.entries ? entries::linesNotKept(*load.entries) : 0;
+    if (lost > 0)
+        text += QStringLiteral(
+                    "\n\nСтрок файла, которых в новом файле не будет (строки не "
+                    "по формату и повторы ключей): %1.")
+                    .arg(lost);
+    return text;
 }
 
 }  // namespace
@@ -29,23 +52,19 @@ SaveAsCommand::~SaveAsCommand() {
     stop();
 }
 
-QString SaveAsCommand::askTarget(const QString& loadedPath, entries::ExportFormat& format) {
-    const QFileInfo loaded(loadedPath);
-    const QStringList filters = entries::exportFilters();
-    const entries::ExportFormat first = *entries::formatOfFilter(filters.first());
-    const QString suggested = loaded.absolutePath() + QLatin1Char('/') + loaded.completeBaseName() +
-                              QLatin1Char('.') + entries::formatExtension(first);
-    QString filter;
-    const QString chosen = toolkit_.saveFileName(kTitle, suggested, filters, &filter);
-    if (chosen.isEmpty())
-        return {};
+QString SaveAsCommand::checkTarget(const QString& chosen, const QString& filter,
+                                   const QString& loadedPath, entries::ExportFormat& format) {
     // A name without one of the four extensions takes the chosen filter's.
     const std::optional<entries::ExportFormat> named = entries::formatOfPath(chosen);
+    const entries::ExportFormat first = *entries::formatOfFilter(entries::exportFilters().first());
     format = named.value_or(entries::formatOfFilter(filter).value_or(first));
-    QString path = completedSavePath(toolkit_, chosen, named.has_value(),
-                                     entries::formatExtension(format), kTitle);
-    if (path.isEmpty() || !entries::isSameFile(path, loadedPath))
-        return path;
+    const QString path =
+        completedSavePath(chosen, named.has_value(), entries::formatExtension(format));
+    // A refusal first, then the one question that fits.
+    if (!mayWrite(toolkit_, path, kTitle))
+        return {};
+    if (!entries::isSameFile(path, loadedPath))
+        return mayReplace(toolkit_, path, kTitle) ? path : QString();
     // Over the loaded file only its own format, and not without asking.
     if (format != entries::ExportFormat::Pls) {
         toolkit_.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
@@ -53,12 +72,19 @@ QString SaveAsCommand::askTarget(const QString& loadedPath, entries::ExportForma
                         toolkit::MsgStyle::Critical, kTitle);
         return {};
     }
-    if (!toolkit_.askYesNo(QStringLiteral("Заменить загруженный файл «%1» его записями, "
-                                          "пронумерованными по порядку?")
-                               .arg(QDir::toNativeSeparators(path)),
-                           kTitle))
-        return {};
-    return path;
+    return toolkit_.askYesNo(replaceLoadedQuestion(path), kTitle) ? path : QString();
+}
+
+QString SaveAsCommand::askTarget(const QString& loadedPath, entries::ExportFormat& format) {
+    const QFileInfo loaded(loadedPath);
+    const QStringList filters = entries::exportFilters();
+    const entries::ExportFormat first = *entries::formatOfFilter(filters.first());
+    const QString suggested = loaded.absolutePath() + QLatin1Char('/') + loaded.completeBaseName() +
+                              QLatin1Char('.') + entries::formatExtension(first);
+    return toolkit_.saveFileName(kTitle, suggested, filters,
+                                 [&](const QString& chosen, const QString& filter) {
+                                     return checkTarget(chosen, filter, loadedPath, format);
+                                 });
 }
 
 void SaveAsCommand::start(const QString& loadedPath) {
@@ -68,12 +94,19 @@ void SaveAsCommand::start(const QString& loadedPath) {
     const QString target = askTarget(loadedPath, format);
     if (target.isEmpty())
         return;
-    work_.start(
-        [this, source = loadedPath, target, format, job = job_](const std::atomic<bool>& cancel) {
-            QString error = job(source, target, format, cancel);
-            // Said on the window's thread; a stopped save says nothing.
-            return [this, error = std::move(error)] { finish(error); };
-        });
+    target_ = target;
+    const bool overLoaded = entries::isSameFile(target, loadedPath);
+    work_.start([this, source = loadedPath, target, format, overLoaded,
+                 job = job_](const std::atomic<bool>& cancel) {
+        QString error;
+        try {
+            error = job(source, target, format, cancel);
+        } catch (const std::bad_alloc&) {
+            error = outOfMemoryText(target);
+        }
+        // Said on the window's thread; a stopped save says nothing.
+        return [this, error = std::move(error), overLoaded] { finish(error, overLoaded); };
+    });
     progress_ = openProgressDialog(mainWindow_, QStringLiteral("save_progress"),
                                    QStringLiteral("Сохранение списка..."),
                                    QStringLiteral("Сохранение списка"), kTitle);
@@ -85,10 +118,12 @@ void SaveAsCommand::stop() {
     closeProgressDialog(progress_, this);
 }
 
-void SaveAsCommand::finish(const QString& error) {
+void SaveAsCommand::finish(const QString& error, bool overLoaded) {
     closeProgressDialog(progress_, this);
     if (!error.isEmpty())
         toolkit_.msgBox(error, toolkit::MsgStyle::Critical, kTitle);
+    else if (overLoaded)
+        Q_EMIT loadedFileReplaced();
     Q_EMIT finished();
 }
 

@@ -22,6 +22,7 @@ class SaveAsCommand : public QObject {
     Q_OBJECT
   public:
     // The work, replaceable for tests: the Russian reason it failed, or empty.
+    // It may throw std::bad_alloc: that is said as memory running out.
     using Job =
         std::function<QString(const QString& source, const QString& target,
                               entries::ExportFormat format, const std::atomic<bool>& cancel)>;
@@ -34,21 +35,29 @@ class SaveAsCommand : public QObject {
     // Cancels a running save and waits for it: what was at the new name stays.
     void stop();
     bool isRunning() const { return work_.isRunning(); }
+    // The file a running save writes.
+    const QString& target() const { return target_; }
     void setJob(Job job) { job_ = std::move(job); }
 
   Q_SIGNALS:
     // A save ended by itself, saved or not; never after stop().
     void finished();
+    // The loaded file was saved over: what the window shows is no longer on the disk.
+    void loadedFileReplaced();
 
   private:
     // The new file's path and format, asked of the user; empty when cancelled.
     QString askTarget(const QString& loadedPath, entries::ExportFormat& format);
-    void finish(const QString& error);
+    // The save dialog's check of a chosen name: the path, or empty to stay there.
+    QString checkTarget(const QString& chosen, const QString& filter, const QString& loadedPath,
+                        entries::ExportFormat& format);
+    void finish(const QString& error, bool overLoaded);
 
     toolkit::Toolkit& toolkit_;
     QWidget& mainWindow_;
     Job job_;
     QProgressDialog* progress_ = nullptr;
+    QString target_;
     BackgroundWork work_;  // last, so that its thread is joined first
 };
 

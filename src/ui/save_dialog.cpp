@@ -1,19 +1,38 @@
 #include "save_dialog.h"
 
+#include "entries/safe_write.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace korvelin::ui {
 
-QString completedSavePath(toolkit::Toolkit& toolkit, const QString& chosen, bool hasExtension,
-                          const QString& extension, const QString& title) {
-    if (hasExtension)
-        return chosen;
-    QString path = chosen + QLatin1Char('.') + extension;
-    if (QFileInfo::exists(path) &&
-        !toolkit.askYesNo(
-            QStringLiteral("Файл «%1» уже есть. Заменить его?").arg(QDir::toNativeSeparators(path)),
-            title))
+QString completedSavePath(const QString& chosen, bool hasExtension, const QString& extension) {
+    return hasExtension ? chosen : chosen + QLatin1Char('.') + extension;
+}
+
+bool mayWrite(toolkit::Toolkit& toolkit, const QString& path, const QString& title) {
+    const QString refusal = entries::targetRefusal(path);
+    if (refusal.isEmpty())
+        return true;
+    toolkit.msgBox(QStringLiteral("В файл «%1» нельзя сохранить: %2. Выберите другое имя файла.")
+                       .arg(QDir::toNativeSeparators(path), refusal),
+                   toolkit::MsgStyle::Critical, title);
+    return false;
+}
+
+bool mayReplace(toolkit::Toolkit& toolkit, const QString& path, const QString& title) {
+    // A link that names nothing is replaced by nobody's file: nothing to ask.
+    return !QFileInfo::exists(path) ||
+           toolkit.askYesNo(QStringLiteral("Файл «%1» уже есть. Заменить его?")
+                                .arg(QDir::toNativeSeparators(path)),
+                            title);
+}
+
+QString checkedSavePath(toolkit::Toolkit& toolkit, const QString& chosen, bool hasExtension,
+                        const QString& extension, const QString& title) {
+    QString path = completedSavePath(chosen, hasExtension, extension);
+    if (!mayWrite(toolkit, path, title) || !mayReplace(toolkit, path, title))
         return {};
     return path;
 }

@@ -149,6 +149,13 @@ void TestCommandLine::shellCommands_data() {
         << QStringLiteral(
                "формат нового файла «a.m3u» не известен: нужно расширение .pls, "
                ".m3u8, .xspf или .csv");
+    // A folder is no file of an unknown format.
+    QTest::newRow("save as, a folder")
+        << args({"--save-as", "music.pls/", "b.pls"}) << int(Shell::None) << QStringList()
+        << QString() << QStringLiteral("«music.pls/» — это папка: нужно имя нового файла");
+    QTest::newRow("save as, an existing folder")
+        << args({"--save-as", "/", "b.pls"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral("«/» — это папка: нужно имя нового файла");
     QTest::newRow("both") << args({"--check", "--save-as", "a.csv", "b.pls"}) << int(Shell::None)
                           << QStringList() << QString()
                           << QStringLiteral("«--check» и «--save-as» нельзя указать вместе");

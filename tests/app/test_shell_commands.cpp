@@ -5,8 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 
 using namespace korvelin::app;
 
@@ -32,6 +39,9 @@ class TestShellCommands : public QObject {
   private Q_SLOTS:
     void check();
     void saveAs();
+    void saveAsRefused_data();
+    void saveAsRefused();
+    void saveAsOutOfMemory();
 };
 
 void TestShellCommands::check() {
@@ -75,25 +85,130 @@ void TestShellCommands::saveAs() {
     QCOMPARE(r.status, 0);
     QCOMPARE(r.err, QString());
     QCOMPARE(read(out), QByteArray("#EXTM3U\n#EXTINF:5,A\n../a.mp3\n"));
+    // Through a link the link stays and its file is replaced.
+    QVERIFY(QFile::link(QStringLiteral("sub/b.m3u8"), dir.filePath(QStringLiteral("b.m3u8"))));
+    QCOMPARE(runSaveAs(dir.filePath(QStringLiteral("b.m3u8")), source).status, 0);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("b.m3u8"))).isSymLink());
+    QCOMPARE(read(out), QByteArray("#EXTM3U\n#EXTINF:5,A\na.mp3\n"));
+}
 
-    // Over itself only as PLS.
-    QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("link.csv"))));
-    r = runSaveAs(dir.filePath(QStringLiteral("link.csv")), source);
-    QCOMPARE(r.status, 2);
-    QVERIFY(r.err.contains(QStringLiteral("только список PLS")));
+void TestShellCommands::saveAsRefused_data() {
+    QTest::addColumn<QString>("output");  // in the test folder
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    const QString itself = QStringLiteral("это сам список");
+    QTest::newRow("the input itself")
+        << QStringLiteral("a.pls") << QStringLiteral("a.pls") << 2 << itself;
+    QTest::newRow("its other name")
+        << QStringLiteral("sub/../a.pls") << QStringLiteral("a.pls") << 2 << itself;
+    QTest::newRow("a link to it") << QStringLiteral("link.pls") << QStringLiteral("a.pls") << 2
+                                  << itself;
+    QTest::newRow("a hard link to it")
+        << QStringLiteral("hard.pls") << QStringLiteral("a.pls") << 2 << itself;
+    QTest::newRow("it in another format")
+        << QStringLiteral("link.csv") << QStringLiteral("a.pls") << 2 << itself;
+    QTest::newRow("an input that is not there")
+        << QStringLiteral("c.csv") << QStringLiteral("no.pls") << 2 << QStringLiteral("no.pls");
+    QTest::newRow("a folder") << QStringLiteral("sub.pls") << QStringLiteral("a.pls") << 1
+                              << QStringLiteral("это папка, а не файл");
+    QTest::newRow("a pipe") << QStringLiteral("fifo.pls") << QStringLiteral("a.pls") << 1
+                            << QStringLiteral("это не обычный файл");
+    QTest::newRow("a link to a pipe") << QStringLiteral("to-fifo.pls") << QStringLiteral("a.pls")
+                                      << 1 << QStringLiteral("это не обычный файл");
+}
+
+// Refused before anything is written: every name in the folder stays as it was.
+void TestShellCommands::saveAsRefused() {
+    QFETCH(QString, output);
+    QFETCH(QString, input);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QByteArray playlist = "[playlist]\nFile1=a.mp3\nTitle1=A\nLength1=5\nэто не строка\n";
+    const QString source = write(dir, QStringLiteral("a.pls"), playlist);
+    const QDir d(dir.path());
+    QVERIFY(d.mkdir(QStringLiteral("sub")) && d.mkdir(QStringLiteral("sub.pls")));
+    QVERIFY(QFile::link(QStringLiteral("a.pls"), dir.filePath(QStringLiteral("link.pls"))));
+    QVERIFY(QFile::link(QStringLiteral("a.pls"), dir.filePath(QStringLiteral("link.csv"))));
+    QVERIFY(::link(QFile::encodeName(source).constData(),
+                   QFile::encodeName(dir.filePath(QStringLiteral("hard.pls"))).constData()) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.pls"))).constData(),
+                     0600) == 0);
+    QVERIFY(QFile::link(QStringLiteral("fifo.pls"), dir.filePath(QStringLiteral("to-fifo.pls"))));
+    const QStringList before = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    const ShellResult r = runSaveAs(dir.filePath(output), dir.filePath(input));
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(QStringLiteral("korvelin: ")) && r.err.contains(says),
+             qPrintable(r.err));
+    if (says == QStringLiteral("это сам список"))
+        QVERIFY(r.err.contains(dir.filePath(input)));
     QCOMPARE(read(source), playlist);
-    r = runSaveAs(source, source);
-    QCOMPARE(r.status, 0);
-    QVERIFY(read(source).endsWith("NumberOfEntries=1\nVersion=2\n"));
+    QCOMPARE(d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("to-fifo.pls"))).isSymLink());
+    QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("fifo.pls"))).isFile());
+}
 
-    r = runSaveAs(dir.filePath(QStringLiteral("c.csv")), dir.filePath(QStringLiteral("no.pls")));
-    QCOMPARE(r.status, 2);
-    QVERIFY(r.err.contains(QStringLiteral("no.pls")));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("c.csv"))));
-
-    r = runSaveAs(dir.filePath(QStringLiteral("sub")) + QStringLiteral("/../sub"), source);
-    QCOMPARE(r.status, 1);
-    QVERIFY(r.err.startsWith(QStringLiteral("korvelin: Не удалось сохранить файл")));
+// Under a memory limit that the save cannot work in: a message and status 2,
+// never an abort, and nothing written. Run in a child with the limit set.
+void TestShellCommands::saveAsOutOfMemory() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("the sanitizers reserve more address space than the limit leaves");
+#else
+    QTemporaryDir dir;
+    // One File value of 64 MB: read, it is 64 MB of text, and twice that as a string.
+    QByteArray big = "[playlist]\nFile1=";
+    big += QByteArray(64 << 20, 'a');
+    big += "\nTitle1=A\nLength1=5\n";
+    const QString source = write(dir, QStringLiteral("big.pls"), big);
+    const QString out = dir.filePath(QStringLiteral("out.xspf"));
+    write(dir, QStringLiteral("out.xspf"), "old");
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        // An abort ends the child at once, without the test's crash report or a core.
+        ::signal(SIGABRT, SIG_DFL);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        // What the process holds now, and 340 MB more: enough to read the file, not to write it.
+        QFile status(QStringLiteral("/proc/self/status"));
+        long long kilobytes = 0;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmSize:"))
+                    kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+        const rlimit limit{static_cast<rlim_t>((kilobytes << 10) + (340 << 20)),
+                           static_cast<rlim_t>((kilobytes << 10) + (340 << 20))};
+        ::setrlimit(RLIMIT_AS, &limit);
+        QByteArray said = "uncaught exception";
+        try {
+            const ShellResult r = runSaveAs(out, source);
+            said = QByteArray::number(r.status) + ' ' + r.err.toUtf8();
+        } catch (...) {
+        }
+        static_cast<void>(::write(pipeEnds[1], said.constData(), static_cast<size_t>(said.size())));
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int childStatus = 0;
+    QCOMPARE(::waitpid(child, &childStatus, 0), child);
+    QVERIFY2(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0, said.constData());
+    const QString text = QString::fromUtf8(said);
+    QVERIFY2(text.startsWith(QStringLiteral("2 korvelin: ")), said.constData());
+    QVERIFY2(text.contains(QStringLiteral("е хватает памяти")), said.constData());
+    QCOMPARE(read(out), QByteArray("old"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestShellCommands)

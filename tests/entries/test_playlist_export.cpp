@@ -14,6 +14,9 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <atomic>
+#include <thread>
+
 using namespace korvelin;
 using namespace korvelin::entries;
 using namespace korvelin::playlist;
@@ -250,6 +253,9 @@ class TestPlaylistExport : public QObject {
     void formats();
     void saveToFile();
     void saveFailures();
+    void exportCancels();
+    void sourceChangesWhileRead();
+    void linesLeftOut();
 };
 
 void TestPlaylistExport::roundTrip_data() {
@@ -402,7 +408,7 @@ void TestPlaylistExport::saveToFile() {
     const QDir dir = QFileInfo(source).dir();
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     const QString target = dir.filePath(QStringLiteral("out/новый.m3u8"));
-    QCOMPARE(saveEntriesAs(source, target, ExportFormat::M3u8), QString());
+    QCOMPARE(saveEntriesAs(source, target, ExportFormat::M3u8).outcome, SaveOutcome::Saved);
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("#EXTM3U\n#EXTINF:5,A\n../music/a.mp3\n"));
@@ -420,18 +426,97 @@ void TestPlaylistExport::saveFailures() {
     // A folder in the way: the folder stays, the reason names the file.
     const QString folder = dir.filePath(QStringLiteral("taken.csv"));
     QVERIFY(dir.mkdir(QStringLiteral("taken.csv")));
-    QCOMPARE(saveEntriesAs(source, folder, ExportFormat::Csv),
+    SaveResult saved = saveEntriesAs(source, folder, ExportFormat::Csv);
+    QCOMPARE(saved.outcome, SaveOutcome::WriteFailed);
+    QCOMPARE(saved.error,
              QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.").arg(folder));
     QVERIFY(QFileInfo(folder).isDir());
     const QString nowhere = dir.filePath(QStringLiteral("нет/b.csv"));
-    QCOMPARE(saveEntriesAs(source, nowhere, ExportFormat::Csv),
+    QCOMPARE(saveEntriesAs(source, nowhere, ExportFormat::Csv).error,
              QStringLiteral("Не удалось сохранить файл «%1»: папка не найдена.").arg(nowhere));
     // A source that cannot be read says so, and nothing is written.
     const QString target = dir.filePath(QStringLiteral("c.csv"));
-    const QString error =
-        saveEntriesAs(dir.filePath(QStringLiteral("missing.pls")), target, ExportFormat::Csv);
-    QVERIFY(error.contains(QStringLiteral("missing.pls")));
+    saved = saveEntriesAs(dir.filePath(QStringLiteral("missing.pls")), target, ExportFormat::Csv);
+    QCOMPARE(saved.outcome, SaveOutcome::Unreadable);
+    QVERIFY(saved.error.contains(QStringLiteral("missing.pls")));
     QVERIFY(!QFile::exists(target));
+    // A set cancel flag writes nothing and says nothing.
+    const std::atomic<bool> cancel{true};
+    saved = saveEntriesAs(source, target, ExportFormat::Csv, &cancel);
+    QCOMPARE(saved.outcome, SaveOutcome::Cancelled);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(!QFile::exists(target));
+}
+
+// The writers look at the cancel flag as they go, so that a cancel of a long
+// export takes effect at once.
+void TestPlaylistExport::exportCancels() {
+    QByteArray bytes = "[playlist]\n";
+    for (int n = 1; n <= 20000; ++n)
+        bytes += "File" + QByteArray::number(n) + "=a.mp3\n";
+    const PlaylistEntries entries = readEntries(bytes);
+    const std::atomic<bool> cancel{true};
+    for (const ExportFormat format :
+         {ExportFormat::Pls, ExportFormat::M3u8, ExportFormat::Xspf, ExportFormat::Csv}) {
+        QVERIFY(!exportEntries(entries, format, kSource, kSource).isEmpty());
+        bool stopped = false;
+        try {
+            exportEntries(entries, format, kSource, kSource, &cancel);
+        } catch (...) {
+            stopped = true;
+        }
+        QVERIFY(stopped);
+    }
+}
+
+// A playlist that grows while it is read is not saved in part.
+void TestPlaylistExport::sourceChangesWhileRead() {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("growing.pls"));
+    QByteArray bytes = "[playlist]\n";
+    for (int n = 1; n <= 400000; ++n)
+        bytes += "File" + QByteArray::number(n) + "=music/a rather long name " +
+                 QByteArray::number(n) + ".mp3\n";
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const QString target = dir.filePath(QStringLiteral("out.m3u8"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    // Lines are added all through the read.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        QFile f(source);
+        if (!f.open(QIODevice::Append))
+            return;
+        for (int n = 0; !done; ++n) {
+            f.write("File" + QByteArray::number(500000 + n) + "=more.mp3\n");
+            f.flush();
+        }
+    });
+    const SaveResult saved = saveEntriesAs(source, target, ExportFormat::M3u8);
+    done = true;
+    writer.join();
+    QCOMPARE(saved.outcome, SaveOutcome::SourceChanged);
+    QCOMPARE(saved.error,
+             QStringLiteral("Не удалось сохранить файл «%1»: список «%2» изменился, пока его "
+                            "читали; ничего не записано.")
+                 .arg(target, source));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old"));
+}
+
+// What a PLS from the entries leaves out of the file it was read from.
+void TestPlaylistExport::linesLeftOut() {
+    QCOMPARE(linesNotKept(readEntries("[playlist]\nFile1=a\nTitle1=A\nLength1=5\n"
+                                      "NumberOfEntries=1\nVersion=2\n")),
+             0);
+    QCOMPARE(linesNotKept(readEntries("[playlist]\nэто не строка формата\nFile1=a\n\n"
+                                      "File1=again\n# a comment\nTitle2=B\n")),
+             3);
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistExport)

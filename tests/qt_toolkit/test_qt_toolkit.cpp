@@ -8,11 +8,13 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -59,6 +61,7 @@ class TestQtToolkit : public QObject {
     void qtTextsInRussian();
     void boxesOverTheOwnerWideEnoughForTheirTitle_data();
     void boxesOverTheOwnerWideEnoughForTheirTitle();
+    void saveDialogChecksBeforeClosing();
     void fileDialogsLargeEnoughForTheirColumns_data();
     void fileDialogsLargeEnoughForTheirColumns();
 };
@@ -136,6 +139,46 @@ void TestQtToolkit::boxesOverTheOwnerWideEnoughForTheirTitle() {
     QVERIFY(checked);
 }
 
+// The save dialog hands a chosen name to the check and stays open while the
+// check turns it down; it asks nothing itself, not even about an existing file.
+void TestQtToolkit::saveDialogChecksBeforeClosing() {
+    QTemporaryDir dir;
+    const QString taken = dir.filePath(QStringLiteral("занято.csv"));
+    const QString fine = dir.filePath(QStringLiteral("можно.csv"));
+    for (const QString& path : {taken, fine}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    Owner owner;
+    qt_toolkit::QtToolkit toolkit(&owner.window);
+    QStringList checked;
+    bool stayed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QPushButton* saveButton =
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+        QVERIFY(saveButton);
+        dialog->selectFile(taken);
+        saveButton->click();
+        stayed = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        dialog->selectFile(fine);
+        saveButton->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const QString path = toolkit.saveFileName(
+        QStringLiteral("Сохранить отчёт"), dir.filePath(QStringLiteral("отчёт.csv")),
+        {QStringLiteral("CSV (*.csv)")}, [&](const QString& chosen, const QString& filter) {
+            checked << QFileInfo(chosen).fileName() + QLatin1Char('|') + filter;
+            return chosen == taken ? QString() : chosen + QStringLiteral(".checked");
+        });
+    QVERIFY(stayed);
+    QCOMPARE(checked, (QStringList{QStringLiteral("занято.csv|CSV (*.csv)"),
+                                   QStringLiteral("можно.csv|CSV (*.csv)")}));
+    QCOMPARE(path, fine + QStringLiteral(".checked"));
+}
+
 void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns_data() {
     QTest::addColumn<bool>("save");
     QTest::newRow("open") << false;
@@ -144,9 +187,13 @@ void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns_data() {
 
 void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns() {
     QFETCH(bool, save);
+    // Types are named in the user's language, in Russian at greater length.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
     QTemporaryDir dir;
     for (const QString& name :
-         {QStringLiteral("короткий.pls"),
+         {QStringLiteral("короткий.pls"), QStringLiteral("к.m3u8"),
           QStringLiteral("очень длинное имя списка воспроизведения, которое не помещается.pls")}) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -170,6 +217,12 @@ void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns() {
         auto* view = dialog.findChild<QTreeView*>();
         QVERIFY(view);
         const QAbstractItemView& items = *view;
+        // The save dialog opens on a filter that shows one file; another
+        // filter's files are measured once shown.
+        if (save) {
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 1);
+            static_cast<QFileDialog&>(dialog).selectNameFilter(QStringLiteral("PLS (*.pls)"));
+        }
         QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
         QHeaderView* header = view->header();
         for (int column = 1; column < header->count(); ++column)
@@ -178,9 +231,10 @@ void TestQtToolkit::fileDialogsLargeEnoughForTheirColumns() {
         QVERIFY(area.contains(dialog.frameGeometry()));
     });
     if (save) {
-        QCOMPARE(toolkit.saveFileName(QStringLiteral("Сохранить список"),
-                                      dir.filePath(QStringLiteral("новый.pls")),
-                                      {QStringLiteral("PLS (*.pls)")}, nullptr),
+        QCOMPARE(toolkit.saveFileName(
+                     QStringLiteral("Сохранить список"), dir.filePath(QStringLiteral("новый.pls")),
+                     {QStringLiteral("M3U8 (*.m3u8)"), QStringLiteral("PLS (*.pls)")},
+                     [](const QString& chosen, const QString&) { return chosen; }),
                  QString());
     } else {
         const auto open = toolkit.createOpenFileDialog();

@@ -78,11 +78,19 @@ class FakeToolkit : public toolkit::Toolkit {
         return inputAnswers.isEmpty() ? QString() : inputAnswers.takeFirst();
     }
     QString saveFileName(const QString& title, const QString& suggestedPath,
-                         const QStringList& filters, QString* chosenFilter) override {
+                         const QStringList& filters, const SaveCheck& check) override {
         saves.append({title, suggestedPath, filters});
-        if (chosenFilter)
-            *chosenFilter = saveFilterAnswer.isEmpty() ? filters.value(0) : saveFilterAnswer;
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        const QString filter = saveFilterAnswer.isEmpty() ? filters.value(0) : saveFilterAnswer;
+        // Each answer the check turns down keeps the dialog open for the next.
+        while (!saveAnswers.isEmpty()) {
+            const QString answer = saveAnswers.takeFirst();
+            if (answer.isEmpty())
+                return {};
+            ++saveChecks;
+            if (QString path = check(answer, filter); !path.isEmpty())
+                return path;
+        }
+        return {};
     }
     bool askYesNo(const QString& text, const QString& title) override {
         questions.append({text, title});
@@ -102,10 +110,12 @@ class FakeToolkit : public toolkit::Toolkit {
     QList<Message> messages;
     QList<InputRequest> inputs;
     QStringList inputAnswers;
-    // The save dialog: what it was asked, the paths it returns ("" or none
-    // cancels) and the filter it reports (the first offered when empty).
+    // The save dialog: what it was asked, the names chosen in turn while the
+    // check turns them down ("" or none left cancels), how many it checked and
+    // the filter it reports (the first offered when empty).
     QList<SaveRequest> saves;
     QStringList saveAnswers;
+    int saveChecks = 0;
     QString saveFilterAnswer;
     // Yes-or-no questions; answered No when nothing is queued.
     QList<Question> questions;

@@ -13,6 +13,7 @@
 #include "ui/check_window.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
+
+#include <sys/stat.h>
 
 using namespace korvelin;
 using korvelin::testing::FakeToolkit;
@@ -137,8 +140,8 @@ void TestCheckWindow::titleNamesThePlaylist() {
     r.window->setReport({}, r.result, path);
     QCOMPARE(r.window->windowTitle(), title);
     showActive(*r.window);
-    QCOMPARE(r.window->windowHandle()->title(), title.replace(QStringLiteral("[*][*]"),
-                                                              QStringLiteral("[*]")));
+    QCOMPARE(r.window->windowHandle()->title(),
+             title.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]")));
 }
 
 void TestCheckWindow::noFindings() {
@@ -259,19 +262,29 @@ void TestCheckWindow::copiesSelectedFindings() {
 }
 
 void TestCheckWindow::save_data() {
-    QTest::addColumn<QString>("answer");  // "" cancels; relative to the test folder
-    QTest::addColumn<bool>("written");
-    QTest::addColumn<bool>("failed");
-    QTest::newRow("saved") << QStringLiteral("отчёт.csv") << true << false;
-    QTest::newRow("cancelled") << QString() << false << false;
-    QTest::newRow("no such folder") << QStringLiteral("нет/отчёт.csv") << false << true;
+    QTest::addColumn<QString>("answer");   // "" cancels; relative to the test folder
+    QTest::addColumn<QString>("written");  // the file written, or empty
+    QTest::addColumn<QString>("said");     // how the box begins, or empty for none
+    QTest::newRow("saved") << QStringLiteral("отчёт.csv") << QStringLiteral("отчёт.csv")
+                           << QString();
+    // A name without the extension gets it.
+    QTest::newRow("completed") << QStringLiteral("отчёт") << QStringLiteral("отчёт.csv")
+                               << QString();
+    QTest::newRow("cancelled") << QString() << QString() << QString();
+    QTest::newRow("no such folder") << QStringLiteral("нет/отчёт.csv") << QString()
+                                    << QStringLiteral("Не удалось сохранить отчёт «%1»: ");
+    // Refused while the dialog is open, which the next answer (none) cancels.
+    QTest::newRow("a pipe") << QStringLiteral("канал.csv") << QString()
+                            << QStringLiteral("В файл «%1» нельзя сохранить: это не обычный файл");
 }
 
 void TestCheckWindow::save() {
     QFETCH(QString, answer);
-    QFETCH(bool, written);
-    QFETCH(bool, failed);
+    QFETCH(QString, written);
+    QFETCH(QString, said);
     Report r;
+    QVERIFY(::mkfifo(QFile::encodeName(r.dir.filePath(QStringLiteral("канал.csv"))).constData(),
+                     0600) == 0);
     const QString path = answer.isEmpty() ? QString() : r.dir.filePath(answer);
     r.toolkit.saveAnswers << path;
     r.save()->click();
@@ -279,20 +292,23 @@ void TestCheckWindow::save() {
     QCOMPARE(r.toolkit.saves.size(), 1);
     const testing::SaveRequest& asked = r.toolkit.saves.first();
     QCOMPARE(asked.title, QStringLiteral("Сохранить отчёт"));
-    QCOMPARE(asked.suggestedPath, r.dir.filePath(QStringLiteral("список - проверка.csv")));
+    QCOMPARE(asked.suggestedPath, r.dir.filePath(QStringLiteral("список — проверка.csv")));
     QCOMPARE(asked.filters, QStringList{QStringLiteral("CSV (*.csv)")});
-    QFile file(path);
-    QCOMPARE(file.exists(), written);
-    if (written) {
+    if (!written.isEmpty()) {
+        QFile file(r.dir.filePath(written));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), entries::findingsCsv(*r.result));
     }
-    QCOMPARE(r.toolkit.messages.size(), failed ? 1 : 0);
-    if (failed) {
+    QCOMPARE(r.toolkit.messages.size(), said.isEmpty() ? 0 : 1);
+    if (!said.isEmpty()) {
         const testing::Message& m = r.toolkit.messages.first();
         QCOMPARE(m.style, MsgStyle::Critical);
-        QVERIFY(m.text.startsWith(QStringLiteral("Не удалось сохранить отчёт «%1»: ").arg(path)));
+        QVERIFY2(m.text.startsWith(said.arg(path)), qPrintable(m.text));
     }
+    // No new file is left beside it.
+    QVERIFY(QDir(r.dir.path())
+                .entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden)
+                .isEmpty());
 }
 
 KORVELIN_GUI_TEST_MAIN(TestCheckWindow)

@@ -402,20 +402,29 @@ void TestLengthsWindow::savePictureNameWithoutPng() {
     QVERIFY(QImage(kept).width() > 0);
 }
 
+// A name that cannot be written is refused while the dialog stays open; a write
+// that fails says why; neither leaves anything behind.
 void TestLengthsWindow::savePictureFails() {
     Program p;
     ui::LengthsWindow* window = p.open();
     QVERIFY(window);
-    // A folder where the file would go.
     QVERIFY(QDir(p.dir.path()).mkdir(QStringLiteral("taken.png")));
-    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("taken.png"));
+    const QString missing = p.dir.filePath(QStringLiteral("нет/картинка.png"));
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("taken")) << missing;
     part<QPushButton>(window, "save_picture")->click();
-    QCOMPARE(p.toolkit.messages.size(), 1);
+    QCOMPARE(p.toolkit.saves.size(), 1);
+    QCOMPARE(p.toolkit.saveChecks, 2);
+    QCOMPARE(p.toolkit.messages.size(), 2);
     QCOMPARE(p.toolkit.messages[0].style, toolkit::MsgStyle::Critical);
     QCOMPARE(p.toolkit.messages[0].text,
-             QStringLiteral("Не удалось сохранить картинку в файл «%1»: это папка, а не файл.")
+             QStringLiteral("В файл «%1» нельзя сохранить: это папка, а не файл. Выберите другое "
+                            "имя файла.")
                  .arg(p.dir.filePath(QStringLiteral("taken.png"))));
+    QCOMPARE(p.toolkit.messages[1].text,
+             QStringLiteral("Не удалось сохранить картинку в файл «%1»: папка не найдена.")
+                 .arg(missing));
     QVERIFY(QFileInfo(p.dir.filePath(QStringLiteral("taken.png"))).isDir());
+    QVERIFY(p.toolkit.questions.isEmpty());
 }
 
 KORVELIN_GUI_TEST_MAIN(TestLengthsWindow)

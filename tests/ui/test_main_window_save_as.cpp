@@ -10,11 +10,14 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 using namespace korvelin;
+using korvelin::testing::showActive;
 using korvelin::testing::Window;
 using korvelin::testing::writeFile;
 
@@ -58,7 +61,10 @@ class TestMainWindowSaveAs : public QObject {
     void formatOfName_data();
     void formatOfName();
     void overTheLoadedFile();
+    void overTheLoadedFileReloads();
+    void closingDuringASave();
     void failure();
+    void outOfMemory();
     void offTheWindowsThread();
 };
 
@@ -158,32 +164,136 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
                                        "NumberOfEntries=2\nVersion=2\n"));
     QVERIFY(p.toolkit.messages.isEmpty());
 
-    // Another format would lose the playlist: refused, also through another
-    // name of the same file.
+    // Another format would lose the playlist: refused first, with no question
+    // about replacing it, also through another name of the same file; the
+    // dialog stays open for another name.
     QVERIFY(QFile::link(p.path, p.dir.filePath(QStringLiteral("link.m3u8"))));
-    QVERIFY(p.saveAs(QStringLiteral("link.m3u8")));
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("link.m3u8"));
+    QVERIFY(p.saveAs(QStringLiteral("other.m3u8")));
+    QCOMPARE(p.toolkit.questions.size(), 2);
     QCOMPARE(p.toolkit.messages.size(), 1);
     QCOMPARE(p.toolkit.messages[0].text,
              QStringLiteral("Поверх загруженного файла можно сохранить только список PLS. "
                             "Выберите другое имя файла."));
     QVERIFY(QFileInfo(p.path).isFile());
+    QVERIFY(p.bytes(QStringLiteral("other.m3u8")).startsWith("#EXTM3U\n"));
+}
+
+// Saved over, the file loses the lines its entries do not hold: the question
+// says how many, and the window loads the new file, so that it shows what is
+// on the disk.
+void TestMainWindowSaveAs::overTheLoadedFileReloads() {
+    Window w;
+    QTemporaryDir dir;
+    // The list takes no title from a key in another letter case; the entries do.
+    const QString path = writeFile(dir, QStringLiteral("list.pls"),
+                                   "[playlist]\nFile1=a.mp3\ntitle1=Скрытый\nLength1=5\n"
+                                   "это не строка формата\nFile1=again.mp3\nNumberOfEntries=1\n");
+    w.load(path);
+    QCOMPARE(w.mf.state().track_cnt, 0);
+    w.toolkit.saveAnswers << path;
+    w.toolkit.questionAnswers << true;
+    w.action("save_as")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !w.mf.saveCommand().isRunning(); }));
+    QCOMPARE(w.toolkit.questions.size(), 1);
+    QCOMPARE(w.toolkit.questions[0].text,
+             QStringLiteral("Заменить загруженный файл «%1» его записями, пронумерованными по "
+                            "порядку?\n\nСтрок файла, которых в новом файле не будет (строки не по "
+                            "формату и повторы ключей): 2.")
+                 .arg(path));
+    QVERIFY(w.toolkit.messages.isEmpty());
+    QTRY_COMPARE(w.mf.state().track_cnt, 1);
+    QCOMPARE(w.rows().value(0), QStringLiteral(" 1|Скрытый|5 сек."));
+}
+
+// Closing the window while a save runs asks; No keeps both, Yes stops the save
+// and the file that was there stays.
+void TestMainWindowSaveAs::closingDuringASave() {
+    Program p;
+    showActive(p.mf);
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawCancel{false};
+    p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
+                            const std::atomic<bool>& cancel) {
+        started = true;
+        while (!cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel = true;
+        return QString();
+    });
+    writeFile(p.dir, QStringLiteral("slow.csv"), "old");
+    p.toolkit.questionAnswers << true;  // replace it
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("slow.csv"));
+    p.item()->trigger();
+    QTRY_VERIFY(started);
+    p.toolkit.questionAnswers << false;
+    QVERIFY(!p.mf.close());
+    QVERIFY(p.mf.isVisible());
+    QVERIFY(p.command()->isRunning());
+    QCOMPARE(p.toolkit.questions.size(), 2);
+    QCOMPARE(p.toolkit.questions[1].text,
+             QStringLiteral("Список ещё сохраняется в файл «%1». Прервать сохранение и закрыть "
+                            "окно? Файл останется таким, каким был до сохранения.")
+                 .arg(p.dir.filePath(QStringLiteral("slow.csv"))));
+    p.toolkit.questionAnswers << true;
+    QVERIFY(p.mf.close());
+    QVERIFY(sawCancel);
+    QVERIFY(!p.command()->isRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(p.bytes(QStringLiteral("slow.csv")), QByteArray("old"));
+    QVERIFY(p.toolkit.messages.isEmpty());
 }
 
 void TestMainWindowSaveAs::failure() {
     Program p;
+    // Refused in the dialog, which stays open for another name.
     QVERIFY(QDir(p.dir.path()).mkdir(QStringLiteral("taken.csv")));
-    QVERIFY(p.saveAs(QStringLiteral("taken.csv")));
-    QCOMPARE(p.toolkit.messages.size(), 1);
+    QVERIFY(::mkfifo(QFile::encodeName(p.dir.filePath(QStringLiteral("pipe.m3u8"))).constData(),
+                     0600) == 0);
+    p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("taken.csv"))
+                          << p.dir.filePath(QStringLiteral("pipe.m3u8"));
+    QVERIFY(p.saveAs(QStringLiteral("нет/b.csv")));
+    QCOMPARE(p.toolkit.saveChecks, 3);
+    QCOMPARE(p.toolkit.messages.size(), 3);
     QCOMPARE(p.toolkit.messages[0].style, toolkit::MsgStyle::Critical);
     QCOMPARE(p.toolkit.messages[0].text,
-             QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.")
+             QStringLiteral("В файл «%1» нельзя сохранить: это папка, а не файл. Выберите другое "
+                            "имя файла.")
                  .arg(p.dir.filePath(QStringLiteral("taken.csv"))));
+    QVERIFY(p.toolkit.messages[1].text.contains(QStringLiteral("это не обычный файл")));
+    // The third name passes the dialog; its write fails, and a box says why.
+    QCOMPARE(p.toolkit.messages[2].text,
+             QStringLiteral("Не удалось сохранить файл «%1»: папка не найдена.")
+                 .arg(p.dir.filePath(QStringLiteral("нет/b.csv"))));
+    QVERIFY(p.toolkit.questions.isEmpty());
     // The loaded file gone since the load: said, nothing written.
     QVERIFY(QFile::remove(p.path));
     QVERIFY(p.saveAs(QStringLiteral("after.csv")));
-    QCOMPARE(p.toolkit.messages.size(), 2);
-    QVERIFY(p.toolkit.messages[1].text.contains(QStringLiteral("мой список.pls")));
+    QCOMPARE(p.toolkit.messages.size(), 4);
+    QVERIFY(p.toolkit.messages[3].text.contains(QStringLiteral("мой список.pls")));
     QVERIFY(!QFile::exists(p.dir.filePath(QStringLiteral("after.csv"))));
+}
+
+// Memory running out on the worker is a box; the window goes on and saves.
+void TestMainWindowSaveAs::outOfMemory() {
+    Program p;
+    p.command()->setJob([](const QString&, const QString&, entries::ExportFormat,
+                           const std::atomic<bool>&) -> QString { throw std::bad_alloc(); });
+    writeFile(p.dir, QStringLiteral("old.xspf"), "old");
+    p.toolkit.questionAnswers << true;
+    QVERIFY(p.saveAs(QStringLiteral("old.xspf")));
+    QTRY_COMPARE(p.toolkit.messages.size(), 1);
+    QCOMPARE(p.toolkit.messages[0].text,
+             QStringLiteral("Не хватает памяти, чтобы сохранить файл «%1»; ничего не записано.")
+                 .arg(p.dir.filePath(QStringLiteral("old.xspf"))));
+    QCOMPARE(p.bytes(QStringLiteral("old.xspf")), QByteArray("old"));
+    p.command()->setJob([](const QString& source, const QString& target,
+                           entries::ExportFormat format, const std::atomic<bool>& cancel) {
+        return entries::saveEntriesAs(source, target, format, &cancel).error;
+    });
+    QVERIFY(p.saveAs(QStringLiteral("new.m3u8")));
+    QVERIFY(p.bytes(QStringLiteral("new.m3u8")).startsWith("#EXTM3U\n"));
+    QCOMPARE(p.toolkit.messages.size(), 1);
 }
 
 // The work runs while the window handles events; its progress dialog cancels it,
