@@ -161,6 +161,7 @@ class TestMainWindowCheck : public QObject {
     void anotherFileClosesTheReport();
     void marksAndTheirTip();
     void tipsWhileTheReportIsActive();
+    void marksKeepNumbersAligned();
     void marksGoWithTheNextLoad();
     void enterShowsTheEntrysRow();
     void enterAfterANewLoad();
@@ -384,6 +385,36 @@ void TestMainWindowCheck::tipsWhileTheReportIsActive() {
              QStringLiteral("Файл не найден: ") + w.dir.filePath(QStringLiteral("нет.mp3")));
     QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w.report()));
     QToolTip::hideText();
+}
+
+// Every number leaves the room of the mark while some row has one, so that the
+// numbers of rows with and without a mark stand in one column.
+void TestMainWindowCheck::marksKeepNumbersAligned() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    qt_toolkit::QtListView* list = w.list();
+    // What a cell takes beside its text: the mark's room and the margins.
+    const auto besideText = [list](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+        option.decorationSize = QSize(icon, icon);
+        const QModelIndex number = list->model()->index(row, 0);
+        return list->itemDelegate()->sizeHint(option, number).width() -
+               list->fontMetrics().horizontalAdvance(number.data().toString());
+    };
+    const int plain = besideText(1);
+    QCOMPARE(besideText(kRowOfEntry2), plain);
+    QVERIFY(w.check());
+    QVERIFY(w.list()->model()->index(kRowOfEntry2, 0).data(Qt::DecorationRole).isValid());
+    const int marked = besideText(kRowOfEntry2);
+    QVERIFY2(marked > plain, qPrintable(QStringLiteral("%1, %2").arg(marked).arg(plain)));
+    QCOMPARE(besideText(1), marked);
+    QCOMPARE(besideText(0), marked);
+    // The next load has no marks, and no room for them.
+    w.load(w.playlist);
+    QCOMPARE(besideText(kRowOfEntry2), plain);
 }
 
 void TestMainWindowCheck::marksGoWithTheNextLoad() {
