@@ -265,8 +265,8 @@ QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
 }
 
 QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                      bool* readFailed, const std::atomic<bool>* cancel) {
-    const EntriesLoad load = readEntriesFile(sourcePath, cancel);
+                      bool* readFailed, const std::atomic<bool>* cancel, ReadProgress* progress) {
+    const EntriesLoad load = readEntriesFile(sourcePath, cancel, progress);
     if (readFailed)
         *readFailed = !load.entries && !load.error.isEmpty();
     if (!load.entries)

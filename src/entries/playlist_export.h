@@ -40,9 +40,11 @@ QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
 // safely (a failure leaves what was there). The Russian reason it failed,
 // naming the file; empty on success. readFailed, when given, tells whether the
 // playlist could not be read. A set cancel flag stops the reading, or the save
-// before it writes: nothing is written and nothing said.
+// before it writes: nothing is written and nothing said. progress, when given,
+// follows the bytes of the reading.
 QString saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                      bool* readFailed = nullptr, const std::atomic<bool>* cancel = nullptr);
+                      bool* readFailed = nullptr, const std::atomic<bool>* cancel = nullptr,
+                      ReadProgress* progress = nullptr);
 
 // Whether two paths name one file, through links; false when either is missing.
 bool isSameFile(const QString& a, const QString& b);

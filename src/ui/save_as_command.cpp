@@ -14,8 +14,8 @@ namespace {
 const QString kTitle = QStringLiteral("Сохранить как");
 
 QString savedFile(const QString& source, const QString& target, entries::ExportFormat format,
-                  const std::atomic<bool>& cancel) {
-    return entries::saveEntriesAs(source, target, format, nullptr, &cancel);
+                  const std::atomic<bool>& cancel, entries::ReadProgress& reading) {
+    return entries::saveEntriesAs(source, target, format, nullptr, &cancel, &reading);
 }
 
 }  // namespace
@@ -68,25 +68,26 @@ void SaveAsCommand::start(const QString& loadedPath) {
     const QString target = askTarget(loadedPath, format);
     if (target.isEmpty())
         return;
+    progress_.reset();
     work_.start(
         [this, source = loadedPath, target, format, job = job_](const std::atomic<bool>& cancel) {
-            QString error = job(source, target, format, cancel);
+            QString error = job(source, target, format, cancel, progress_.reading);
             // Said on the window's thread; a stopped save says nothing.
             return [this, error = std::move(error)] { finish(error); };
         });
-    progress_ = openProgressDialog(mainWindow_, QStringLiteral("save_progress"),
-                                   QStringLiteral("Сохранение списка..."),
-                                   QStringLiteral("Сохранение списка"), kTitle);
-    connect(progress_, &QProgressDialog::canceled, this, &SaveAsCommand::stop);
+    // Writing what was read is quick beside reading it.
+    dialog_ = openProgressDialog(mainWindow_, QStringLiteral("save_progress"), kTitle,
+                                 QStringLiteral("Сохранение списка..."), progress_, 1.0);
+    connect(dialog_, &QProgressDialog::canceled, this, &SaveAsCommand::stop);
 }
 
 void SaveAsCommand::stop() {
     work_.stop();
-    closeProgressDialog(progress_, this);
+    closeProgressDialog(dialog_, this);
 }
 
 void SaveAsCommand::finish(const QString& error) {
-    closeProgressDialog(progress_, this);
+    closeProgressDialog(dialog_, this);
     if (!error.isEmpty())
         toolkit_.msgBox(error, toolkit::MsgStyle::Critical, kTitle);
     Q_EMIT finished();

@@ -22,9 +22,10 @@ class SaveAsCommand : public QObject {
     Q_OBJECT
   public:
     // The work, replaceable for tests: the Russian reason it failed, or empty.
-    using Job =
-        std::function<QString(const QString& source, const QString& target,
-                              entries::ExportFormat format, const std::atomic<bool>& cancel)>;
+    // It follows its reading in `reading`.
+    using Job = std::function<QString(const QString& source, const QString& target,
+                                      entries::ExportFormat format, const std::atomic<bool>& cancel,
+                                      entries::ReadProgress& reading)>;
 
     SaveAsCommand(toolkit::Toolkit& toolkit, QWidget& mainWindow);
     ~SaveAsCommand() override;
@@ -35,6 +36,8 @@ class SaveAsCommand : public QObject {
     void stop();
     bool isRunning() const { return work_.isRunning(); }
     void setJob(Job job) { job_ = std::move(job); }
+    // What the running or last save reported.
+    const WorkProgress& progress() const { return progress_; }
 
   Q_SIGNALS:
     // A save ended by itself, saved or not; never after stop().
@@ -48,7 +51,8 @@ class SaveAsCommand : public QObject {
     toolkit::Toolkit& toolkit_;
     QWidget& mainWindow_;
     Job job_;
-    QProgressDialog* progress_ = nullptr;
+    QProgressDialog* dialog_ = nullptr;
+    WorkProgress progress_;
     BackgroundWork work_;  // last, so that its thread is joined first
 };
 

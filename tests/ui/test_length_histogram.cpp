@@ -163,8 +163,9 @@ void TestLengthHistogram::markedBin() {
     histogram.setMarkedBin(1);
     QCOMPARE(histogram.markedBin(), 1);
     const QImage shown = histogram.grab().toImage();
-    QCOMPARE(QColor(shown.pixel(histogram.barRect(1).center())), kMarkedBar);
-    QCOMPARE(QColor(shown.pixel(histogram.barRect(0).center())), kBar);
+    const qreal ratio = shown.devicePixelRatio();
+    QCOMPARE(QColor(shown.pixel(histogram.barRect(1).center() * ratio)), kMarkedBar);
+    QCOMPARE(QColor(shown.pixel(histogram.barRect(0).center() * ratio)), kBar);
     const QImage picture = histogram.picture(1);
     QCOMPARE(QColor(picture.pixel(histogram.barRect(1).center())), kBar);
     histogram.setMarkedBin(7);

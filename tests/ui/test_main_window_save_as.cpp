@@ -7,6 +7,7 @@
 #include "ui/save_as_command.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QProgressDialog>
 
@@ -126,6 +127,8 @@ void TestMainWindowSaveAs::formatOfName() {
     Program p;
     QVERIFY(p.saveAs(name, filter));
     QVERIFY(p.toolkit.messages.isEmpty());
+    // The save's progress followed its reading to the end.
+    QCOMPARE(p.command()->progress().reading.bytesRead.load(), QFileInfo(p.path).size());
     QVERIFY2(p.bytes(written).startsWith(begins), p.bytes(written).constData());
     QVERIFY(p.toolkit.questions.isEmpty());
 
@@ -193,7 +196,10 @@ void TestMainWindowSaveAs::offTheWindowsThread() {
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
     p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
-                            const std::atomic<bool>& cancel) {
+                            const std::atomic<bool>& cancel, entries::ReadProgress& reading) {
+        // A quarter of the file read.
+        reading.bytesTotal = 4000;
+        reading.bytesRead = 1000;
         started = true;
         while (!cancel)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -211,6 +217,13 @@ void TestMainWindowSaveAs::offTheWindowsThread() {
     QVERIFY(progress);
     QVERIFY(!progress->isModal());
     QCOMPARE(progress->labelText(), QStringLiteral("Сохранение списка..."));
+    QCOMPARE(progress->windowTitle() + QStringLiteral("..."), p.item()->text());
+    QVERIFY(progress->width() >=
+            progress->fontMetrics().horizontalAdvance(progress->windowTitle()) +
+                6 * progress->fontMetrics().height());
+    QCOMPARE(progress->accessibleName(), QStringLiteral("Сохранение списка"));
+    // The bar follows the reading.
+    QTRY_COMPARE(progress->value() * 4, progress->maximum());
     progress->findChild<QPushButton*>()->click();  // "Отмена"
     QVERIFY(sawCancel);
     QVERIFY(!p.command()->isRunning());
