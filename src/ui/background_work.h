@@ -62,8 +62,9 @@ constexpr int kProgressScale = 1000;
 // The progress dialog of long work over a window, the same for every command:
 // titled with the command's name, as wide as that title needs beside a window
 // manager's buttons, named for tests and screen readers by its text. It
-// appears after half a second, follows progress, leaves the window usable (a
-// command there stops the work) and cancels with "Отмена".
+// appears once the work looks like taking more than half a second, follows
+// progress, leaves the window usable (a command there stops the work) and
+// cancels with "Отмена".
 QProgressDialog* openProgressDialog(QWidget& window, const QString& objectName,
                                     const QString& title, const QString& text,
                                     const WorkProgress& progress, double readingShare);

@@ -28,7 +28,7 @@ CheckCommand::CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowTo
 }
 
 CheckCommand::~CheckCommand() {
-    runner_.stop();
+    stop();  // the dialog follows the runner's progress: it goes first
     delete window_;
 }
 

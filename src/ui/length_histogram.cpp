@@ -129,9 +129,14 @@ LengthHistogram::Layout LengthHistogram::layoutFor(const QSize& size) const {
     const int top = kMargin + above + kGap;
     out.plot = QRect(left, top, plotWidth, std::max(1, size.height() - top - bottom));
 
+    // The open bin's upper edge is never written.
     int edgeWidth = 0;
-    for (const entries::LengthBin& bin : bins_.bins)
-        edgeWidth = std::max(edgeWidth, small.horizontalAdvance(entries::durationText(bin.to)));
+    for (std::size_t i = 0; i < bins_.bins.size(); ++i) {
+        const QString edge = entries::isOpenBin(bins_, i)
+                                 ? entries::durationText(bins_.bins[i].from)
+                                 : entries::binToText(bins_, i);
+        edgeWidth = std::max(edgeWidth, small.horizontalAdvance(edge));
+    }
     out.edgeEvery =
         std::max(1, static_cast<int>((edgeWidth + 2 * kGap) / std::max(1.0, out.barWidth)) + 1);
     return out;
