@@ -50,6 +50,7 @@ class TestLengthHistogram : public QObject {
     void pictureTitle_data();
     void pictureTitle();
     void openBin();
+    void countsUprightWhereTheyFit();
 };
 
 void TestLengthHistogram::bars_data() {
@@ -236,6 +237,45 @@ void TestLengthHistogram::openBin() {
     };
     QCOMPARE(colours(closed), QSet<QRgb>{kBar.rgb()});
     QVERIFY(colours(open).contains(kInk.rgb()) && colours(open).contains(kBar.rgb()));
+}
+
+// Bar by bar: a count that fits across its bar stands upright, a wider one is
+// written upwards, whatever the others do.
+void TestLengthHistogram::countsUprightWhereTheyFit() {
+    QList<qint64> counts(20, 0);
+    counts[5] = 7000;
+    counts[10] = 250000;
+    counts[15] = 77;
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    histogram.setBins(binsOf(counts));
+    const QImage picture = histogram.picture(1);
+    const QSet<QRgb> plain{QColor(160, 160, 240).rgb(), kBackground.rgb(), kBar.rgb()};
+    // The box of the text's pixels above a bar and its outline; its
+    // neighbours are empty.
+    const auto textBox = [&](int index) {
+        const QRect bar = histogram.barRect(index);
+        QRect box;
+        for (int y = 0; y < bar.top() - 1; ++y) {
+            for (int x = bar.left() - 4; x <= bar.right() + 4; ++x) {
+                if (!plain.contains(picture.pixel(x, y)))
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    };
+    const auto upright = [&](int index) {
+        const QRect box = textBox(index);
+        return box.width() > box.height();
+    };
+    QVERIFY(histogram.barRect(15).width() < 40);
+    QVERIFY(!textBox(15).isEmpty());
+    QVERIFY2(upright(15), qPrintable(QStringLiteral("%1x%2 over %3")
+                                         .arg(textBox(15).width())
+                                         .arg(textBox(15).height())
+                                         .arg(histogram.barRect(15).width())));
+    QVERIFY(!upright(10));
+    QVERIFY(!upright(5));
 }
 
 KORVELIN_GUI_TEST_MAIN(TestLengthHistogram)
