@@ -52,6 +52,7 @@ class TestLengthBins : public QObject {
     void groupedNumbers();
     void openBin_data();
     void openBin();
+    void everyTrackInItsBin();
 };
 
 void TestLengthBins::bins_data() {
@@ -335,6 +336,42 @@ void TestLengthBins::openBin() {
     QCOMPARE(result.bins[last].to, qint64(*std::max_element(longer.begin(), longer.end())) + 1);
     QCOMPARE(binFromText(result, last), QStringLiteral("от ") + durationText(openFrom));
     QCOMPARE(binToText(result, last), QString());
+}
+
+// Bulks and outliers of every size, up to the largest length: at most 20 bins,
+// each track in the one whose edges hold it, the open one from its edge on.
+void TestLengthBins::everyTrackInItsBin() {
+    std::mt19937 random(24);
+    const int maxLength = std::numeric_limits<std::int32_t>::max();
+    int opened = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int scale = std::uniform_int_distribution<int>(4, 30)(random);
+        const int low = std::uniform_int_distribution<int>(0, maxLength / 2)(random);
+        const int spread = std::uniform_int_distribution<int>(0, (1 << scale) - 1)(random);
+        std::vector<TrackLength> lengths;
+        const int n = std::uniform_int_distribution<int>(1, 400)(random);
+        for (int i = 0; i < n; ++i) {
+            const bool outlier = std::uniform_int_distribution<int>(0, 199)(random) == 0;
+            const int s = outlier ? std::uniform_int_distribution<int>(low, maxLength)(random)
+                                  : low + std::uniform_int_distribution<int>(0, spread)(random);
+            lengths.push_back({i + 1, s});
+        }
+        const LengthBins result = binLengths(lengths);
+        const auto where = qPrintable(QStringLiteral("round %1").arg(round));
+        QVERIFY2(!result.bins.empty() && result.bins.size() <= 20, where);
+        opened += result.lastOpen ? 1 : 0;
+        std::vector<qint64> counts(result.bins.size());
+        for (const TrackLength& l : lengths) {
+            std::size_t i = 0;
+            while (i < result.bins.size() && l.seconds >= result.bins[i].to)
+                ++i;
+            QVERIFY2(i < result.bins.size() && l.seconds >= result.bins[i].from, where);
+            ++counts[i];
+        }
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            QVERIFY2(counts[i] == result.bins[i].count, where);
+    }
+    QVERIFY(opened > 100);  // the case is met, not only the usual one
 }
 
 QTEST_GUILESS_MAIN(TestLengthBins)
