@@ -318,7 +318,8 @@ void TestLengthsWindow::anotherFileClosesIt() {
     p.item()->trigger();
     QVERIFY(p.mf.lengthsWindow());
     QCOMPARE(column(part<QTreeWidget>(p.mf.lengthsWindow(), "longest"), 1), texts({"x"}));
-    QCOMPARE(p.mf.lengthsWindow()->windowTitle(), QStringLiteral("Длительности треков — other.pls"));
+    QCOMPARE(p.mf.lengthsWindow()->windowTitle(),
+             QStringLiteral("Длительности треков — other.pls"));
 }
 
 void TestLengthsWindow::keyboard() {
@@ -381,8 +382,9 @@ void TestLengthsWindow::oneLongTrack() {
     QCOMPARE(window->pictureTitle(), QStringLiteral("songs500.pls — треков: 500"));
 }
 
-// The longest title is shown whole while the screen has room, and the window
-// may still be made narrower, cutting it.
+// The longest title is shown whole once the window is as wide as it asks
+// (it grows to that where the screen has room; the test's screen is small),
+// and the window may still be made narrower, cutting it.
 void TestLengthsWindow::titlesTakeFreeWidth() {
     Program p;
     const QString title = QStringLiteral("Весёлый ветер над рекой и полями, длинная песня");
@@ -393,6 +395,7 @@ void TestLengthsWindow::titlesTakeFreeWidth() {
     QVERIFY(window);
     auto* longest = part<QTreeWidget>(window, "longest");
     QCOMPARE(longest->topLevelItem(0)->text(1), title);
+    window->resize(std::max(window->width(), window->sizeHint().width()), window->height());
     // The text and the margins the style puts around a cell's text.
     const int needed = longest->fontMetrics().horizontalAdvance(title) +
                        2 * (longest->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
