@@ -26,6 +26,28 @@ bool shorter(const TrackLength& a, const TrackLength& b) {
     return a.seconds != b.seconds ? a.seconds < b.seconds : a.track < b.track;
 }
 
+// The narrowest width that takes low..high in at most maxBins bins.
+std::int64_t narrowestWidth(std::int64_t low, std::int64_t high, std::int64_t maxBins) {
+    for (const std::int64_t width : binWidths()) {
+        if (binIndex(high, width) - binIndex(low, width) + 1 <= maxBins)
+            return width;
+    }
+    return binWidths().back();
+}
+
+// The length where 99 % of the tracks end: the longest of the shortest 99 %,
+// rounded up.
+std::int64_t bulkEnd(const std::vector<TrackLength>& lengths) {
+    const std::size_t n = lengths.size();
+    const std::size_t rank = (n * 99 + 99) / 100;  // ceil(0.99 n), from 1
+    std::vector<std::int32_t> seconds(n);
+    std::transform(lengths.begin(), lengths.end(), seconds.begin(),
+                   [](const TrackLength& l) { return l.seconds; });
+    const auto nth = seconds.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+    std::nth_element(seconds.begin(), nth, seconds.end());
+    return *nth;
+}
+
 template <typename Order>
 std::vector<TrackLength> firstInOrder(const std::vector<TrackLength>& lengths, std::size_t n,
                                       Order order) {
@@ -80,25 +102,30 @@ LengthBins binLengths(const std::vector<TrackLength>& lengths) {
         [](const TrackLength& a, const TrackLength& b) { return a.seconds < b.seconds; });
     const std::int64_t low = lowest->seconds;
     const std::int64_t high = highest->seconds;
-    const std::vector<std::int64_t>& widths = binWidths();
-    out.width = widths.back();
-    for (const std::int64_t width : widths) {
-        if (binIndex(high, width) - binIndex(low, width) + 1 <= kMaxBins) {
+    out.width = narrowestWidth(low, high, kMaxBins);
+    std::int64_t closedHigh = high;
+    // Below 100 tracks, 99 % of them end with the longest: no open bin.
+    const std::int64_t bulk = bulkEnd(lengths);
+    if (bulk < high) {
+        const std::int64_t width = narrowestWidth(low, bulk, kMaxBins - 1);
+        if (width < out.width) {
             out.width = width;
-            break;
+            closedHigh = bulk;
+            out.lastOpen = true;
         }
     }
     const std::int64_t first = binIndex(low, out.width);
-    const std::int64_t count = binIndex(high, out.width) - first + 1;
+    const std::int64_t closed = binIndex(closedHigh, out.width) - first + 1;
+    const std::int64_t count = closed + (out.lastOpen ? 1 : 0);
     out.bins.resize(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         LengthBin& bin = out.bins[static_cast<std::size_t>(i)];
         bin.from = (first + i) * out.width;
-        bin.to = bin.from + out.width;
+        bin.to = i < closed ? bin.from + out.width : high + 1;
     }
     for (const TrackLength& length : lengths) {
-        LengthBin& bin =
-            out.bins[static_cast<std::size_t>(binIndex(length.seconds, out.width) - first)];
+        const std::int64_t index = std::min(binIndex(length.seconds, out.width) - first, count - 1);
+        LengthBin& bin = out.bins[static_cast<std::size_t>(index)];
         ++bin.count;
         bin.total += length.seconds;
     }
@@ -122,6 +149,27 @@ LengthOverview lengthOverview(const playlist::PlaylistRows& rows) {
     return out;
 }
 
+QString groupedNumber(std::int64_t value) {
+    QString text = QString::number(value);
+    const qsizetype sign = value < 0 ? 1 : 0;
+    for (qsizetype at = text.size() - 3; at > sign; at -= 3)
+        text.insert(at, QChar(0x00A0));
+    return text;
+}
+
+bool isOpenBin(const LengthBins& bins, std::size_t index) {
+    return bins.lastOpen && index + 1 == bins.bins.size();
+}
+
+QString binFromText(const LengthBins& bins, std::size_t index) {
+    const QString from = durationText(bins.bins.at(index).from);
+    return isOpenBin(bins, index) ? QStringLiteral("от ") + from : from;
+}
+
+QString binToText(const LengthBins& bins, std::size_t index) {
+    return isOpenBin(bins, index) ? QString() : durationText(bins.bins.at(index).to);
+}
+
 QString durationText(std::int64_t seconds) {
     const std::int64_t days = seconds / 86400;
     const std::int64_t hours = seconds / 3600 % 24;
@@ -131,9 +179,10 @@ QString durationText(std::int64_t seconds) {
     };
     const QString secs = two(seconds % 60);
     if (days > 0 && seconds % 86400 == 0)
-        return QStringLiteral("%1 дн.").arg(days);
+        return QStringLiteral("%1 дн.").arg(groupedNumber(days));
     if (days > 0)
-        return QStringLiteral("%1 дн. %2:%3:%4").arg(days).arg(two(hours), two(minutes), secs);
+        return QStringLiteral("%1 дн. %2:%3:%4")
+            .arg(groupedNumber(days), two(hours), two(minutes), secs);
     if (hours > 0)
         return QStringLiteral("%1:%2:%3").arg(hours).arg(two(minutes), secs);
     return QStringLiteral("%1:%2").arg(minutes).arg(secs);

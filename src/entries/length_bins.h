@@ -38,7 +38,7 @@ TrackLengths trackLengths(const playlist::PlaylistRows& rows);
 // Seconds from `from` up to, not including, `to`.
 struct LengthBin {
     std::int64_t from = 0;
-    std::int64_t to = 0;
+    std::int64_t to = 0;  // of an open bin: one past its longest track
     std::int64_t count = 0;
     std::int64_t total = 0;  // the sum of the bin's whole lengths
 };
@@ -46,6 +46,9 @@ struct LengthBin {
 struct LengthBins {
     std::int64_t width = 0;  // seconds; 0 with no bins
     std::vector<LengthBin> bins;
+    // The last bin is open, "от X": it gathers the few tracks far longer than
+    // the rest, whatever their lengths, and is not `width` wide.
+    bool lastOpen = false;
 };
 
 // The widths a histogram may take, narrow to wide: 10, 15, 30 seconds, then
@@ -58,6 +61,9 @@ const std::vector<std::int64_t>& binWidths();
 // gives 8 bins or more unless the lengths span less than 8 bins of 10 seconds
 // (one track, or all equal: one bin). No length, no bins. Empty bins between
 // others are kept.
+// The bins are made for the bulk: when the 1 % longest tracks would make them
+// wider, the width is the one for the lengths up to where 99 % of the tracks
+// end, in at most 19 bins, and a last open bin takes the tracks after them.
 LengthBins binLengths(const std::vector<TrackLength>& lengths);
 
 // The n longest and the n shortest tracks, the earlier track first among equals.
@@ -75,7 +81,17 @@ constexpr std::size_t kExtremeTracks = 5;
 LengthOverview lengthOverview(const playlist::PlaylistRows& rows);
 
 // A duration of 0 seconds or more for people: "0:05", "3:07", "1:02:03",
-// "12 дн. 01:02:03", "2000 дн.".
+// "12 дн. 01:02:03", "2 000 дн.".
 QString durationText(std::int64_t seconds);
+
+// A whole number with its digits in groups of three, as Russian texts write
+// it: "500 000", with no-break spaces so that it never falls apart.
+QString groupedNumber(std::int64_t value);
+
+// A bin's edges for people: "3:00" and "3:15", or "от 6:15" and an empty
+// upper edge for the open bin.
+QString binFromText(const LengthBins& bins, std::size_t index);
+QString binToText(const LengthBins& bins, std::size_t index);
+bool isOpenBin(const LengthBins& bins, std::size_t index);
 
 }  // namespace korvelin::entries

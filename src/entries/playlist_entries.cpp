@@ -476,7 +476,37 @@ std::optional<FileStamp> fileStamp(const QString& path) {
                      info.st_ctim.tv_sec * kNs + info.st_ctim.tv_nsec};
 }
 
-EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel) {
+namespace {
+
+// A source that tells how far into the file its reading is. The entries are
+// read in one pass, piece after piece, so that is where the last piece ends.
+class ProgressSource final : public playlist::PlaylistSource {
+  public:
+    ProgressSource(playlist::PlaylistSource& source, ReadProgress& progress)
+        : source_(source), progress_(progress) {
+        progress_.bytesRead.store(0, std::memory_order_relaxed);
+        progress_.bytesTotal.store(source.expectedSize(), std::memory_order_relaxed);
+    }
+    std::int64_t expectedSize() const override { return source_.expectedSize(); }
+    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer& buffer,
+                        int& error) override {
+        const QByteArrayView bytes = source_.read(offset, n, buffer, error);
+        // A file that grew since it was opened shows as full, not beyond.
+        progress_.bytesRead.store(
+            std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize()),
+            std::memory_order_relaxed);
+        return bytes;
+    }
+
+  private:
+    playlist::PlaylistSource& source_;
+    ReadProgress& progress_;
+};
+
+}  // namespace
+
+EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
+                            ReadProgress* progress) {
     EntriesLoad load;
     load.stamp = fileStamp(path).value_or(FileStamp{});
     playlist::OpenedPlaylist file = playlist::openPlaylistSource(path);
@@ -484,9 +514,13 @@ EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel
         load.error = loadFailureText(path, file.reason);
         return load;
     }
+    std::optional<ProgressSource> counted;
+    if (progress)
+        counted.emplace(*file.source, *progress);
+    playlist::PlaylistSource& source = counted ? *counted : *file.source;
     EntriesReader reader(cancel);
     try {
-        if (const int error = playlist::readLines(*file.source, reader); error != 0) {
+        if (const int error = playlist::readLines(source, reader); error != 0) {
             load.error = loadFailureText(path, playlist::readErrorReason(error));
             return load;
         }

@@ -81,9 +81,18 @@ struct EntriesLoad {
     FileStamp stamp;  // of the file that was read
 };
 
+// How far a reading of a file has come, for a progress bar: written by the
+// reading, read from any thread. A file read again in another encoding starts
+// again from 0.
+struct ReadProgress {
+    std::atomic<std::int64_t> bytesRead{0};
+    std::atomic<std::int64_t> bytesTotal{0};  // 0 until the file is open
+};
+
 // Reads the entries of the file at a path with the refusals of the list's load
 // (regular files only, the size limit). A set cancel flag stops the reading:
-// no entries and no error.
-EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel = nullptr);
+// no entries and no error. progress, when given, follows the bytes read.
+EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel = nullptr,
+                            ReadProgress* progress = nullptr);
 
 }  // namespace korvelin::entries

@@ -285,7 +285,7 @@ std::int64_t linesNotKept(const PlaylistEntries& entries) {
 }
 
 SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                         const std::atomic<bool>* cancel) {
+                         const std::atomic<bool>* cancel, ReadProgress* progress) {
     const QString shownTarget = QDir::toNativeSeparators(targetPath);
     const auto failed = [&shownTarget](SaveOutcome outcome, const QString& reason) {
         return SaveResult{
@@ -296,7 +296,7 @@ SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, E
     if (const QString refusal = targetRefusal(targetPath); !refusal.isEmpty())
         return failed(SaveOutcome::WriteFailed, refusal);
     try {
-        const EntriesLoad load = readEntriesFile(sourcePath, cancel);
+        const EntriesLoad load = readEntriesFile(sourcePath, cancel, progress);
         if (!load.entries) {
             if (load.error.isEmpty())
                 return {SaveOutcome::Cancelled, {}};

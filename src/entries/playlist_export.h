@@ -58,9 +58,10 @@ struct SaveResult {
 
 // Reads the entries of the playlist at sourcePath and writes them to targetPath
 // safely: on any failure, and on a cancel, what was at targetPath stays byte
-// for byte.
+// for byte. progress, when given, follows the bytes of the reading.
 SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                         const std::atomic<bool>* cancel = nullptr);
+                         const std::atomic<bool>* cancel = nullptr,
+                         ReadProgress* progress = nullptr);
 
 // Whether two paths name one file, through links and hard links; false when
 // either is missing.

@@ -50,6 +50,8 @@ class PlaylistModel : public QAbstractTableModel {
                   const QIcon& icon);
     // The tip of a marked row; empty for a row without a mark.
     QString markTip(int row) const;
+    bool hasMarks() const { return !markedRows_.empty(); }
+    const QIcon& markIcon() const { return markIcon_; }
 
   private:
     QString shown(std::size_t row, int column) const;

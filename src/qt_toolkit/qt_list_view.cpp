@@ -11,12 +11,41 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace korvelin::qt_toolkit {
 
+namespace {
+
+// While some rows carry a mark, the numbers of the others leave the mark's
+// room too, so that every number starts at the same place.
+class MarkRoomDelegate : public QStyledItemDelegate {
+  public:
+    MarkRoomDelegate(const PlaylistModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model) {}
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        const QSize wanted = option->decorationSize;
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 0 || !model_.hasMarks() ||
+            option->features.testFlag(QStyleOptionViewItem::HasDecoration))
+            return;
+        // The size the mark gets, with no icon to paint.
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = model_.markIcon().actualSize(wanted);
+    }
+
+  private:
+    const PlaylistModel& model_;
+};
+
+}  // namespace
+
 QtListView::QtListView(QWidget* parent) : QTableView(parent), model_(new PlaylistModel(this)) {
     setModel(model_);
+    setItemDelegate(new MarkRoomDelegate(*model_, this));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);

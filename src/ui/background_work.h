@@ -3,6 +3,8 @@
 // Long commands of the window, off its thread: one piece of work at a time on a
 // thread of its own, and the progress dialog that shows it and can cancel it.
 
+#include "entries/playlist_entries.h"
+
 #include <QObject>
 #include <QString>
 
@@ -42,11 +44,30 @@ class BackgroundWork : public QObject {
     std::uint64_t run_ = 0;  // deliveries of earlier runs are dropped
 };
 
-// The progress dialog of long work over a window, named for tests and screen
-// readers: it appears after half a second, leaves the window usable (a command
-// there stops the work) and cancels with "Отмена".
-QProgressDialog* openProgressDialog(QWidget& window, const QString& objectName, const QString& text,
-                                    const QString& accessibleName, const QString& title);
+// What long work has done, written from any thread: the bytes of the file it
+// reads, then the steps of what it does with what it read.
+struct WorkProgress {
+    entries::ReadProgress reading;
+    std::atomic<std::int64_t> stepsDone{0};
+    std::atomic<std::int64_t> stepsTotal{0};  // 0 while there are none
+
+    void reset();
+    void setSteps(std::int64_t done, std::int64_t total);
+    // Of kProgressScale: the reading fills readingShare of the bar, the steps
+    // the rest.
+    int shown(double readingShare) const;
+};
+constexpr int kProgressScale = 1000;
+
+// The progress dialog of long work over a window, the same for every command:
+// titled with the command's name, as wide as that title needs beside a window
+// manager's buttons, named for tests and screen readers by its text. It
+// appears once the work looks like taking more than half a second, follows
+// progress, leaves the window usable (a command there stops the work) and
+// cancels with "Отмена".
+QProgressDialog* openProgressDialog(QWidget& window, const QString& objectName,
+                                    const QString& title, const QString& text,
+                                    const WorkProgress& progress, double readingShare);
 // Closes such a dialog, if any, without its cancel reaching the receiver.
 void closeProgressDialog(QProgressDialog*& dialog, QObject* receiver);
 

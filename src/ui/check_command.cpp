@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QProgressDialog>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,8 +16,8 @@ namespace korvelin::ui {
 
 namespace {
 
-constexpr int kProgressSteps = 1000;
-constexpr int kProgressPollMs = 100;
+// The command's name in the menu, which its progress dialog is titled with.
+const QString kTitle = QStringLiteral("Проверить список");
 
 }  // namespace
 
@@ -29,7 +28,7 @@ CheckCommand::CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowTo
 }
 
 CheckCommand::~CheckCommand() {
-    runner_.stop();
+    stop();  // the dialog follows the runner's progress: it goes first
     delete window_;
 }
 
@@ -49,14 +48,10 @@ void CheckCommand::start() {
     runner_.start({path_, QFileInfo(path_).absolutePath(), stamp_, tracks_});
 
     // The main window stays usable: a load there stops the check.
-    progress_ = openProgressDialog(mainWindow_, QStringLiteral("check_progress"),
-                                   QStringLiteral("Проверка списка..."),
-                                   QStringLiteral("Проверка списка"), toolkit::programTitle());
+    // Reading the file and looking for the entries' files take about as long.
+    progress_ = openProgressDialog(mainWindow_, QStringLiteral("check_progress"), kTitle,
+                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.5);
     connect(progress_, &QProgressDialog::canceled, this, &CheckCommand::stop);
-
-    progressTimer_ = new QTimer(this);
-    connect(progressTimer_, &QTimer::timeout, this, &CheckCommand::updateProgress);
-    progressTimer_->start(kProgressPollMs);
 }
 
 void CheckCommand::stop() {
@@ -71,18 +66,7 @@ void CheckCommand::closeAll() {
         std::exchange(window_, nullptr)->close();
 }
 
-void CheckCommand::updateProgress() {
-    const std::int64_t total = runner_.stepsTotal();
-    if (!progress_ || total <= 0)
-        return;  // reading: the bar shows that work goes on
-    progress_->setMaximum(kProgressSteps);
-    progress_->setValue(
-        static_cast<int>(std::min(runner_.stepsDone(), total) * kProgressSteps / total));
-}
-
 void CheckCommand::closeProgress() {
-    delete progressTimer_;
-    progressTimer_ = nullptr;
     closeProgressDialog(progress_, this);
 }
 

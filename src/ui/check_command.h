@@ -15,7 +15,6 @@
 #include <optional>
 
 class QProgressDialog;
-class QTimer;
 class QWidget;
 
 namespace korvelin::qt_toolkit {
@@ -57,7 +56,6 @@ class CheckCommand : public QObject {
     void showReport(CheckOutcome outcome);
     void markMissingFiles();
     void showEntry(qint64 entry);
-    void updateProgress();
     void closeProgress();
 
     toolkit::Toolkit& toolkit_;
@@ -66,7 +64,6 @@ class CheckCommand : public QObject {
     QWidget& mainWindow_;
     CheckRunner runner_;
     QProgressDialog* progress_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
     QPointer<CheckWindow> window_;
 
     // The load the list shows.

@@ -55,10 +55,11 @@ std::optional<std::size_t> CheckOutcome::rowOfEntry(std::int64_t entry) const {
 }
 
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
-                      const entries::CheckProgress& progress) {
+                      WorkProgress& progress) {
     CheckOutcome out;
     try {
-        entries::EntriesLoad load = entries::readEntriesFile(request.path, &cancel);
+        entries::EntriesLoad load =
+            entries::readEntriesFile(request.path, &cancel, &progress.reading);
         if (!load.entries) {
             out.error = load.error;
             return out;
@@ -67,7 +68,9 @@ CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& canc
         out.tracks = request.tracks;
         entries::CheckOptions options;
         options.cancel = &cancel;
-        options.progress = progress;
+        options.progress = [&progress](std::int64_t done, std::int64_t total) {
+            progress.setSteps(done, total);
+        };
         std::optional<entries::CheckResult> result =
             entries::checkPlaylist(*load.entries, request.folder, options);
         if (!result || cancel.load())
@@ -92,14 +95,9 @@ CheckRunner::~CheckRunner() {
 
 void CheckRunner::start(const CheckRequest& request) {
     stop();
-    done_ = 0;
-    total_ = 0;
+    progress_.reset();
     work_.start([this, request, job = job_](const std::atomic<bool>& cancel) {
-        const entries::CheckProgress progress = [this](std::int64_t done, std::int64_t total) {
-            total_.store(total, std::memory_order_relaxed);
-            done_.store(done, std::memory_order_relaxed);
-        };
-        auto outcome = std::make_shared<CheckOutcome>(job(request, cancel, progress));
+        auto outcome = std::make_shared<CheckOutcome>(job(request, cancel, progress_));
         return [this, outcome] {
             outcome_ = std::move(*outcome);
             Q_EMIT finished();

@@ -45,16 +45,15 @@ struct CheckOutcome {
     std::optional<std::size_t> rowOfEntry(std::int64_t entry) const;
 };
 
-// The work of a check, on a worker thread: it polls cancel and may report
-// progress from any thread.
-using CheckJob =
-    std::function<CheckOutcome(const CheckRequest& request, const std::atomic<bool>& cancel,
-                               const entries::CheckProgress& progress)>;
+// The work of a check, on a worker thread: it polls cancel and reports its
+// progress, the bytes read and then the entries checked.
+using CheckJob = std::function<CheckOutcome(
+    const CheckRequest& request, const std::atomic<bool>& cancel, WorkProgress& progress)>;
 
 // The real work: the entry reading, the list's title lines, the check with
 // the list's number of each finding's entry, and the rows to mark.
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
-                      const entries::CheckProgress& progress);
+                      WorkProgress& progress);
 
 // Runs one check at a time on a thread of its own and hands the outcome back
 // on the thread of the window that owns the runner.
@@ -71,9 +70,8 @@ class CheckRunner : public QObject {
     // Cancels a running check and waits for its thread; its outcome is dropped.
     void stop();
     bool isRunning() const { return work_.isRunning(); }
-    // The steps done and to do, as last reported; 0 to do while unknown.
-    std::int64_t stepsDone() const { return done_.load(std::memory_order_relaxed); }
-    std::int64_t stepsTotal() const { return total_.load(std::memory_order_relaxed); }
+    // What the running or last check reported.
+    const WorkProgress& progress() const { return progress_; }
     // The outcome of the check that finished last.
     CheckOutcome takeOutcome() { return std::move(outcome_); }
 
@@ -83,8 +81,7 @@ class CheckRunner : public QObject {
 
   private:
     CheckJob job_ = runCheck;
-    std::atomic<std::int64_t> done_{0};
-    std::atomic<std::int64_t> total_{0};
+    WorkProgress progress_;
     CheckOutcome outcome_;
     BackgroundWork work_;  // last, so that its thread is joined first
 };

@@ -41,12 +41,26 @@ int heightOf(std::int64_t count, std::int64_t top, int height) {
 }
 
 QString countText(std::int64_t count) {
-    return QString::number(count);
+    return entries::groupedNumber(count);
+}
+
+// The open bin's bar is hatched: it is no wider than the others, but holds
+// every length from its lower edge on.
+void fillBar(QPainter& painter, const QRect& bar, const QColor& colour, bool open) {
+    painter.fillRect(bar, colour);
+    if (open)
+        painter.fillRect(bar, QBrush(kInk, Qt::BDiagPattern));
 }
 
 QFont smallFont(const QFont& base) {
     QFont font = base;
     font.setPointSizeF(base.pointSizeF() * 0.85);
+    return font;
+}
+
+QFont titleFont(const QFont& base) {
+    QFont font = base;
+    font.setBold(true);
     return font;
 }
 
@@ -57,8 +71,7 @@ struct LengthHistogram::Layout {
     std::int64_t step = 1;
     std::int64_t top = 1;  // the count at the plot's top
     double barWidth = 0;
-    bool countsAcross = false;  // counts written upwards, for narrow bars
-    int edgeEvery = 1;          // every how many bin edges a duration is written
+    int edgeEvery = 1;  // every how many bin edges a duration is written
 };
 
 LengthHistogram::LengthHistogram(QWidget* parent) : QWidget(parent) {
@@ -85,6 +98,11 @@ QSize LengthHistogram::minimumSizeHint() const {
     return {320, 200};
 }
 
+// Whether a count fits across its bar; one that does not is written upwards.
+bool LengthHistogram::countUpright(const QFontMetrics& small, std::int64_t count, double barWidth) {
+    return small.horizontalAdvance(countText(count)) + 2 <= static_cast<int>(barWidth) - 2;
+}
+
 LengthHistogram::Layout LengthHistogram::layoutFor(const QSize& size) const {
     Layout out;
     const QFontMetrics metrics(font());
@@ -95,7 +113,6 @@ LengthHistogram::Layout LengthHistogram::layoutFor(const QSize& size) const {
     out.step = countStep(std::max<std::int64_t>(largest, 1));
     out.top = (std::max<std::int64_t>(largest, 1) + out.step - 1) / out.step * out.step;
 
-    const int countWidth = small.horizontalAdvance(countText(largest));
     const int left =
         kMargin + metrics.height() + kGap + metrics.horizontalAdvance(countText(out.top)) + kGap;
     const int bottom = kMargin + metrics.height() + kGap + small.height() + kGap;
@@ -103,22 +120,35 @@ LengthHistogram::Layout LengthHistogram::layoutFor(const QSize& size) const {
     const int plotWidth = std::max(1, size.width() - left - right);
     const int n = std::max(1, static_cast<int>(bins_.bins.size()));
     out.barWidth = static_cast<double>(plotWidth) / n;
-    out.countsAcross = countWidth + 2 > static_cast<int>(out.barWidth) - 2;
-    const int top = kMargin + (out.countsAcross ? countWidth : small.height()) + kGap;
+    // Room above the plot for the tallest count, upright or written upwards.
+    int above = small.height();
+    for (const entries::LengthBin& bin : bins_.bins) {
+        if (!countUpright(small, bin.count, out.barWidth))
+            above = std::max(above, small.horizontalAdvance(countText(bin.count)) + 2);
+    }
+    const int top = kMargin + above + kGap;
     out.plot = QRect(left, top, plotWidth, std::max(1, size.height() - top - bottom));
 
+    // The open bin's upper edge is never written.
     int edgeWidth = 0;
-    for (const entries::LengthBin& bin : bins_.bins)
-        edgeWidth = std::max(edgeWidth, small.horizontalAdvance(entries::durationText(bin.to)));
+    for (std::size_t i = 0; i < bins_.bins.size(); ++i) {
+        const QString edge = entries::isOpenBin(bins_, i)
+                                 ? entries::durationText(bins_.bins[i].from)
+                                 : entries::binToText(bins_, i);
+        edgeWidth = std::max(edgeWidth, small.horizontalAdvance(edge));
+    }
     out.edgeEvery =
         std::max(1, static_cast<int>((edgeWidth + 2 * kGap) / std::max(1.0, out.barWidth)) + 1);
     return out;
 }
 
 QRect LengthHistogram::barRect(int index) const {
+    return barRect(layoutFor(size()), index);
+}
+
+QRect LengthHistogram::barRect(const Layout& layout, int index) const {
     if (index < 0 || index >= static_cast<int>(bins_.bins.size()))
         return {};
-    const Layout layout = layoutFor(size());
     const int x0 = layout.plot.left() + static_cast<int>(index * layout.barWidth);
     const int x1 = layout.plot.left() + static_cast<int>((index + 1) * layout.barWidth);
     const int height = heightOf(bins_.bins[static_cast<std::size_t>(index)].count, layout.top,
@@ -141,26 +171,46 @@ int LengthHistogram::binAt(const QPoint& point) const {
 QString LengthHistogram::binToolTip(int index) const {
     if (index < 0 || index >= static_cast<int>(bins_.bins.size()))
         return {};
-    const entries::LengthBin& bin = bins_.bins[static_cast<std::size_t>(index)];
-    return QStringLiteral("От %1 до %2\nТреков: %3\nВсего: %4")
-        .arg(entries::durationText(bin.from), entries::durationText(bin.to), countText(bin.count),
-             entries::durationText(bin.total));
+    const auto i = static_cast<std::size_t>(index);
+    const entries::LengthBin& bin = bins_.bins[i];
+    const QString range =
+        entries::isOpenBin(bins_, i)
+            ? QStringLiteral("От %1 и длиннее").arg(entries::durationText(bin.from))
+            : QStringLiteral("От %1 до %2")
+                  .arg(entries::durationText(bin.from), entries::durationText(bin.to));
+    return QStringLiteral("%1\nТреков: %2\nВсего: %3")
+        .arg(range, countText(bin.count), entries::durationText(bin.total));
 }
 
-QImage LengthHistogram::picture(qreal devicePixelRatio) const {
-    QImage image(size() * devicePixelRatio, QImage::Format_RGB32);
+int LengthHistogram::titleHeight() const {
+    return kMargin + QFontMetrics(titleFont(font())).height();
+}
+
+QImage LengthHistogram::picture(qreal devicePixelRatio, const QString& title) const {
+    const int band = title.isEmpty() ? 0 : titleHeight();
+    const QSize whole(width(), height() + band);
+    QImage image(whole * devicePixelRatio, QImage::Format_RGB32);
     image.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&image);
-    paint(painter, size());
+    painter.fillRect(QRect(QPoint(0, 0), whole), kBackground);
+    if (band > 0) {
+        painter.setFont(titleFont(font()));
+        painter.setPen(kInk);
+        painter.drawText(QRect(kMargin, kMargin, whole.width() - 2 * kMargin, band - kMargin),
+                         Qt::AlignCenter | Qt::TextSingleLine, title);
+    }
+    // The picture is of the lengths, not of where the keyboard is.
+    painter.translate(0, band);
+    paint(painter, size(), -1);
     return image;
 }
 
 void LengthHistogram::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, size());
+    paint(painter, size(), marked_);
 }
 
-void LengthHistogram::paint(QPainter& painter, const QSize& size) const {
+void LengthHistogram::paint(QPainter& painter, const QSize& size, int marked) const {
     painter.fillRect(QRect(QPoint(0, 0), size), kBackground);
     painter.setFont(font());
     const Layout layout = layoutFor(size);
@@ -195,15 +245,16 @@ void LengthHistogram::paint(QPainter& painter, const QSize& size) const {
     // The bars, each with its count above it.
     painter.setFont(small);
     for (int i = 0; i < static_cast<int>(bins_.bins.size()); ++i) {
-        const QRect bar = barRect(i);
+        const QRect bar = barRect(layout, i);
         const std::int64_t count = bins_.bins[static_cast<std::size_t>(i)].count;
         if (count == 0)
             continue;
-        painter.fillRect(bar, i == marked_ ? kMarkedBar : kBar);
+        fillBar(painter, bar, i == marked ? kMarkedBar : kBar,
+                entries::isOpenBin(bins_, static_cast<std::size_t>(i)));
         painter.setPen(kInk);
         painter.drawRect(bar.adjusted(0, 0, -1, -1));
         const QString text = countText(count);
-        if (layout.countsAcross) {
+        if (!countUpright(smallMetrics, count, layout.barWidth)) {
             painter.save();
             painter.translate(bar.center().x(), bar.top() - 2);
             painter.rotate(-90);
@@ -227,16 +278,30 @@ void LengthHistogram::paint(QPainter& painter, const QSize& size) const {
         return;
     }
     const auto n = static_cast<int>(bins_.bins.size());
-    for (int edge = 0; edge <= n; edge += layout.edgeEvery) {
+    const int labelTop = plot.bottom() + kGap + 1;
+    // The open bin is named under its bar, "от X", where its edges would be.
+    int edgesEnd = size.width();
+    int edges = n;
+    if (bins_.lastOpen) {
+        edges = n - 1;
+        const QString text = entries::binFromText(bins_, static_cast<std::size_t>(n - 1));
+        const int width = smallMetrics.horizontalAdvance(text) + 2;
+        const QRect bar = barRect(layout, n - 1);
+        const int x = std::min(bar.center().x() - width / 2, size.width() - kMargin - width);
+        painter.drawText(QRect(x, labelTop, width, smallMetrics.height()), Qt::AlignCenter, text);
+        edgesEnd = x - kGap;
+    }
+    for (int edge = 0; edge <= edges; edge += layout.edgeEvery) {
         const int x = plot.left() + static_cast<int>(edge * layout.barWidth);
-        painter.drawLine(x, plot.bottom() + 1, x, plot.bottom() + 4);
         const std::int64_t seconds =
             edge < n ? bins_.bins[static_cast<std::size_t>(edge)].from : bins_.bins.back().to;
         const QString text = entries::durationText(seconds);
         const int width = smallMetrics.horizontalAdvance(text);
-        painter.drawText(
-            QRect(x - width / 2 - 1, plot.bottom() + kGap + 1, width + 2, smallMetrics.height()),
-            Qt::AlignCenter, text);
+        if (bins_.lastOpen && x + width / 2 + 1 > edgesEnd)
+            break;
+        painter.drawLine(x, plot.bottom() + 1, x, plot.bottom() + 4);
+        painter.drawText(QRect(x - width / 2 - 1, labelTop, width + 2, smallMetrics.height()),
+                         Qt::AlignCenter, text);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "entries/length_bins.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
@@ -28,8 +29,11 @@ class LengthHistogram : public QWidget {
     int binAt(const QPoint& point) const;
     // Its range, count and total duration.
     QString binToolTip(int index) const;
-    // The histogram as the widget shows it, at a device pixel ratio.
-    QImage picture(qreal devicePixelRatio) const;
+    // The histogram to be saved, at a device pixel ratio: as the widget shows
+    // it, with no bin marked, under a title line when one is given.
+    QImage picture(qreal devicePixelRatio, const QString& title = QString()) const;
+    // How much higher than the widget a picture with a title is.
+    int titleHeight() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,7 +45,9 @@ class LengthHistogram : public QWidget {
   private:
     struct Layout;
     Layout layoutFor(const QSize& size) const;
-    void paint(QPainter& painter, const QSize& size) const;
+    QRect barRect(const Layout& layout, int index) const;
+    static bool countUpright(const QFontMetrics& small, std::int64_t count, double barWidth);
+    void paint(QPainter& painter, const QSize& size, int marked) const;
 
     entries::LengthBins bins_;
     int marked_ = -1;

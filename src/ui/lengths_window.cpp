@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -39,8 +41,22 @@ void colourList(QAbstractItemView* view) {
     view->setPalette(p);
 }
 
+// A track list that asks for the width of its whole rows, so that the layout
+// gives the titles their room before it gives the histogram more.
+class TrackList : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+    QSize sizeHint() const override {
+        int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < columnCount(); ++c)
+            width += std::max(sizeHintForColumn(c), header()->sectionSizeHint(c));
+        return {width, QTreeWidget::sizeHint().height()};
+    }
+};
+
 QTreeWidget* createTrackList(QWidget* parent) {
-    auto* list = new QTreeWidget(parent);
+    auto* list = new TrackList(parent);
     list->setColumnCount(3);
     list->setHeaderLabels(
         {QStringLiteral("№"), QStringLiteral("Название"), QStringLiteral("Длительность")});
@@ -172,8 +188,9 @@ void LengthsWindow::createControls() {
     grid->addLayout(buttons, 3, 0, 1, 2);
     grid->setRowStretch(0, 3);
     grid->setRowStretch(2, 2);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
+    // The track lists get the width their rows ask for while there is room;
+    // the histogram and the table take the rest.
+    grid->setColumnStretch(0, 1);
 
     setTabOrder(binTable_, longest_);
     setTabOrder(longest_, shortest_);
@@ -210,23 +227,30 @@ void LengthsWindow::setPlaylist(std::shared_ptr<const playlist::PlaylistRows> ro
                                       QFileInfo(playlistPath).fileName()));
     overview_ = entries::lengthOverview(*rows_);
     histogram_->setBins(overview_.bins);
-    uncounted_->setText(QStringLiteral("Без длительности: %1").arg(overview_.lengths.uncounted));
+    uncounted_->setText(QStringLiteral("Без длительности: %1")
+                            .arg(entries::groupedNumber(overview_.lengths.uncounted)));
     uncounted_->setAccessibleName(uncounted_->text());
     fillBins();
     fillTracks(longest_, overview_.longest);
     fillTracks(shortest_, overview_.shortest);
     savePicture_->setEnabled(!overview_.bins.bins.empty());
+    // Wide enough for the lists' titles, where the screen has room for it.
+    const QScreen* shownOn = parentWidget() ? parentWidget()->screen() : screen();
+    const int wanted = std::min(sizeHint().width(), shownOn->availableGeometry().width() * 9 / 10);
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 void LengthsWindow::fillBins() {
-    const std::vector<entries::LengthBin>& bins = overview_.bins.bins;
+    const entries::LengthBins& bins = overview_.bins;
     binTable_->clearContents();
-    binTable_->setRowCount(static_cast<int>(bins.size()));
-    for (int row = 0; row < static_cast<int>(bins.size()); ++row) {
-        const entries::LengthBin& bin = bins[static_cast<std::size_t>(row)];
-        binTable_->setItem(row, 0, cell(entries::durationText(bin.from), Qt::AlignRight));
-        binTable_->setItem(row, 1, cell(entries::durationText(bin.to), Qt::AlignRight));
-        binTable_->setItem(row, 2, cell(QString::number(bin.count), Qt::AlignRight));
+    binTable_->setRowCount(static_cast<int>(bins.bins.size()));
+    for (std::size_t i = 0; i < bins.bins.size(); ++i) {
+        const entries::LengthBin& bin = bins.bins[i];
+        const auto row = static_cast<int>(i);
+        binTable_->setItem(row, 0, cell(entries::binFromText(bins, i), Qt::AlignRight));
+        binTable_->setItem(row, 1, cell(entries::binToText(bins, i), Qt::AlignRight));
+        binTable_->setItem(row, 2, cell(entries::groupedNumber(bin.count), Qt::AlignRight));
         binTable_->setItem(row, 3, cell(entries::durationText(bin.total), Qt::AlignRight));
     }
 }
@@ -243,11 +267,22 @@ void LengthsWindow::fillTracks(QTreeWidget* list, const std::vector<entries::Tra
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
     fitFiveRows(list);
+    list->updateGeometry();
 }
 
 void LengthsWindow::chooseTrack(QTreeWidgetItem* item) {
     if (item)
         Q_EMIT trackChosen(item->data(0, Qt::UserRole).toInt());
+}
+
+QString LengthsWindow::pictureTitle() const {
+    QString title = QStringLiteral("%1 — треков: %2")
+                        .arg(QFileInfo(playlistPath_).fileName(),
+                             entries::groupedNumber(rows_ ? rows_->tracks().count() : 0));
+    if (overview_.lengths.uncounted > 0)
+        title += QStringLiteral(", без длительности: %1")
+                     .arg(entries::groupedNumber(overview_.lengths.uncounted));
+    return title;
 }
 
 void LengthsWindow::savePicture() {
@@ -269,7 +304,7 @@ void LengthsWindow::savePicture() {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (histogram_->picture(histogram_->devicePixelRatioF()).save(&buffer, "PNG"))
+        if (histogram_->picture(histogram_->devicePixelRatioF(), pictureTitle()).save(&buffer, "PNG"))
             error = entries::writeFileSafely(path, bytes);
         else
             error = QStringLiteral("не удалось нарисовать картинку");

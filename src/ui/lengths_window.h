@@ -38,6 +38,8 @@ class LengthsWindow : public QDialog {
                      const QString& playlistPath);
 
     LengthHistogram* histogram() const { return histogram_; }
+    // The saved picture's title line: the file's name and its tracks.
+    QString pictureTitle() const;
 
   Q_SIGNALS:
     // A track of the longest or shortest was clicked or taken with Enter.

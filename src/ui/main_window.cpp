@@ -313,6 +313,10 @@ void MainWindow::createActions() {
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
+    // F10 opens the menu bar, as the desktops do; the menus have no access keys.
+    menu_key_ = action("menu_key", QStringLiteral("Меню"), QKeySequence(Qt::Key_F10));
+    addAction(menu_key_);
+    connect(menu_key_, &QAction::triggered, this, &MainWindow::openMenuBar);
     findByNameEntry_ = std::make_unique<qt_toolkit::QtMenuEntry>(Find_by_name);
     findNextEntry_ = std::make_unique<qt_toolkit::QtMenuEntry>(Find_next);
 
@@ -344,6 +348,24 @@ void MainWindow::createMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
     help->addAction(about);
+}
+
+// The first menu opens with its first item taken, so that Enter, the arrows
+// and Esc go on from there as in any open menu.
+void MainWindow::openMenuBar() {
+    const QList<QAction*> menus = menuBar()->actions();
+    if (menus.isEmpty())
+        return;
+    menuBar()->setActiveAction(menus.first());
+    QMenu* menu = menus.first()->menu();
+    if (!menu || !menu->isVisible())
+        return;
+    for (QAction* item : menu->actions()) {
+        if (item->isEnabled() && item->isVisible() && !item->isSeparator()) {
+            menu->setActiveAction(item);
+            return;
+        }
+    }
 }
 
 void MainWindow::startUp() {

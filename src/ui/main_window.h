@@ -90,6 +90,7 @@ class MainWindow : public QMainWindow {
     void describeControls();
     void createActions();
     void createMenus();
+    void openMenuBar();
     void startUp();
     template <typename ChoosePath>
     void runLoad(ChoosePath choosePath);
@@ -123,7 +124,8 @@ class MainWindow : public QMainWindow {
     QAction* Find_next = nullptr;
     QAction* exit_item = nullptr;  // the menu item exit
     QAction* about = nullptr;
-    QAction* copy_row = nullptr;  // beyond the design: not in the menu
+    QAction* copy_row = nullptr;   // beyond the design: not in the menu
+    QAction* menu_key_ = nullptr;  // F10, beyond the design: opens the menu bar
     QAction* check_list = nullptr;
     QMenu* service_menu_ = nullptr;
     std::unique_ptr<CheckCommand> check_;

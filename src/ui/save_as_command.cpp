@@ -16,8 +16,8 @@ namespace {
 const QString kTitle = QStringLiteral("Сохранить как");
 
 QString savedFile(const QString& source, const QString& target, entries::ExportFormat format,
-                  const std::atomic<bool>& cancel) {
-    return entries::saveEntriesAs(source, target, format, &cancel).error;
+                  const std::atomic<bool>& cancel, entries::ReadProgress& reading) {
+    return entries::saveEntriesAs(source, target, format, &cancel, &reading).error;
 }
 
 QString outOfMemoryText(const QString& target) {
@@ -96,30 +96,31 @@ void SaveAsCommand::start(const QString& loadedPath) {
         return;
     target_ = target;
     const bool overLoaded = entries::isSameFile(target, loadedPath);
+    progress_.reset();
     work_.start([this, source = loadedPath, target, format, overLoaded,
                  job = job_](const std::atomic<bool>& cancel) {
         QString error;
         try {
-            error = job(source, target, format, cancel);
+            error = job(source, target, format, cancel, progress_.reading);
         } catch (const std::bad_alloc&) {
             error = outOfMemoryText(target);
         }
         // Said on the window's thread; a stopped save says nothing.
         return [this, error = std::move(error), overLoaded] { finish(error, overLoaded); };
     });
-    progress_ = openProgressDialog(mainWindow_, QStringLiteral("save_progress"),
-                                   QStringLiteral("Сохранение списка..."),
-                                   QStringLiteral("Сохранение списка"), kTitle);
-    connect(progress_, &QProgressDialog::canceled, this, &SaveAsCommand::stop);
+    // Writing what was read is quick beside reading it.
+    dialog_ = openProgressDialog(mainWindow_, QStringLiteral("save_progress"), kTitle,
+                                 QStringLiteral("Сохранение списка..."), progress_, 1.0);
+    connect(dialog_, &QProgressDialog::canceled, this, &SaveAsCommand::stop);
 }
 
 void SaveAsCommand::stop() {
     work_.stop();
-    closeProgressDialog(progress_, this);
+    closeProgressDialog(dialog_, this);
 }
 
 void SaveAsCommand::finish(const QString& error, bool overLoaded) {
-    closeProgressDialog(progress_, this);
+    closeProgressDialog(dialog_, this);
     if (!error.isEmpty())
         toolkit_.msgBox(error, toolkit::MsgStyle::Critical, kTitle);
     else if (overLoaded)

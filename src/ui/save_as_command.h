@@ -22,10 +22,11 @@ class SaveAsCommand : public QObject {
     Q_OBJECT
   public:
     // The work, replaceable for tests: the Russian reason it failed, or empty.
-    // It may throw std::bad_alloc: that is said as memory running out.
-    using Job =
-        std::function<QString(const QString& source, const QString& target,
-                              entries::ExportFormat format, const std::atomic<bool>& cancel)>;
+    // It may throw std::bad_alloc: that is said as memory running out. It
+    // follows its reading in `reading`.
+    using Job = std::function<QString(const QString& source, const QString& target,
+                                      entries::ExportFormat format, const std::atomic<bool>& cancel,
+                                      entries::ReadProgress& reading)>;
 
     SaveAsCommand(toolkit::Toolkit& toolkit, QWidget& mainWindow);
     ~SaveAsCommand() override;
@@ -38,6 +39,8 @@ class SaveAsCommand : public QObject {
     // The file a running save writes.
     const QString& target() const { return target_; }
     void setJob(Job job) { job_ = std::move(job); }
+    // What the running or last save reported.
+    const WorkProgress& progress() const { return progress_; }
 
   Q_SIGNALS:
     // A save ended by itself, saved or not; never after stop().
@@ -56,7 +59,8 @@ class SaveAsCommand : public QObject {
     toolkit::Toolkit& toolkit_;
     QWidget& mainWindow_;
     Job job_;
-    QProgressDialog* progress_ = nullptr;
+    QProgressDialog* dialog_ = nullptr;
+    WorkProgress progress_;
     QString target_;
     BackgroundWork work_;  // last, so that its thread is joined first
 };

@@ -48,6 +48,11 @@ class TestLengthBins : public QObject {
     void extremes();
     void durationTexts_data();
     void durationTexts();
+    void groupedNumbers_data();
+    void groupedNumbers();
+    void openBin_data();
+    void openBin();
+    void everyTrackInItsBin();
 };
 
 void TestLengthBins::bins_data() {
@@ -217,17 +222,156 @@ void TestLengthBins::durationTexts_data() {
     QTest::newRow("minutes") << qint64(187) << QStringLiteral("3:07");
     QTest::newRow("hours") << qint64(3723) << QStringLiteral("1:02:03");
     QTest::newRow("days") << qint64(12 * kDay + 3723) << QStringLiteral("12 дн. 01:02:03");
-    QTest::newRow("whole days") << qint64(2000 * kDay) << QStringLiteral("2000 дн.");
+    // Days in groups of three digits, joined by no-break spaces.
+    QTest::newRow("whole days") << qint64(2000 * kDay) << QStringLiteral("2\u00A0000 дн.");
     QTest::newRow("the largest length")
-        << qint64(2147483647) << QStringLiteral("24855 дн. 03:14:07");
+        << qint64(2147483647) << QStringLiteral("24\u00A0855 дн. 03:14:07");
     QTest::newRow("a total beyond 32 bits")
-        << qint64(1'000'000) * 2147483647 << QStringLiteral("24855134803 дн. 05:46:40");
+        << qint64(1'000'000) * 2147483647
+        << QStringLiteral("24\u00A0855\u00A0134\u00A0803 дн. 05:46:40");
 }
 
 void TestLengthBins::durationTexts() {
     QFETCH(qint64, seconds);
     QFETCH(QString, text);
     QCOMPARE(durationText(seconds), text);
+}
+
+void TestLengthBins::groupedNumbers_data() {
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("0");
+    QTest::newRow("three digits") << qint64(999) << QStringLiteral("999");
+    QTest::newRow("four digits") << qint64(1000) << QStringLiteral("1\u00A0000");
+    QTest::newRow("half a million") << qint64(500000) << QStringLiteral("500\u00A0000");
+    QTest::newRow("seven digits") << qint64(1234567) << QStringLiteral("1\u00A0234\u00A0567");
+    QTest::newRow("negative") << qint64(-123456) << QStringLiteral("-123\u00A0456");
+    QTest::newRow("the smallest 64-bit")
+        << std::numeric_limits<qint64>::min()
+        << QStringLiteral("-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808");
+}
+
+void TestLengthBins::groupedNumbers() {
+    QFETCH(qint64, value);
+    QFETCH(QString, text);
+    QCOMPARE(groupedNumber(value), text);
+}
+
+// A few tracks far longer than the rest go to a last open bin, and the others
+// get the bins they would have alone.
+void TestLengthBins::openBin_data() {
+    QTest::addColumn<QList<int>>("bulk");    // each taken `repeat` times
+    QTest::addColumn<QList<int>>("longer");  // each taken once
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<int>("closedBins");
+    QTest::addColumn<qint64>("openFrom");  // -1: no open bin
+    QTest::addColumn<qint64>("openCount");
+
+    QTest::newRow("one of ten hours among 498 songs")
+        << QList<int>{120, 200, 359} << QList<int>{36000} << 166 << qint64(15) << 16 << qint64(360)
+        << qint64(1);
+    QTest::newRow("five long of 500 still open")
+        << QList<int>{120, 359} << QList<int>{7200, 9000, 20000, 30000, 36000} << 250 << qint64(15)
+        << 16 << qint64(360) << qint64(5);
+    // Six of 506 are more than 1 %: they are no outliers, and set the bins.
+    QTest::newRow("more than one per cent long")
+        << QList<int>{120, 359} << QList<int>{36000, 36000, 36000, 36000, 36000, 36000} << 250
+        << qint64(3600) << 11 << qint64(-1) << qint64(0);
+    // The tracks up to 99 % then end in a long one: the bins of that.
+    QTest::newRow("the 99 per cent end in a long track")
+        << QList<int>{120, 359} << QList<int>{7200, 9000, 20000, 30000, 36000, 36000} << 250
+        << qint64(600) << 13 << qint64(7800) << qint64(5);
+    QTest::newRow("below 100 tracks no open bin")
+        << QList<int>{120, 200, 359} << QList<int>{36000} << 30 << qint64(3600) << 11 << qint64(-1)
+        << qint64(0);
+    // A long track that fits in 20 bins of the bulk's width needs no open bin.
+    QTest::newRow("long track near the bulk") << QList<int>{120, 200, 359} << QList<int>{400} << 166
+                                              << qint64(15) << 19 << qint64(-1) << qint64(0);
+    QTest::newRow("the bulk in 19 bins, not 20") << QList<int>{0, 199} << QList<int>{5000} << 100
+                                                 << qint64(15) << 14 << qint64(210) << qint64(1);
+}
+
+void TestLengthBins::openBin() {
+    QFETCH(QList<int>, bulk);
+    QFETCH(QList<int>, longer);
+    QFETCH(int, repeat);
+    QFETCH(qint64, width);
+    QFETCH(int, closedBins);
+    QFETCH(qint64, openFrom);
+    QFETCH(qint64, openCount);
+
+    std::vector<TrackLength> lengths = tracksOf(bulk, repeat);
+    for (const int s : longer)
+        lengths.push_back({static_cast<std::int32_t>(lengths.size() + 1), s});
+    // Where the long tracks stand in the list does not matter.
+    std::mt19937 random(5);
+    std::shuffle(lengths.begin(), lengths.end(), random);
+    const LengthBins result = binLengths(lengths);
+    QCOMPARE(result.width, width);
+    QCOMPARE(result.lastOpen, openFrom >= 0);
+    QCOMPARE(static_cast<int>(result.bins.size()), closedBins + (openFrom >= 0 ? 1 : 0));
+    qint64 counted = 0;
+    qint64 total = 0;
+    for (std::size_t i = 0; i < result.bins.size(); ++i) {
+        const LengthBin& bin = result.bins[i];
+        if (!isOpenBin(result, i)) {
+            QCOMPARE(bin.to - bin.from, width);
+            QCOMPARE(binToText(result, i), durationText(bin.to));
+        }
+        QVERIFY(i == 0 || bin.from == result.bins[i - 1].to);
+        counted += bin.count;
+        total += bin.total;
+    }
+    QCOMPARE(counted, qint64(lengths.size()));
+    qint64 sum = 0;
+    for (const TrackLength& l : lengths)
+        sum += l.seconds;
+    QCOMPARE(total, sum);
+    if (openFrom < 0)
+        return;
+    const std::size_t last = result.bins.size() - 1;
+    QCOMPARE(result.bins[last].from, openFrom);
+    QCOMPARE(result.bins[last].count, openCount);
+    QCOMPARE(result.bins[last].to, qint64(*std::max_element(longer.begin(), longer.end())) + 1);
+    QCOMPARE(binFromText(result, last), QStringLiteral("от ") + durationText(openFrom));
+    QCOMPARE(binToText(result, last), QString());
+}
+
+// Bulks and outliers of every size, up to the largest length: at most 20 bins,
+// each track in the one whose edges hold it, the open one from its edge on.
+void TestLengthBins::everyTrackInItsBin() {
+    std::mt19937 random(24);
+    const int maxLength = std::numeric_limits<std::int32_t>::max();
+    int opened = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int scale = std::uniform_int_distribution<int>(4, 30)(random);
+        const int low = std::uniform_int_distribution<int>(0, maxLength / 2)(random);
+        const int spread = std::uniform_int_distribution<int>(0, (1 << scale) - 1)(random);
+        std::vector<TrackLength> lengths;
+        const int n = std::uniform_int_distribution<int>(1, 400)(random);
+        for (int i = 0; i < n; ++i) {
+            const bool outlier = std::uniform_int_distribution<int>(0, 199)(random) == 0;
+            const int s = outlier ? std::uniform_int_distribution<int>(low, maxLength)(random)
+                                  : low + std::uniform_int_distribution<int>(0, spread)(random);
+            lengths.push_back({i + 1, s});
+        }
+        const LengthBins result = binLengths(lengths);
+        const auto where = qPrintable(QStringLiteral("round %1").arg(round));
+        QVERIFY2(!result.bins.empty() && result.bins.size() <= 20, where);
+        opened += result.lastOpen ? 1 : 0;
+        std::vector<qint64> counts(result.bins.size());
+        for (const TrackLength& l : lengths) {
+            std::size_t i = 0;
+            while (i < result.bins.size() && l.seconds >= result.bins[i].to)
+                ++i;
+            QVERIFY2(i < result.bins.size() && l.seconds >= result.bins[i].from, where);
+            ++counts[i];
+        }
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            QVERIFY2(counts[i] == result.bins[i].count, where);
+    }
+    QVERIFY(opened > 100);  // the case is met, not only the usual one
 }
 
 QTEST_GUILESS_MAIN(TestLengthBins)

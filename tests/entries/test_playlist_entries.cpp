@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +54,7 @@ class TestPlaylistEntries : public QObject {
     void fileRefusals();
     void fileReadAndStamped();
     void fileReadingCancelled();
+    void fileReadingProgress();
 };
 
 void TestPlaylistEntries::entries_data() {
@@ -204,17 +206,40 @@ void TestPlaylistEntries::fileReadAndStamped() {
 }
 
 void TestPlaylistEntries::fileReadingCancelled() {
+    // Longer than the first two pieces the file is read in.
     QByteArray bytes = "[playlist]\n";
+    const QByteArray name = QByteArray(50, 'a') + '\n';
     for (int n = 1; n <= 100000; ++n)
-        bytes += "File" + QByteArray::number(n) + "=a\n";
+        bytes += "File" + QByteArray::number(n) + '=' + name;
     const TemporaryPlaylist file(bytes);
     QVERIFY(file.written());
     std::atomic<bool> cancel{true};
-    const EntriesLoad load = readEntriesFile(file.path(), &cancel);
+    ReadProgress progress;
+    const EntriesLoad load = readEntriesFile(file.path(), &cancel, &progress);
     QVERIFY(!load.entries);
     QVERIFY(load.error.isEmpty());
+    // Stopped in its first piece: the bytes read so far, of the whole file.
+    QCOMPARE(progress.bytesTotal.load(), qint64(bytes.size()));
+    QVERIFY(progress.bytesRead > 0);
+    QVERIFY2(progress.bytesRead < bytes.size(), qPrintable(QString::number(progress.bytesRead)));
     cancel = false;
-    QCOMPARE(readEntriesFile(file.path(), &cancel).entries->entries.size(), std::size_t{100000});
+    QCOMPARE(readEntriesFile(file.path(), &cancel, &progress).entries->entries.size(),
+             std::size_t{100000});
+    QCOMPARE(progress.bytesRead.load(), qint64(bytes.size()));
+    QCOMPARE(progress.bytesTotal.load(), qint64(bytes.size()));
+}
+
+// A file read again as Windows-1251 ends with all its bytes read, not twice them.
+void TestPlaylistEntries::fileReadingProgress() {
+    const QString path = fixturePath(QStringLiteral("cyrillic_cp1251.pls"));
+    ReadProgress progress;
+    QVERIFY(readEntriesFile(path, nullptr, &progress).entries);
+    QCOMPARE(progress.bytesTotal.load(), QFileInfo(path).size());
+    QCOMPARE(progress.bytesRead.load(), QFileInfo(path).size());
+    // A file that cannot be opened has no bytes to read.
+    ReadProgress none;
+    QVERIFY(!readEntriesFile(QStringLiteral("/nonexistent/x.pls"), nullptr, &none).entries);
+    QCOMPARE(none.bytesTotal.load(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistEntries)

@@ -47,6 +47,10 @@ class TestLengthHistogram : public QObject {
     void pictureIsCrisp_data();
     void pictureIsCrisp();
     void markedBin();
+    void pictureTitle_data();
+    void pictureTitle();
+    void openBin();
+    void countsUprightWhereTheyFit();
 };
 
 void TestLengthHistogram::bars_data() {
@@ -152,21 +156,126 @@ void TestLengthHistogram::pictureIsCrisp() {
     QCOMPARE(QColor(picture.pixel(centre)), kBar);
 }
 
+// The widget shows the table's current bin; the saved picture does not.
 void TestLengthHistogram::markedBin() {
     ui::LengthHistogram histogram;
     histogram.resize(560, 320);
     histogram.setBins(binsOf({10, 10}));
     histogram.setMarkedBin(1);
     QCOMPARE(histogram.markedBin(), 1);
+    const QImage shown = histogram.grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    QCOMPARE(QColor(shown.pixel(histogram.barRect(1).center() * ratio)), kMarkedBar);
+    QCOMPARE(QColor(shown.pixel(histogram.barRect(0).center() * ratio)), kBar);
     const QImage picture = histogram.picture(1);
-    QCOMPARE(QColor(picture.pixel(histogram.barRect(1).center())), kMarkedBar);
-    QCOMPARE(QColor(picture.pixel(histogram.barRect(0).center())), kBar);
+    QCOMPARE(QColor(picture.pixel(histogram.barRect(1).center())), kBar);
     histogram.setMarkedBin(7);
     QCOMPARE(histogram.markedBin(), -1);
     // New bins mark nothing.
     histogram.setMarkedBin(0);
     histogram.setBins(binsOf({1}));
     QCOMPARE(histogram.markedBin(), -1);
+}
+
+void TestLengthHistogram::pictureTitle_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+// A title line above the histogram, which is drawn as the widget shows it.
+void TestLengthHistogram::pictureTitle() {
+    QFETCH(qreal, ratio);
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    histogram.setBins(binsOf({10, 3, 7}));
+    histogram.setMarkedBin(0);
+    const QImage untitled = histogram.picture(ratio);
+    const QImage titled = histogram.picture(ratio, QStringLiteral("small.pls — треков: 20"));
+    const int band = histogram.titleHeight();
+    QVERIFY(band > histogram.fontMetrics().height());
+    QCOMPARE(titled.size(), QSize(560, 320 + band) * ratio);
+    const auto b = static_cast<int>(band * ratio);
+    QCOMPARE(titled.copy(0, b, untitled.width(), untitled.height()), untitled);
+    // The title is written in the band, in the middle.
+    int ink = 0;
+    for (int y = 0; y < b; ++y) {
+        for (int x = 0; x < titled.width(); ++x)
+            ink += QColor(titled.pixel(x, y)) == kInk ? 1 : 0;
+    }
+    QVERIFY2(ink > 50, qPrintable(QString::number(ink)));
+    const QRect bar = histogram.barRect(0);
+    QCOMPARE(QColor(titled.pixel(QPoint(bar.center().x(), bar.center().y() + band) * ratio)), kBar);
+}
+
+// The open bin: its tip says it has no upper edge, its bar is hatched and
+// counts are grouped.
+void TestLengthHistogram::openBin() {
+    LengthBins bins = binsOf({250000, 1000, 0});
+    bins.bins.push_back({270, 36001, 2, 36000 + 3600});
+    bins.lastOpen = true;
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    histogram.setBins(bins);
+    QCOMPARE(histogram.binToolTip(3),
+             QStringLiteral("От 4:30 и длиннее\nТреков: 2\nВсего: 11:00:00"));
+    QCOMPARE(histogram.binToolTip(0),
+             QStringLiteral("От 3:00 до 3:30\nТреков: 250\u00A0000\nВсего: 549 дн. 18:26:40"));
+    // Counts shown with a height of at least a pixel: make the open bar tall.
+    bins.bins[3].count = 200000;
+    histogram.setBins(bins);
+    const QImage picture = histogram.picture(1);
+    const QRect open = histogram.barRect(3).adjusted(3, 3, -3, -3);
+    const QRect closed = histogram.barRect(0).adjusted(3, 3, -3, -3);
+    const auto colours = [&picture](const QRect& r) {
+        QSet<QRgb> seen;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x)
+                seen.insert(picture.pixel(x, y));
+        }
+        return seen;
+    };
+    QCOMPARE(colours(closed), QSet<QRgb>{kBar.rgb()});
+    QVERIFY(colours(open).contains(kInk.rgb()) && colours(open).contains(kBar.rgb()));
+}
+
+// Bar by bar: a count that fits across its bar stands upright, a wider one is
+// written upwards, whatever the others do.
+void TestLengthHistogram::countsUprightWhereTheyFit() {
+    QList<qint64> counts(20, 0);
+    counts[5] = 7000;
+    counts[10] = 250000;
+    counts[15] = 77;
+    ui::LengthHistogram histogram;
+    histogram.resize(560, 320);
+    histogram.setBins(binsOf(counts));
+    const QImage picture = histogram.picture(1);
+    const QSet<QRgb> plain{QColor(160, 160, 240).rgb(), kBackground.rgb(), kBar.rgb()};
+    // The box of the text's pixels above a bar and its outline; its
+    // neighbours are empty.
+    const auto textBox = [&](int index) {
+        const QRect bar = histogram.barRect(index);
+        QRect box;
+        for (int y = 0; y < bar.top() - 1; ++y) {
+            for (int x = bar.left() - 4; x <= bar.right() + 4; ++x) {
+                if (!plain.contains(picture.pixel(x, y)))
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    };
+    const auto upright = [&](int index) {
+        const QRect box = textBox(index);
+        return box.width() > box.height();
+    };
+    QVERIFY(histogram.barRect(15).width() < 40);
+    QVERIFY(!textBox(15).isEmpty());
+    QVERIFY2(upright(15), qPrintable(QStringLiteral("%1x%2 over %3")
+                                         .arg(textBox(15).width())
+                                         .arg(textBox(15).height())
+                                         .arg(histogram.barRect(15).width())));
+    QVERIFY(!upright(10));
+    QVERIFY(!upright(5));
 }
 
 KORVELIN_GUI_TEST_MAIN(TestLengthHistogram)

@@ -119,6 +119,8 @@ class TestLengthsWindow : public QObject {
     void reloadRefreshes();
     void anotherFileClosesIt();
     void keyboard();
+    void oneLongTrack();
+    void titlesTakeFreeWidth();
     void savePicture();
     void savePictureNameWithoutPng();
     void savePictureFails();
@@ -316,7 +318,8 @@ void TestLengthsWindow::anotherFileClosesIt() {
     p.item()->trigger();
     QVERIFY(p.mf.lengthsWindow());
     QCOMPARE(column(part<QTreeWidget>(p.mf.lengthsWindow(), "longest"), 1), texts({"x"}));
-    QCOMPARE(p.mf.lengthsWindow()->windowTitle(), QStringLiteral("Длительности треков — other.pls"));
+    QCOMPARE(p.mf.lengthsWindow()->windowTitle(),
+             QStringLiteral("Длительности треков — other.pls"));
 }
 
 void TestLengthsWindow::keyboard() {
@@ -347,6 +350,61 @@ void TestLengthsWindow::keyboard() {
     QVERIFY(!guard);
 }
 
+// 499 songs of 2 to 6 minutes and one of 10 hours: bins of the songs, and the
+// long one alone in a last bin "от 6:00", the same in the table and the picture.
+void TestLengthsWindow::oneLongTrack() {
+    Program p;
+    QByteArray pls = "[playlist]\n";
+    for (int i = 1; i <= 500; ++i) {
+        const int seconds = i == 300 ? 36000 : 120 + (i * 7) % 240;
+        pls += QStringLiteral("File%1=%1.mp3\nTitle%1=Песня %1\nLength%1=%2\n")
+                   .arg(i)
+                   .arg(seconds)
+                   .toUtf8();
+    }
+    p.path = writeFile(p.dir, QStringLiteral("songs500.pls"), pls);
+    ui::LengthsWindow* window = p.open();
+    QVERIFY(window);
+    const entries::LengthBins& bins = window->histogram()->bins();
+    QCOMPARE(bins.width, qint64(15));
+    QVERIFY(bins.lastOpen);
+    const auto* table = part<QTableWidget>(window, "bins");
+    QCOMPARE(table->rowCount(), 17);
+    QCOMPARE(tableRow(table, 0), (QStringList{QStringLiteral("2:00"), QStringLiteral("2:15"),
+                                              QStringLiteral("32"), QStringLiteral("1:07:51")}));
+    QCOMPARE(tableRow(table, 16), (QStringList{QStringLiteral("от 6:00"), QString(),
+                                               QStringLiteral("1"), QStringLiteral("10:00:00")}));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const entries::LengthBin& bin = bins.bins[static_cast<std::size_t>(row)];
+        QCOMPARE(table->item(row, 2)->text(), entries::groupedNumber(bin.count));
+        QCOMPARE(table->item(row, 3)->text(), entries::durationText(bin.total));
+    }
+    QCOMPARE(window->pictureTitle(), QStringLiteral("songs500.pls — треков: 500"));
+}
+
+// The longest title is shown whole once the window is as wide as it asks
+// (it grows to that where the screen has room; the test's screen is small),
+// and the window may still be made narrower, cutting it.
+void TestLengthsWindow::titlesTakeFreeWidth() {
+    Program p;
+    const QString title = QStringLiteral("Весёлый ветер над рекой и полями, длинная песня");
+    p.path = writeFile(
+        p.dir, QStringLiteral("long.pls"),
+        "[playlist]\nTitle1=" + title.toUtf8() + "\nLength1=300\nTitle2=b\nLength2=200\n");
+    ui::LengthsWindow* window = p.open();
+    QVERIFY(window);
+    auto* longest = part<QTreeWidget>(window, "longest");
+    QCOMPARE(longest->topLevelItem(0)->text(1), title);
+    window->resize(std::max(window->width(), window->sizeHint().width()), window->height());
+    // The text and the margins the style puts around a cell's text.
+    const int needed = longest->fontMetrics().horizontalAdvance(title) +
+                       2 * (longest->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    QTRY_VERIFY2(
+        longest->header()->sectionSize(1) >= needed,
+        qPrintable(QStringLiteral("%1 < %2").arg(longest->header()->sectionSize(1)).arg(needed)));
+    QVERIFY(window->minimumSizeHint().width() < window->width());
+}
+
 void TestLengthsWindow::savePicture() {
     Program p;
     ui::LengthsWindow* window = p.open();
@@ -366,9 +424,12 @@ void TestLengthsWindow::savePicture() {
     QImage image;
     QVERIFY(image.load(out, "PNG"));
     const qreal ratio = window->histogram()->devicePixelRatioF();
-    QCOMPARE(image.size(), window->histogram()->size() * ratio);
-    // The same picture the window shows.
-    QImage shown = window->histogram()->picture(ratio).convertToFormat(image.format());
+    // The picture the window shows, unmarked, under the playlist's name and tracks.
+    QCOMPARE(window->pictureTitle(), QStringLiteral("songs.pls — треков: 6, без длительности: 2"));
+    QCOMPARE(image.size(),
+             (window->histogram()->size() + QSize(0, window->histogram()->titleHeight())) * ratio);
+    QImage shown =
+        window->histogram()->picture(ratio, window->pictureTitle()).convertToFormat(image.format());
     shown.setDevicePixelRatio(1);
     QCOMPARE(image, shown);
     QVERIFY(p.toolkit.questions.isEmpty());

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -61,12 +62,16 @@ struct HeldCheck {
     std::atomic<bool> release{false};
     std::atomic<bool> sawCancel{false};
     std::atomic<bool> started{false};
+    std::atomic<ui::WorkProgress*> reported{nullptr};  // where the check reports to
 
     ui::CheckJob job() {
         return [this](const ui::CheckRequest& request, const std::atomic<bool>& cancel,
-                      const entries::CheckProgress& progress) {
+                      ui::WorkProgress& progress) {
+            // Half the file read.
+            progress.reading.bytesTotal = 4000;
+            progress.reading.bytesRead = 2000;
+            reported = &progress;
             started = true;
-            progress(3, 4);
             while (!cancel && !release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             sawCancel = cancel.load();
@@ -161,6 +166,7 @@ class TestMainWindowCheck : public QObject {
     void anotherFileClosesTheReport();
     void marksAndTheirTip();
     void tipsWhileTheReportIsActive();
+    void marksKeepNumbersAligned();
     void marksGoWithTheNextLoad();
     void enterShowsTheEntrysRow();
     void enterAfterANewLoad();
@@ -232,6 +238,12 @@ void TestMainWindowCheck::report() {
                                         QStringLiteral("7|3|Папка вместо файла|4"),
                                         QStringLiteral("11|5|Файл не найден|"),
                                         QStringLiteral("11|5|Нет названия|")}));
+    // Its progress went through every byte and every entry.
+    const ui::WorkProgress& progress = w.command().runner().progress();
+    QCOMPARE(progress.reading.bytesRead.load(), QFileInfo(w.playlist).size());
+    QCOMPARE(progress.reading.bytesTotal.load(), QFileInfo(w.playlist).size());
+    QVERIFY(progress.stepsTotal > 0);
+    QCOMPARE(progress.stepsDone.load(), progress.stepsTotal.load());
     // The check reads and changes nothing of the window's own.
     QCOMPARE(w.rows(), rows);
     QVERIFY(w.mf.state().loaded);
@@ -386,6 +398,36 @@ void TestMainWindowCheck::tipsWhileTheReportIsActive() {
     QToolTip::hideText();
 }
 
+// Every number leaves the room of the mark while some row has one, so that the
+// numbers of rows with and without a mark stand in one column.
+void TestMainWindowCheck::marksKeepNumbersAligned() {
+    CheckedWindow w;
+    showActive(w.mf);
+    w.load(w.playlist);
+    qt_toolkit::QtListView* list = w.list();
+    // What a cell takes beside its text: the mark's room and the margins.
+    const auto besideText = [list](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+        option.decorationSize = QSize(icon, icon);
+        const QModelIndex number = list->model()->index(row, 0);
+        return list->itemDelegate()->sizeHint(option, number).width() -
+               list->fontMetrics().horizontalAdvance(number.data().toString());
+    };
+    const int plain = besideText(1);
+    QCOMPARE(besideText(kRowOfEntry2), plain);
+    QVERIFY(w.check());
+    QVERIFY(w.list()->model()->index(kRowOfEntry2, 0).data(Qt::DecorationRole).isValid());
+    const int marked = besideText(kRowOfEntry2);
+    QVERIFY2(marked > plain, qPrintable(QStringLiteral("%1, %2").arg(marked).arg(plain)));
+    QCOMPARE(besideText(1), marked);
+    QCOMPARE(besideText(0), marked);
+    // The next load has no marks, and no room for them.
+    w.load(w.playlist);
+    QCOMPARE(besideText(kRowOfEntry2), plain);
+}
+
 void TestMainWindowCheck::marksGoWithTheNextLoad() {
     CheckedWindow w;
     w.load(w.playlist);
@@ -507,8 +549,18 @@ void TestMainWindowCheck::progressAppearsAndCancels() {
     QTRY_VERIFY_WITH_TIMEOUT(w.progress() && w.progress()->isVisible(), 5000);
     QProgressDialog* progress = w.progress();
     QCOMPARE(progress->labelText(), QStringLiteral("Проверка списка..."));
+    // Titled with the menu item's name, and wide enough for it beside a window
+    // manager's buttons, as the save's progress is.
+    QCOMPARE(progress->windowTitle() + QStringLiteral("..."), w.checkItem()->text());
+    QVERIFY(progress->width() >=
+            progress->fontMetrics().horizontalAdvance(progress->windowTitle()) +
+                6 * progress->fontMetrics().height());
+    QCOMPARE(progress->accessibleName(), QStringLiteral("Проверка списка"));
     QCOMPARE(progress->findChild<QPushButton*>()->text(), QStringLiteral("Отмена"));
-    QTRY_COMPARE(progress->value() * 4, progress->maximum() * 3);
+    // The reading is the first half of the bar, the entries the second.
+    QTRY_COMPARE(progress->value() * 4, progress->maximum());
+    held.reported.load()->setSteps(3, 4);
+    QTRY_COMPARE(progress->value() * 8, progress->maximum() * 7);
     QVERIFY(w.command().isRunning());
 
     QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);

@@ -10,7 +10,10 @@
 
 #include <QHelpEvent>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolTip>
 
 #include <tuple>
@@ -51,6 +54,7 @@ class TestMainWindowKeyboard : public QObject {
     void tabGoesFromControlToControl();
     void arrowsMoveWithinTheList();
     void reportsReachedByKeyboard();
+    void f10OpensTheMenuBar();
     void focusedListShowsItsFocus_data();
     void focusedListShowsItsFocus();
     void reportButtonsNameTheirReport_data();
@@ -154,6 +158,61 @@ void TestMainWindowKeyboard::reportsReachedByKeyboard() {
     QCOMPARE(w.toolkit.messages.size(), 2);
     QCOMPARE(w.toolkit.messages[0].title, QStringLiteral("В более крупных единицах..."));
     QCOMPARE(w.toolkit.messages[1].title, QStringLiteral("Немного статистики..."));
+}
+
+// F10 opens "Файл" with its first item taken; the arrows go from menu to menu
+// and item to item, Enter runs the item, Esc closes the menu.
+void TestMainWindowKeyboard::f10OpensTheMenuBar() {
+    Window w;
+    showActive(w.mf);
+    w.load(cyrillic::kUtf8File);
+    w.list()->setFocus(Qt::OtherFocusReason);
+    const auto popup = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    const auto taken = [&popup] {
+        QMenu* menu = popup();
+        return menu && menu->activeAction() ? menu->activeAction()->objectName() : QString();
+    };
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QVERIFY(popup());
+    QCOMPARE(popup()->title(), QStringLiteral("Файл"));
+    QCOMPARE(taken(), QStringLiteral("Open"));
+    // No access-key letters in the menus.
+    for (const QAction* menu : w.mf.menuBar()->actions()) {
+        QVERIFY(!menu->text().contains(QLatin1Char('&')));
+        for (const QAction* item : menu->menu()->actions())
+            QVERIFY2(!item->text().contains(QLatin1Char('&')), qPrintable(item->text()));
+    }
+    QTest::keyClick(popup(), Qt::Key_Down);
+    QCOMPARE(taken(), QStringLiteral("Find_by_name"));
+    QTest::keyClick(popup(), Qt::Key_Right);
+    QVERIFY(popup());
+    QCOMPARE(popup()->title(), QStringLiteral("Сервис"));
+    QTest::keyClick(popup(), Qt::Key_Right);
+    QCOMPARE(popup()->title(), QStringLiteral("Помощь"));
+    QTest::keyClick(popup(), Qt::Key_Down);
+    QCOMPARE(taken(), QStringLiteral("about"));
+    // Enter runs the item and closes the menu.
+    QSignalSpy ran(w.action("about"), &QAction::triggered);
+    QTest::keyClick(popup(), Qt::Key_Return);
+    QTRY_VERIFY(!popup());
+    QCOMPARE(ran.size(), 1);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("frmAbout"))
+            window->close();
+    }
+
+    // Esc closes the menu and the focus is back in the list.
+    showActive(w.mf);
+    w.list()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QVERIFY(popup());
+    QTest::keyClick(popup(), Qt::Key_Escape);
+    QTest::keyClick(
+        QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w.mf.menuBar(),
+        Qt::Key_Escape);
+    QTRY_VERIFY(!popup());
+    QTRY_COMPARE(focusedName(), QStringLiteral("list"));
 }
 
 void TestMainWindowKeyboard::focusedListShowsItsFocus_data() {

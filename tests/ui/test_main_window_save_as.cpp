@@ -7,6 +7,7 @@
 #include "ui/save_as_command.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QProgressDialog>
 
@@ -132,6 +133,8 @@ void TestMainWindowSaveAs::formatOfName() {
     Program p;
     QVERIFY(p.saveAs(name, filter));
     QVERIFY(p.toolkit.messages.isEmpty());
+    // The save's progress followed its reading to the end.
+    QCOMPARE(p.command()->progress().reading.bytesRead.load(), QFileInfo(p.path).size());
     QVERIFY2(p.bytes(written).startsWith(begins), p.bytes(written).constData());
     QVERIFY(p.toolkit.questions.isEmpty());
 
@@ -214,7 +217,7 @@ void TestMainWindowSaveAs::closingDuringASave() {
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
     p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
-                            const std::atomic<bool>& cancel) {
+                            const std::atomic<bool>& cancel, entries::ReadProgress&) {
         started = true;
         while (!cancel)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -278,7 +281,8 @@ void TestMainWindowSaveAs::failure() {
 void TestMainWindowSaveAs::outOfMemory() {
     Program p;
     p.command()->setJob([](const QString&, const QString&, entries::ExportFormat,
-                           const std::atomic<bool>&) -> QString { throw std::bad_alloc(); });
+                           const std::atomic<bool>&,
+                           entries::ReadProgress&) -> QString { throw std::bad_alloc(); });
     writeFile(p.dir, QStringLiteral("old.xspf"), "old");
     p.toolkit.questionAnswers << true;
     QVERIFY(p.saveAs(QStringLiteral("old.xspf")));
@@ -288,8 +292,9 @@ void TestMainWindowSaveAs::outOfMemory() {
                  .arg(p.dir.filePath(QStringLiteral("old.xspf"))));
     QCOMPARE(p.bytes(QStringLiteral("old.xspf")), QByteArray("old"));
     p.command()->setJob([](const QString& source, const QString& target,
-                           entries::ExportFormat format, const std::atomic<bool>& cancel) {
-        return entries::saveEntriesAs(source, target, format, &cancel).error;
+                           entries::ExportFormat format, const std::atomic<bool>& cancel,
+                           entries::ReadProgress& reading) {
+        return entries::saveEntriesAs(source, target, format, &cancel, &reading).error;
     });
     QVERIFY(p.saveAs(QStringLiteral("new.m3u8")));
     QVERIFY(p.bytes(QStringLiteral("new.m3u8")).startsWith("#EXTM3U\n"));
@@ -303,7 +308,10 @@ void TestMainWindowSaveAs::offTheWindowsThread() {
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
     p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
-                            const std::atomic<bool>& cancel) {
+                            const std::atomic<bool>& cancel, entries::ReadProgress& reading) {
+        // A quarter of the file read.
+        reading.bytesTotal = 4000;
+        reading.bytesRead = 1000;
         started = true;
         while (!cancel)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -321,6 +329,13 @@ void TestMainWindowSaveAs::offTheWindowsThread() {
     QVERIFY(progress);
     QVERIFY(!progress->isModal());
     QCOMPARE(progress->labelText(), QStringLiteral("Сохранение списка..."));
+    QCOMPARE(progress->windowTitle() + QStringLiteral("..."), p.item()->text());
+    QVERIFY(progress->width() >=
+            progress->fontMetrics().horizontalAdvance(progress->windowTitle()) +
+                6 * progress->fontMetrics().height());
+    QCOMPARE(progress->accessibleName(), QStringLiteral("Сохранение списка"));
+    // The bar follows the reading.
+    QTRY_COMPARE(progress->value() * 4, progress->maximum());
     progress->findChild<QPushButton*>()->click();  // "Отмена"
     QVERIFY(sawCancel);
     QVERIFY(!p.command()->isRunning());
