@@ -304,7 +304,8 @@ void LengthsWindow::savePicture() {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (histogram_->picture(histogram_->devicePixelRatioF(), pictureTitle()).save(&buffer, "PNG"))
+        if (histogram_->picture(histogram_->devicePixelRatioF(), pictureTitle())
+                .save(&buffer, "PNG"))
             error = entries::writeFileSafely(path, bytes);
         else
             error = QStringLiteral("не удалось нарисовать картинку");
