@@ -93,6 +93,7 @@ class Locator {
   private:
     void work() {
         QByteArray path;
+        UpStepMemo memo;
         try {
             for (;;) {
                 const std::size_t block = nextBlock_.fetch_add(1);
@@ -104,7 +105,7 @@ class Locator {
                 }
                 const std::size_t end = std::min(located_.size(), (block + 1) * kBlock);
                 for (std::size_t i = block * kBlock; i < end; ++i)
-                    locate(i, pools_[block], path);
+                    locate(i, pools_[block], path, memo);
                 report(end - block * kBlock);
             }
         } catch (...) {
@@ -115,14 +116,14 @@ class Locator {
         }
     }
 
-    void locate(std::size_t i, TextPool& pool, QByteArray& path) {
+    void locate(std::size_t i, TextPool& pool, QByteArray& path, UpStepMemo& memo) {
         const EntryValue& file = entries_.entries[i].file;
         Located& out = located_[i];
         if (!file.present() || file.text.size == 0)
             return;
         const QByteArrayView written = entries_.utf8(file);
         bool relative = false;
-        switch (locateUtf8(written, folder_, path, relative)) {
+        switch (locateUtf8(written, folder_, path, relative, &memo)) {
             case LocationKind::Local:
                 out.path = pool.add(QByteArrayView(path));
                 out.hash = hashOf(path);
