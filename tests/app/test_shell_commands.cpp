@@ -65,6 +65,13 @@ void TestShellCommands::check() {
                         QStringLiteral("\t4\t1\tДлительность не число\tx y\n"));
     QCOMPARE(r.err, QString());
 
+    // A file only Korvelin reads well is no clean file.
+    const QString fraction = write(dir, QStringLiteral("fraction.pls"),
+                                   "[playlist]\nFile1=clean.pls\nTitle1=a\nLength1=5.5\n");
+    r = runCheck({fraction});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, fraction + QStringLiteral("\t4\t1\tДробная длительность\t5.5\n"));
+
     // An unreadable file is said, the others still checked.
     const QString missing = dir.filePath(QStringLiteral("missing.pls"));
     r = runCheck({missing, faulty, dir.path()});

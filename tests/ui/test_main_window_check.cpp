@@ -230,7 +230,9 @@ void TestMainWindowCheck::report() {
                           QStringLiteral("Файлов на месте: 1"), QStringLiteral("Файлов нет: 3"),
                           QStringLiteral("Потоков и адресов: 1"),
                           QStringLiteral("Путей другой системы: 0"), QStringLiteral("Повторов: 0"),
-                          QStringLiteral("Замечаний: 5"), QStringLiteral("Кодировка: UTF-8"),
+                          QStringLiteral("Замечаний: 5"),
+                          QStringLiteral("Другие программы прочтут иначе: 0"),
+                          QStringLiteral("Кодировка: UTF-8"),
                           QStringLiteral("Концы строк: LF")}));
     // The stray title is the list's track 1, so each entry is one more there.
     QCOMPARE(w.findings(), (QStringList{QStringLiteral("2||Строка не распознана|"),
