@@ -282,20 +282,15 @@ class EntriesReader final : public LineConsumer {
             return;
         }
         // The key as written is kept once, however many findings name it.
-        std::optional<TextRef> keyText;
-        const auto writtenKey = [&] {
-            if (!keyText)
-                keyText = text(first, keyEnd);
-            return *keyText;
-        };
+        WrittenKey writtenKey{first, keyEnd, std::nullopt};
         if (first != b)
             addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
         if (keyEnd != equals)
-            addFinding(line, key.number, FindingKind::BlankBeforeEquals, writtenKey());
+            addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
         if (key.otherCase)
-            addFinding(line, key.number, FindingKind::KeyInOtherCase, writtenKey());
+            addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
         if (key.leadingZeros)
-            addFinding(line, key.number, FindingKind::LeadingZeros, writtenKey());
+            addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
         take(key, line, writtenKey, equals + 1, e);
     }
 
@@ -387,6 +382,17 @@ class EntriesReader final : public LineConsumer {
         return entries[last_];
     }
 
+    struct WrittenKey {
+        const char* begin;
+        const char* end;
+        std::optional<TextRef> text;
+    };
+    TextRef keyText(WrittenKey& key) {
+        if (!key.text)
+            key.text = text(key.begin, key.end);
+        return *key.text;
+    }
+
     void takeHeader(std::int64_t line, bool blankBefore) {
         headerSeen_ = true;
         if (blankBefore)
@@ -436,9 +442,8 @@ class EntriesReader final : public LineConsumer {
         return entry;
     }
 
-    template <typename WrittenKey>
-    void take(const Key& key, std::int64_t line, const WrittenKey& writtenKey,
-              const char* valueBegin, const char* valueEnd) {
+    void take(const Key& key, std::int64_t line, WrittenKey& writtenKey, const char* valueBegin,
+              const char* valueEnd) {
         EntryValue* value = nullptr;
         switch (key.kind) {
             case KeyKind::File:
@@ -471,7 +476,7 @@ class EntriesReader final : public LineConsumer {
             *value = {text(valueBegin, valueEnd), line};
             written = value->text;
         } else if (key.number != 0) {
-            addFinding(line, key.number, FindingKind::RepeatedNumber, writtenKey());
+            addFinding(line, key.number, FindingKind::RepeatedNumber, keyText(writtenKey));
         }
         if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
             return;
