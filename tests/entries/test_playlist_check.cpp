@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -38,6 +39,21 @@ QStringList rows(const CheckResult& result) {
 QByteArray header() {
     return "[playlist]\n";
 }
+
+// Bytes that come a few at a time, so that lines cross the reads.
+class PieceSource : public playlist::PlaylistSource {
+  public:
+    PieceSource(QByteArrayView bytes, qsizetype piece) : bytes_(bytes), piece_(piece) {}
+    std::int64_t expectedSize() const override { return bytes_.size(); }
+    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer&, int&) override {
+        const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
+        return bytes_.sliced(start, std::min({n, piece_, bytes_.size() - start}));
+    }
+
+  private:
+    QByteArrayView bytes_;
+    qsizetype piece_;
+};
 
 }  // namespace
 
@@ -343,6 +359,13 @@ void TestPlaylistCheck::otherPlayers() {
     QCOMPARE(result.readDifferently, counted);
     QVERIFY(summaryLines(result).contains(
         QStringLiteral("Другие программы прочтут иначе: %1").arg(counted)));
+    // The same, however the bytes come.
+    for (const qsizetype piece : {1, 2, 5}) {
+        PieceSource source(bytes, piece);
+        PlaylistEntries entries;
+        QCOMPARE(readEntries(source, entries), 0);
+        QCOMPARE(rows(*checkPlaylist(entries, dir_.path())), rows(result));
+    }
 }
 
 void TestPlaylistCheck::summary() {
