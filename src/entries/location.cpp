@@ -145,23 +145,29 @@ bool climbByFileSystem(QByteArray& out) {
     return true;
 }
 
+// Folders remembered by one memo at most: a playlist names far fewer.
+constexpr qsizetype kMaxRememberedSteps = 1 << 14;
+
 bool climb(QByteArray& out, UpStepMemo* memo) {
     if (out == "/")
         return true;
-    if (memo && memo->known && memo->from == out) {
-        if (memo->to.isEmpty())
-            return false;
-        out = memo->to;
-        return true;
+    if (memo) {
+        const auto known = memo->steps.constFind(out);
+        if (known != memo->steps.cend()) {
+            if (known->isEmpty())
+                return false;
+            out = *known;
+            return true;
+        }
     }
     QByteArray from;
     if (memo)
         from = out;
     const bool climbed = climbByFileSystem(out);
     if (memo) {
-        memo->from = std::move(from);
-        memo->to = climbed ? out : QByteArray();
-        memo->known = true;
+        if (memo->steps.size() >= kMaxRememberedSteps)
+            memo->steps.clear();
+        memo->steps.insert(std::move(from), climbed ? out : QByteArray());
     }
     return climbed;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -28,11 +29,10 @@ struct Location {
     bool relative = false;  // Local and written relative to the playlist's folder
 };
 
-// The last ".." step the file system was asked about, so that the entries of
-// one folder ask once; one for each thread.
+// The ".." steps the file system was asked about, so that the entries of one
+// folder ask once; one for each thread.
 struct UpStepMemo {
-    QByteArray from, to;  // to is empty when the step cannot be taken
-    bool known = false;
+    QHash<QByteArray, QByteArray> steps;  // from, to; to is empty when it cannot be taken
 };
 
 // playlistFolder: absolute.
