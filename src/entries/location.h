@@ -22,8 +22,9 @@ struct Location {
     // the steps the kernel would take: "a/./b" and "a//b" are "a/b"; "x/.."
     // goes up from where x really is, so through a link to a folder it goes up
     // from the link's target; ".." and what follows stay as written after a
-    // step that cannot be gone through (x missing, or no folder). A path that
-    // ends in '/' or "/." keeps a '/': only a folder is there.
+    // step that cannot be gone through (x missing, no folder, or not to be
+    // searched). A path that ends in '/' or "/." keeps a '/': only a folder
+    // is there.
     // Address, OtherSystem: as written.
     QString path;
     bool relative = false;  // Local and written relative to the playlist's folder
