@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 
 #include <climits>
@@ -174,8 +175,11 @@ bool climb(QByteArray& out, UpStepMemo* memo) {
 
 // Appends the steps of in to the absolute path in out, as the kernel walks
 // them (see Location::path).
-void appendResolved(QByteArray& out, QByteArrayView in, UpStepMemo* memo) {
-    const auto separates = [](char c) { return c == '/' || c == '\\'; };
+void appendResolved(QByteArray& out, QByteArrayView in, UpStepMemo* memo,
+                    bool backslashSeparates = true) {
+    const auto separates = [backslashSeparates](char c) {
+        return c == '/' || (backslashSeparates && c == '\\');
+    };
     bool stuck = false;
     for (qsizetype i = 0; i < in.size();) {
         qsizetype end = i;
@@ -274,6 +278,17 @@ Location locate(const QString& written, const QString& playlistFolder) {
     if (kind != LocationKind::Local)
         return {kind, written, false};
     return {kind, textFromUtf8(path), relative};
+}
+
+QString folderOf(const QString& file) {
+    const QString absolute =
+        QDir::isAbsolutePath(file) ? file : QDir::currentPath() + QLatin1Char('/') + file;
+    QByteArray out = "/";
+    appendResolved(out, QFile::encodeName(absolute.left(absolute.lastIndexOf(QLatin1Char('/')))),
+                   nullptr, false);
+    if (out.size() > 1 && out.endsWith('/'))
+        out.chop(1);
+    return QFile::decodeName(out);
 }
 
 RelativePaths::RelativePaths(const QString& folder) : steps_(stepsOf(folder)) {

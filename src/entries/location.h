@@ -46,6 +46,10 @@ Location locate(const QString& written, const QString& playlistFolder);
 LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, QByteArray& path,
                         bool& relative, UpStepMemo* memo = nullptr);
 
+// The folder of a file named by a path as given (relative to the working
+// folder, or absolute), as the kernel finds it when it opens the file.
+QString folderOf(const QString& file);
+
 // Local paths written relative to a folder (absolute) so that the kernel,
 // joining them to it, reaches the same file: where the folder is reached
 // through a link, ".." steps that would climb out of the link's target are

@@ -308,9 +308,8 @@ SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, E
                           QStringLiteral("список «%1» изменился, пока его читали; "
                                          "ничего не записано")
                               .arg(QDir::toNativeSeparators(sourcePath)));
-        const QByteArray bytes =
-            exportEntries(*load.entries, format, QFileInfo(sourcePath).absolutePath(),
-                          QFileInfo(targetPath).absolutePath(), cancel);
+        const QByteArray bytes = exportEntries(*load.entries, format, folderOf(sourcePath),
+                                               folderOf(targetPath), cancel);
         const WriteResult written = writeFileSafely(
             targetPath, [&bytes](ByteSink& sink) { sink.append(bytes); }, cancel);
         if (written.cancelled)

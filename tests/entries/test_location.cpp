@@ -22,6 +22,7 @@ class TestLocation : public QObject {
     void upStepsAsTheKernelTakes_data();
     void upStepsAsTheKernelTakes();
     void upFromAFolderNotToSearch();
+    void folderOfAFile();
     void cleanedPath_data();
     void cleanedPath();
     void bytesKeptAsDecoded();
@@ -207,6 +208,22 @@ void TestLocation::upFromAFolderNotToSearch() {
     QCOMPARE(korvelin::entries::locate(QStringLiteral("closed/../x.mp3"), dir.path()).path,
              closed + QStringLiteral("/../x.mp3"));
     QVERIFY(::chmod(QFile::encodeName(closed).constData(), 0700) == 0);
+}
+
+void TestLocation::folderOfAFile() {
+    // %T/link -> %T/real/lists; %T/link/../x.pls is %T/real/x.pls to the kernel.
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString t = QFileInfo(dir.path()).canonicalFilePath();
+    QVERIFY(QDir(t).mkpath(QStringLiteral("real/lists")));
+    QVERIFY(QFile::link(t + QStringLiteral("/real/lists"), t + QStringLiteral("/link")));
+    QCOMPARE(folderOf(t + QStringLiteral("/link/../x.pls")), t + QStringLiteral("/real"));
+    QCOMPARE(folderOf(t + QStringLiteral("/link/x.pls")), t + QStringLiteral("/link"));
+    QCOMPARE(folderOf(QStringLiteral("/x.pls")), QStringLiteral("/"));
+    // A backslash is part of a name here, and a relative path starts at the
+    // working folder.
+    QCOMPARE(folderOf(t + QStringLiteral("/a\\b/x.pls")), t + QStringLiteral("/a\\b"));
+    QCOMPARE(folderOf(QStringLiteral("x.pls")), QDir::currentPath());
 }
 
 void TestLocation::cleanedPath_data() {
