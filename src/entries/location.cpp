@@ -280,9 +280,12 @@ Location locate(const QString& written, const QString& playlistFolder) {
     return {kind, textFromUtf8(path), relative};
 }
 
+QString absoluteAsGiven(const QString& file) {
+    return QDir::isAbsolutePath(file) ? file : QDir::currentPath() + QLatin1Char('/') + file;
+}
+
 QString folderOf(const QString& file) {
-    const QString absolute =
-        QDir::isAbsolutePath(file) ? file : QDir::currentPath() + QLatin1Char('/') + file;
+    const QString absolute = absoluteAsGiven(file);
     QByteArray out = "/";
     appendResolved(out, QFile::encodeName(absolute.left(absolute.lastIndexOf(QLatin1Char('/')))),
                    nullptr, false);

@@ -46,6 +46,10 @@ Location locate(const QString& written, const QString& playlistFolder);
 LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, QByteArray& path,
                         bool& relative, UpStepMemo* memo = nullptr);
 
+// A path made absolute from the working folder, nothing of it cleaned: it
+// names what the path as given names.
+QString absoluteAsGiven(const QString& file);
+
 // The folder of a file named by a path as given (relative to the working
 // folder, or absolute), as the kernel finds it when it opens the file.
 QString folderOf(const QString& file);

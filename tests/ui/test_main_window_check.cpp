@@ -162,6 +162,7 @@ class TestMainWindowCheck : public QObject {
     void report();
     void numbersOfTheList();
     void reportOverTheMainWindow();
+    void fileNamedThroughALink();
     void oneWindowAtATime();
     void anotherFileClosesTheReport();
     void marksAndTheirTip();
@@ -215,6 +216,26 @@ void TestMainWindowCheck::enabledOnlyWhileLoaded() {
     QTest::keyClick(&w.mf, Qt::Key_L, Qt::ControlModifier);
     QVERIFY(done.wait(10000));
     QVERIFY(w.report());
+}
+
+void TestMainWindowCheck::fileNamedThroughALink() {
+    // link -> real/lists: link/../up.pls is real/up.pls, beside real/a.mp3.
+    CheckedWindow w;
+    const QDir dir(w.dir.path());
+    QVERIFY(dir.mkpath(QStringLiteral("real/lists")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("real/lists")),
+                        dir.filePath(QStringLiteral("link"))));
+    writeFile(w.dir, QStringLiteral("real/a.mp3"), {});
+    writeFile(w.dir, QStringLiteral("real/up.pls"), "[playlist]\nFile1=a.mp3\nTitle1=A\n");
+    showActive(w.mf);
+    w.load(dir.filePath(QStringLiteral("link/../up.pls")));
+    QCOMPARE(w.rows().size(), 1);
+    // The check reads the file the list read, and finds its entry beside it.
+    QVERIFY(w.check());
+    QVERIFY(w.report());
+    QCOMPARE(w.findings(), QStringList());
+    QCOMPARE(w.summary().first(), QStringLiteral("Записей: 1"));
+    QCOMPARE(w.toolkit.messages.size(), 0);
 }
 
 void TestMainWindowCheck::report() {
