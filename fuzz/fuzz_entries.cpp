@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "detail outside the pool");
     const QByteArray csv = findingsCsv(r);
     check(csv.startsWith("\xEF\xBB\xBF"), "CSV without its mark");
-    check(summaryLines(r).size() == 9, "summary lines");
+    check(summaryLines(r).size() == 10, "summary lines");
     check(r.readDifferently ==
               std::count_if(r.findings.begin(), r.findings.end(),
                             [](const Finding& f) { return readsDifferently(f.kind); }),
