@@ -168,7 +168,7 @@ bool climb(QByteArray& out, UpStepMemo* memo) {
     if (memo) {
         if (memo->steps.size() >= kMaxRememberedSteps)
             memo->steps.clear();
-        memo->steps.insert(std::move(from), climbed ? out : QByteArray());
+        memo->steps.insert(from, climbed ? out : QByteArray());
     }
     return climbed;
 }
