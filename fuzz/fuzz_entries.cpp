@@ -119,8 +119,8 @@ void checkLocations(const PlaylistEntries& e, const QString& folder) {
         check(location.kind == kind && location.relative == relative, "two locations differ");
         if (kind == LocationKind::Local) {
             check(path.startsWith('/'), "local path not absolute");
-            check(!path.contains("/./") && !path.contains("/../") && !path.contains("//"),
-                  "local path not clean");
+            // ".." stays only after a step the file system cannot go through.
+            check(!path.contains("/./") && !path.contains("//"), "local path not clean");
             if (QByteArrayView(path).isValidUtf8())
                 check(location.path == QString::fromUtf8(path), "two paths differ");
         }
@@ -157,6 +157,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "detail outside the pool");
     const QByteArray csv = findingsCsv(r);
     check(csv.startsWith("\xEF\xBB\xBF"), "CSV without its mark");
-    check(summaryLines(r).size() == 8, "summary lines");
+    check(summaryLines(r).size() == 10, "summary lines");
+    check(r.readDifferently ==
+              std::count_if(r.findings.begin(), r.findings.end(),
+                            [](const Finding& f) { return readsDifferently(f.kind); }),
+          "other players' findings miscounted");
+    // Once a file, each: the mark, the encoding, the order, the titles, the
+    // lines before the header.
+    for (const FindingKind once :
+         {FindingKind::ByteOrderMark, FindingKind::Windows1251, FindingKind::EntriesOutOfOrder,
+          FindingKind::TitlesApart, FindingKind::LinesBeforeHeader, FindingKind::BlankBeforeHeader})
+        check(std::count_if(r.findings.begin(), r.findings.end(),
+                            [once](const Finding& f) { return f.kind == once; }) <= 1,
+              "a finding of the file given twice");
     return 0;
 }

@@ -1,10 +1,9 @@
 #include "shell_commands.h"
 
+#include "entries/location.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
 #include "entries/playlist_export.h"
-
-#include <QFileInfo>
 
 namespace korvelin::app {
 
@@ -36,7 +35,7 @@ ShellResult runCheck(const QStringList& files) {
         const entries::EntriesLoad load = entries::readEntriesFile(file);
         std::optional<entries::CheckResult> check;
         if (load.entries)
-            check = entries::checkPlaylist(*load.entries, QFileInfo(file).absolutePath());
+            check = entries::checkPlaylist(*load.entries, entries::folderOf(file));
         if (!check) {
             result.err += problem(load.error);
             unreadable = true;

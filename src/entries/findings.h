@@ -13,18 +13,32 @@ enum class FindingKind : std::uint8_t {
     FileNotFound,     // nothing at the local path; detail: the resolved path
     FolderNotFile,    // the path names a folder; detail: the resolved path
     OtherSystemPath,  // a drive letter or \\server path; detail: the path as written
+    BackslashInPath,  // a local path with '\', which other players take as part of a name
     RepeatedEntry,  // same cleaned path or address as an earlier entry; detail: "как запись M"
-    NoFilePath,          // title or length but no file line (or an empty one)
-    NoTitle,             // a file but no title line: the list shows no row
-    RepeatedNumber,      // a second line of one kind with one number; detail: the key
+    NoFilePath,      // title or length but no file line (or an empty one)
+    NoTitle,         // a file but no title line: the list shows no row
+    RepeatedNumber,  // a second line of one kind with one number; detail: the key
+    EntriesOutOfOrder,  // the first entry after a higher one; detail: "запись N после записи M"
+    TitlesApart,         // every TitleN after every FileN, no entry's lines together
     LengthNotNumber,     // detail: the value
+    FractionalLength,    // plain seconds with a point; detail: the value
     EntryCountMismatch,  // detail: "указано X, найдено Y"
     KeyInOtherCase,      // detail: the key as written
+    LeadingZeros,        // a key's number starts with 0; detail: the key as written
     BlankBeforeKey,
-    UnrecognisedLine,  // detail: the line, cut at kMaxLineDetail characters
-    NoPlaylistHeader,  // at line 1
+    BlankBeforeEquals,  // detail: the key as written
+    UnrecognisedLine,   // detail: the line, cut at kMaxLineDetail characters
+    ByteOrderMark,      // at line 1
+    LinesBeforeHeader,  // at the first line before [playlist]
+    BlankBeforeHeader,  // at the header's line
+    NoPlaylistHeader,   // at line 1
+    Windows1251,        // at line 1: the file is not UTF-8
 };
-constexpr int kFindingKindCount = 13;
+constexpr int kFindingKindCount = 23;
+
+// Whether the kind is one of the ways other players read the file otherwise
+// than Korvelin does, though it reads it well.
+bool readsDifferently(FindingKind kind);
 
 // How much of an unrecognised line its finding shows.
 constexpr int kMaxLineDetail = 200;

@@ -2,6 +2,15 @@
 
 #include "playlist/playlist_data.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
 namespace korvelin::entries {
 
 using playlist::textFromUtf8;
@@ -93,28 +102,144 @@ void appendStep(QByteArray& out, QByteArrayView step, bool absolute) {
 }
 
 // Appends the steps of in to the path in out, which is absolute when it starts
-// with '/'. Each byte goes in and out at most once, so long paths take linear
-// time.
-void appendCleaned(QByteArray& out, QByteArrayView in, bool backslashSeparates) {
-    const auto separates = [backslashSeparates](char c) {
-        return c == '/' || (backslashSeparates && c == '\\');
-    };
-    if (out.isEmpty() && !in.isEmpty() && separates(in[0]))
+// with '/', lexically. Each byte goes in and out at most once, so long paths
+// take linear time.
+void appendCleaned(QByteArray& out, QByteArrayView in) {
+    if (out.isEmpty() && in.startsWith('/'))
         out.append('/');
     const bool absolute = out.startsWith('/');
     for (qsizetype i = 0; i < in.size();) {
         qsizetype end = i;
-        while (end < in.size() && !separates(in[end]))
+        while (end < in.size() && in[end] != '/')
             ++end;
         appendStep(out, in.sliced(i, end - i), absolute);
         i = end + 1;
     }
 }
 
+// ".." from the folder that the absolute path in out names, as the kernel
+// takes it: from where out really is. False when the kernel could not go
+// through out (nothing there, no folder, no leave to search it, too long, a
+// loop of links).
+bool climbByFileSystem(QByteArray& out) {
+    if (out.size() >= PATH_MAX || out.contains('\0'))
+        return false;
+    struct stat info {};
+    if (::lstat(out.constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode)) {
+        if (::stat(out.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(out.constData(), nullptr),
+                                                               &std::free);
+        if (!real)
+            return false;
+        out = real.get();
+    } else if (!S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    // Looking up ".." in a folder needs leave to search it.
+    if (::access(out.constData(), X_OK) != 0)
+        return false;
+    const qsizetype slash = out.lastIndexOf('/');
+    out.truncate(slash > 0 ? slash : 1);
+    return true;
+}
+
+// Folders remembered by one memo at most: a playlist names far fewer.
+constexpr qsizetype kMaxRememberedSteps = 1 << 14;
+
+bool climb(QByteArray& out, UpStepMemo* memo) {
+    if (out == "/")
+        return true;
+    if (memo) {
+        const auto known = memo->steps.constFind(out);
+        if (known != memo->steps.cend()) {
+            if (known->isEmpty())
+                return false;
+            out = *known;
+            return true;
+        }
+    }
+    QByteArray from;
+    if (memo)
+        from = out;
+    const bool climbed = climbByFileSystem(out);
+    if (memo) {
+        if (memo->steps.size() >= kMaxRememberedSteps)
+            memo->steps.clear();
+        memo->steps.insert(from, climbed ? out : QByteArray());
+    }
+    return climbed;
+}
+
+// Appends the steps of in to the absolute path in out, as the kernel walks
+// them (see Location::path).
+void appendResolved(QByteArray& out, QByteArrayView in, UpStepMemo* memo,
+                    bool backslashSeparates = true) {
+    const auto separates = [backslashSeparates](char c) {
+        return c == '/' || (backslashSeparates && c == '\\');
+    };
+    bool stuck = false;
+    for (qsizetype i = 0; i < in.size();) {
+        qsizetype end = i;
+        while (end < in.size() && !separates(in[end]))
+            ++end;
+        const QByteArrayView step = in.sliced(i, end - i);
+        i = end + 1;
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step == ".." && !stuck && climb(out, memo))
+            continue;
+        stuck = stuck || step == "..";
+        if (!out.endsWith('/'))
+            out.append('/');
+        out.append(step.data(), step.size());
+    }
+    const bool folderOnly =
+        !in.isEmpty() && (separates(in.back()) ||
+                          (in.back() == '.' && (in.size() == 1 || separates(in[in.size() - 2]))));
+    if (folderOnly && !out.endsWith('/'))
+        out.append('/');
+}
+
+QStringList stepsOf(const QString& absolute) {
+    return absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// The path from the folder of steps from to path, lexically.
+QString relativeSteps(const QStringList& from, const QStringList& to, qsizetype common,
+                      bool folderOnly) {
+    QString out;
+    for (qsizetype i = common; i < from.size(); ++i)
+        out += QStringLiteral("../");
+    for (qsizetype i = common; i < to.size(); ++i)
+        out += to[i] + QLatin1Char('/');
+    if (out.isEmpty())
+        return QStringLiteral(".");
+    if (!folderOnly)
+        out.chop(1);
+    return out;
+}
+
+qsizetype commonSteps(const QStringList& a, const QStringList& b) {
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat x {};
+    struct stat y {};
+    return ::stat(a.constData(), &x) == 0 && ::stat(b.constData(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 }  // namespace
 
 LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, QByteArray& path,
-                        bool& relative) {
+                        bool& relative, UpStepMemo* memo) {
     relative = false;
     if (const qsizetype scheme = schemeLength(written)) {
         if (!sameIgnoringCase(written.first(scheme), "file"))
@@ -129,17 +254,19 @@ LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, Q
         if (decoded.startsWith('/') && isOtherSystem(QByteArrayView(decoded).sliced(1)))
             return LocationKind::OtherSystem;  // file:///C:/...
         path = "/";
-        appendCleaned(path, decoded, true);
+        appendResolved(path, decoded, memo);
         return LocationKind::Local;
     }
     if (isOtherSystem(written))
         return LocationKind::OtherSystem;
     path.clear();
-    path.reserve(playlistFolder.size() + written.size() + 1);
+    path.reserve(playlistFolder.size() + written.size() + 2);
     relative = written.isEmpty() || (written[0] != '/' && written[0] != '\\');
     if (relative)
-        appendCleaned(path, playlistFolder, false);
-    appendCleaned(path, written, true);
+        appendCleaned(path, playlistFolder);
+    if (path.isEmpty())
+        path = "/";
+    appendResolved(path, written, memo);
     return LocationKind::Local;
 }
 
@@ -153,9 +280,53 @@ Location locate(const QString& written, const QString& playlistFolder) {
     return {kind, textFromUtf8(path), relative};
 }
 
+QString absoluteAsGiven(const QString& file) {
+    return QDir::isAbsolutePath(file) ? file : QDir::currentPath() + QLatin1Char('/') + file;
+}
+
+QString folderOf(const QString& file) {
+    const QString absolute = absoluteAsGiven(file);
+    QByteArray out = "/";
+    appendResolved(out, QFile::encodeName(absolute.left(absolute.lastIndexOf(QLatin1Char('/')))),
+                   nullptr, false);
+    if (out.size() > 1 && out.endsWith('/'))
+        out.chop(1);
+    return QFile::decodeName(out);
+}
+
+RelativePaths::RelativePaths(const QString& folder) : steps_(stepsOf(folder)) {
+    const QByteArray given = QFile::encodeName(folder);
+    if (char* real = ::realpath(given.constData(), nullptr)) {
+        realSteps_ = stepsOf(QFile::decodeName(real));
+        realKnown_ = true;
+        std::free(real);
+    }
+    // k ".." steps from the folder reach its k-th ancestor as written only
+    // when no link on the way leads elsewhere.
+    climbsHold_.assign(static_cast<std::size_t>(steps_.size()) + 1, false);
+    climbsHold_[0] = true;
+    QByteArray up = given;
+    for (qsizetype k = 1; k <= steps_.size(); ++k) {
+        up += "/..";
+        const QByteArray ancestor = QFile::encodeName(
+            QLatin1Char('/') + steps_.mid(0, steps_.size() - k).join(QLatin1Char('/')));
+        climbsHold_[static_cast<std::size_t>(k)] = sameFile(up, ancestor);
+    }
+}
+
+QString RelativePaths::relativePath(const QString& path) const {
+    const QStringList to = stepsOf(path);
+    const bool folderOnly = path.endsWith(QLatin1Char('/')) && path.size() > 1;
+    const qsizetype common = commonSteps(steps_, to);
+    if (climbsHold_[static_cast<std::size_t>(steps_.size() - common)] || !realKnown_)
+        return relativeSteps(steps_, to, common, folderOnly);
+    // The folder as it really is has no link to climb out of.
+    return relativeSteps(realSteps_, to, commonSteps(realSteps_, to), folderOnly);
+}
+
 QString cleanedPath(const QString& path) {
     QByteArray out;
-    appendCleaned(out, path.toUtf8(), false);
+    appendCleaned(out, path.toUtf8());
     if (out.isEmpty() && !path.isEmpty())
         out = ".";
     return textFromUtf8(out);

@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace korvelin::entries {
 
@@ -14,10 +18,22 @@ enum class LocationKind { Local, Address, OtherSystem };
 // another system. Anything else is a local path, '\' counting as '/'.
 struct Location {
     LocationKind kind = LocationKind::Local;
-    // Local: absolute and cleaned ("a/./b" is "a/b", "x/../b" is "b"), relative
-    // values taken from the playlist's folder. Address, OtherSystem: as written.
+    // Local: absolute, relative values joined to the playlist's folder, with
+    // the steps the kernel would take: "a/./b" and "a//b" are "a/b"; "x/.."
+    // goes up from where x really is, so through a link to a folder it goes up
+    // from the link's target; ".." and what follows stay as written after a
+    // step that cannot be gone through (x missing, no folder, or not to be
+    // searched). A path that ends in '/' or "/." keeps a '/': only a folder
+    // is there.
+    // Address, OtherSystem: as written.
     QString path;
     bool relative = false;  // Local and written relative to the playlist's folder
+};
+
+// The ".." steps the file system was asked about, so that the entries of one
+// folder ask once; one for each thread.
+struct UpStepMemo {
+    QHash<QByteArray, QByteArray> steps;  // from, to; to is empty when it cannot be taken
 };
 
 // playlistFolder: absolute.
@@ -28,7 +44,32 @@ Location locate(const QString& written, const QString& playlistFolder);
 // escapes decoded) and whether it was written relative. path is left alone for
 // the other kinds.
 LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, QByteArray& path,
-                        bool& relative);
+                        bool& relative, UpStepMemo* memo = nullptr);
+
+// A path made absolute from the working folder, nothing of it cleaned: it
+// names what the path as given names.
+QString absoluteAsGiven(const QString& file);
+
+// The folder of a file named by a path as given (relative to the working
+// folder, or absolute), as the kernel finds it when it opens the file.
+QString folderOf(const QString& file);
+
+// Local paths written relative to a folder (absolute) so that the kernel,
+// joining them to it, reaches the same file: where the folder is reached
+// through a link, ".." steps that would climb out of the link's target are
+// taken from the folder as it really is.
+class RelativePaths {
+  public:
+    explicit RelativePaths(const QString& folder);
+    // path: absolute, as locate gives it.
+    QString relativePath(const QString& path) const;
+
+  private:
+    QStringList steps_;             // of the folder as given
+    QStringList realSteps_;         // of the folder with every link resolved
+    bool realKnown_ = false;        // whether realSteps_ could be learnt
+    std::vector<bool> climbsHold_;  // [k]: k ".." steps from steps_ reach where they read
+};
 
 // A path with "." and ".." steps and repeated '/' removed, lexically; ".."
 // above the root stays at the root, as the kernel takes it.

@@ -93,6 +93,7 @@ class Locator {
   private:
     void work() {
         QByteArray path;
+        UpStepMemo memo;
         try {
             for (;;) {
                 const std::size_t block = nextBlock_.fetch_add(1);
@@ -104,7 +105,7 @@ class Locator {
                 }
                 const std::size_t end = std::min(located_.size(), (block + 1) * kBlock);
                 for (std::size_t i = block * kBlock; i < end; ++i)
-                    locate(i, pools_[block], path);
+                    locate(i, pools_[block], path, memo);
                 report(end - block * kBlock);
             }
         } catch (...) {
@@ -115,14 +116,14 @@ class Locator {
         }
     }
 
-    void locate(std::size_t i, TextPool& pool, QByteArray& path) {
+    void locate(std::size_t i, TextPool& pool, QByteArray& path, UpStepMemo& memo) {
         const EntryValue& file = entries_.entries[i].file;
         Located& out = located_[i];
         if (!file.present() || file.text.size == 0)
             return;
         const QByteArrayView written = entries_.utf8(file);
         bool relative = false;
-        switch (locateUtf8(written, folder_, path, relative)) {
+        switch (locateUtf8(written, folder_, path, relative, &memo)) {
             case LocationKind::Local:
                 out.path = pool.add(QByteArrayView(path));
                 out.hash = hashOf(path);
@@ -232,6 +233,7 @@ LineEnds lineEndsOf(const PlaylistEntries& entries) {
 bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
            const CheckOptions& options, CheckResult& result, std::vector<Finding>& findings) {
     FirstSeen firstSeen(located, result.texts, entries);
+    TextRef backslashDetail;
     for (std::size_t i = 0; i < located.size(); ++i) {
         if (i % kCancelPoll == 0 && cancelled(options))
             return false;
@@ -260,6 +262,14 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
                                                                  : FindingKind::FileNotFound,
                                     l.path});
                 break;
+        }
+        // Here a backslash separates folders; other players look for a
+        // name with a backslash in it.
+        if (l.state != FileState::Address && entries.utf8(entry.file).contains('\\')) {
+            if (!backslashDetail.size)
+                backslashDetail =
+                    result.texts.add(QStringLiteral("другие программы ищут файл с \\ в имени"));
+            findings.push_back({line, entry.number, FindingKind::BackslashInPath, backslashDetail});
         }
         const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i));
         if (first != i) {
@@ -303,6 +313,7 @@ QStringList summaryLines(const CheckResult& result, std::optional<std::int32_t> 
           << QStringLiteral("Путей другой системы: %1").arg(result.otherSystem)
           << QStringLiteral("Повторов: %1").arg(result.repeats)
           << QStringLiteral("Замечаний: %1").arg(result.findings.size())
+          << QStringLiteral("Другие программы прочтут иначе: %1").arg(result.readDifferently)
           << (result.encoding == TextEncoding::Utf8 ? QStringLiteral("Кодировка: UTF-8")
                                                     : QStringLiteral("Кодировка: Windows-1251"))
           << QStringLiteral("Концы строк: %1").arg(ends);
@@ -353,6 +364,9 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
         std::merge(read.begin(), read.end(), own.begin(), own.end(),
                    std::back_inserter(result.findings), lineOrder);
     }
+    result.readDifferently =
+        std::count_if(result.findings.begin(), result.findings.end(),
+                      [](const Finding& finding) { return readsDifferently(finding.kind); });
     if (options.progress)
         options.progress(result.entries, result.entries);
     return result;

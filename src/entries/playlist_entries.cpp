@@ -63,6 +63,7 @@ struct Key {
     KeyKind kind = KeyKind::None;
     std::int64_t number = 0;
     bool otherCase = false;
+    bool leadingZeros = false;  // the number is written with zeros before it
 };
 
 // More digits than this are no number this reading takes.
@@ -132,17 +133,22 @@ Key keyOf(const char* b, const char* e) {
         key.number = digitsValue(b + n, e);
         if (key.number <= 0)
             return {};
+        key.leadingZeros = b[n] == '0';
     } else if (b + n != e) {
         return {};
     }
     return key;
 }
 
-// A length as players read it: -1 (a stream), or plain seconds.
-bool isPlainNumber(const char* b, const char* e) {
+bool isStreamLength(const char* b, const char* e) {
     const auto [tb, te] = trimmed(b, e);
-    return std::string_view(tb, static_cast<std::size_t>(te - tb)) == "-1" ||
-           plainSeconds(QByteArrayView(b, e - b));
+    return std::string_view(tb, static_cast<std::size_t>(te - tb)) == "-1";
+}
+
+// What the detail of the findings that warn of other players says when it
+// names no value.
+QString otherPlayersMayNotRead() {
+    return QStringLiteral("другие программы могут не прочитать список");
 }
 
 // Where the first kMaxLineDetail characters of a line end.
@@ -229,8 +235,11 @@ class EntriesReader final : public LineConsumer {
         out_.texts.reserve(
             static_cast<qsizetype>(std::min<std::int64_t>(expectedBytes, kMaxPlaylistFileBytes)));
         index_.clear();
+        indexed_ = false;
         last_ = 0;
         headerSeen_ = false;
+        firstBeforeHeader_ = 0;
+        order_ = EntryOrder();
     }
 
     void expectMore(double factor) override {
@@ -246,17 +255,24 @@ class EntriesReader final : public LineConsumer {
         // The list's own rule, on the line as written; its prefix is ASCII.
         if (playlist::rules::classify(b, e).kind == playlist::LineKind::Title)
             out_.titleLines.push_back(line);
-        // A byte-order mark is no part of the header or the first key.
-        if (line == 1 && out_.encoding == TextEncoding::Utf8 && e - b >= 3 &&
-            std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
-            b += 3;
+        // A byte-order mark is no part of the header or the first key here;
+        // other players may take it for one.
+        if (line == 1 && e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+            addFinding(1, 0, FindingKind::ByteOrderMark, otherPlayersMayNotRead());
+            if (out_.encoding == TextEncoding::Utf8)
+                b += 3;
+        }
         const auto [first, last] = trimmed(b, e);
         if (first == last)
             return;  // a blank line
         if (*first == '[' && last[-1] == ']') {
-            headerSeen_ = headerSeen_ || sameIgnoringCase(first, last, "[playlist]");
+            if (!headerSeen_ && sameIgnoringCase(first, last, "[playlist]"))
+                takeHeader(line, first != b);
+            else
+                noteBeforeHeader(line);
             return;
         }
+        noteBeforeHeader(line);
         const char* equals = static_cast<const char*>(std::memchr(first, '=', last - first));
         const char* keyEnd = equals ? trimmed(first, equals).second : nullptr;
         const Key key = equals ? keyOf(first, keyEnd) : Key{};
@@ -265,16 +281,28 @@ class EntriesReader final : public LineConsumer {
                        text(b, cutForDetail(b, e, out_.encoding)));
             return;
         }
+        // The key as written is kept once, however many findings name it.
+        WrittenKey writtenKey{first, keyEnd, std::nullopt};
         if (first != b)
             addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
+        if (keyEnd != equals)
+            addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
         if (key.otherCase)
-            addFinding(line, key.number, FindingKind::KeyInOtherCase, text(first, keyEnd));
-        take(key, line, first, keyEnd, equals + 1, e);
+            addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
+        if (key.leadingZeros)
+            addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
+        take(key, line, writtenKey, equals + 1, e);
     }
 
     void finish() override {
         if (!headerSeen_)
             addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
+        if (out_.encoding == TextEncoding::Windows1251)
+            addFinding(1, 0, FindingKind::Windows1251,
+                       QStringLiteral("другие программы могут показать названия неверно"));
+        if (!order_.together && order_.titleAfterFiles > 0)
+            addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
+                       FindingKind::TitlesApart, TextRef{});
         if (indexed_)
             std::sort(out_.entries.begin(), out_.entries.end(),
                       [](const Entry& a, const Entry& b) { return a.number < b.number; });
@@ -354,18 +382,78 @@ class EntriesReader final : public LineConsumer {
         return entries[last_];
     }
 
-    void take(const Key& key, std::int64_t line, const char* keyBegin, const char* keyEnd,
-              const char* valueBegin, const char* valueEnd) {
+    struct WrittenKey {
+        const char* begin;
+        const char* end;
+        std::optional<TextRef> text;
+    };
+    TextRef keyText(WrittenKey& key) {
+        if (!key.text)
+            key.text = text(key.begin, key.end);
+        return *key.text;
+    }
+
+    void takeHeader(std::int64_t line, bool blankBefore) {
+        headerSeen_ = true;
+        if (blankBefore)
+            addFinding(line, 0, FindingKind::BlankBeforeHeader, TextRef{});
+        if (firstBeforeHeader_ > 0)
+            addFinding(firstBeforeHeader_, 0, FindingKind::LinesBeforeHeader,
+                       otherPlayersMayNotRead());
+    }
+
+    // A line that is neither blank nor the header.
+    void noteBeforeHeader(std::int64_t line) {
+        if (!headerSeen_ && firstBeforeHeader_ == 0)
+            firstBeforeHeader_ = line;
+    }
+
+    // The entry numbered by an entry's key line, and what the order of such
+    // lines tells of how other players take them.
+    Entry& entryOfLine(const Key& key, std::int64_t line) {
+        Entry& entry = entryNumbered(key.number);
+        const bool fresh =
+            !entry.file.present() && !entry.title.present() && !entry.length.present();
+        if (fresh && key.number < order_.highest && !order_.outOfOrderSeen) {
+            order_.outOfOrderSeen = true;
+            addFinding(
+                line, key.number, FindingKind::EntriesOutOfOrder,
+                QStringLiteral("запись %1 после записи %2").arg(key.number).arg(order_.highest));
+        }
+        order_.highest = std::max(order_.highest, key.number);
+        // An entry's lines are together when no line of another entry comes
+        // between its file and its title.
+        if (key.number != order_.runNumber) {
+            order_.runNumber = key.number;
+            order_.runFile = order_.runTitle = false;
+        }
+        if (key.kind == KeyKind::File) {
+            order_.runFile = true;
+            order_.filesSeen = true;
+            order_.titleAfterFiles = 0;
+        } else if (key.kind == KeyKind::Title) {
+            order_.runTitle = true;
+            if (order_.filesSeen && order_.titleAfterFiles == 0) {
+                order_.titleAfterFiles = line;
+                order_.titleAfterFilesNumber = key.number;
+            }
+        }
+        order_.together = order_.together || (order_.runFile && order_.runTitle);
+        return entry;
+    }
+
+    void take(const Key& key, std::int64_t line, WrittenKey& writtenKey, const char* valueBegin,
+              const char* valueEnd) {
         EntryValue* value = nullptr;
         switch (key.kind) {
             case KeyKind::File:
-                value = &entryNumbered(key.number).file;
+                value = &entryOfLine(key, line).file;
                 break;
             case KeyKind::Title:
-                value = &entryNumbered(key.number).title;
+                value = &entryOfLine(key, line).title;
                 break;
             case KeyKind::Length:
-                value = &entryNumbered(key.number).length;
+                value = &entryOfLine(key, line).length;
                 break;
             case KeyKind::NumberOfEntries:
                 value = &out_.numberOfEntries;
@@ -388,10 +476,16 @@ class EntriesReader final : public LineConsumer {
             *value = {text(valueBegin, valueEnd), line};
             written = value->text;
         } else if (key.number != 0) {
-            addFinding(line, key.number, FindingKind::RepeatedNumber, text(keyBegin, keyEnd));
+            addFinding(line, key.number, FindingKind::RepeatedNumber, keyText(writtenKey));
         }
-        if (key.kind == KeyKind::Length && !isPlainNumber(valueBegin, valueEnd))
-            addFinding(line, key.number, FindingKind::LengthNotNumber,
+        if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
+            return;
+        const std::optional<QByteArrayView> seconds =
+            plainSeconds(QByteArrayView(valueBegin, valueEnd - valueBegin));
+        // One reader takes "3.25" for minutes and seconds.
+        if (!seconds || seconds->contains('.'))
+            addFinding(line, key.number,
+                       seconds ? FindingKind::FractionalLength : FindingKind::LengthNotNumber,
                        repeated ? text(valueBegin, valueEnd) : written);
     }
 
@@ -427,10 +521,25 @@ class EntriesReader final : public LineConsumer {
 
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
+    // What the order of the entries' lines tells, as far as the reading went.
+    struct EntryOrder {
+        std::int64_t highest = 0;  // the highest entry number so far
+        bool outOfOrderSeen = false;
+        std::int64_t runNumber = 0;  // the entry of the last entry line, and what of it
+        bool runFile = false;        // has come since another entry's line
+        bool runTitle = false;
+        bool together = false;  // some entry has a file and a title line together
+        bool filesSeen = false;
+        std::int64_t titleAfterFiles = 0;  // the first title line after the last file line
+        std::int64_t titleAfterFilesNumber = 0;
+    };
+
     NumberIndex index_;  // once the numbers have gone back
     bool indexed_ = false;
     std::uint32_t last_ = 0;
     bool headerSeen_ = false;
+    std::int64_t firstBeforeHeader_ = 0;  // the first line that is neither blank nor header
+    EntryOrder order_;
 };
 
 }  // namespace

@@ -68,7 +68,7 @@ class ItemReader {
             const QString written = entries_.text(entry.file);
             out.where = locate(written, from_);
             // A relative path still names the same file from the new folder.
-            out.file = out.where.relative ? to_.relativeFilePath(out.where.path) : written;
+            out.file = out.where.relative ? to_.relativePath(out.where.path) : written;
         }
         out.hasTitle = entry.title.present();
         out.title = entries_.text(entry.title);
@@ -79,7 +79,7 @@ class ItemReader {
   private:
     const PlaylistEntries& entries_;
     QString from_;
-    QDir to_;
+    RelativePaths to_;
     const std::atomic<bool>* cancel_;
     mutable std::int64_t items_ = 0;
 };
@@ -308,9 +308,8 @@ SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, E
                           QStringLiteral("список «%1» изменился, пока его читали; "
                                          "ничего не записано")
                               .arg(QDir::toNativeSeparators(sourcePath)));
-        const QByteArray bytes =
-            exportEntries(*load.entries, format, QFileInfo(sourcePath).absolutePath(),
-                          QFileInfo(targetPath).absolutePath(), cancel);
+        const QByteArray bytes = exportEntries(*load.entries, format, folderOf(sourcePath),
+                                               folderOf(targetPath), cancel);
         const WriteResult written = writeFileSafely(
             targetPath, [&bytes](ByteSink& sink) { sink.append(bytes); }, cancel);
         if (written.cancelled)

@@ -3,9 +3,9 @@
 #include "background_work.h"
 #include "design.h"
 #include "entries/list_titles.h"
+#include "entries/location.h"
 #include "qt_toolkit/qt_list_view.h"
 
-#include <QFileInfo>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -35,7 +35,8 @@ CheckCommand::~CheckCommand() {
 void CheckCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
                                   std::shared_ptr<const playlist::TrackNames> tracks) {
     stop();
-    path_ = QFileInfo(path).absoluteFilePath();
+    // The file the list read, not the path cleaned as text.
+    path_ = entries::absoluteAsGiven(path);
     stamp_ = stamp;
     tracks_ = std::move(tracks);
     ++load_;
@@ -45,7 +46,7 @@ void CheckCommand::start() {
     if (path_.isEmpty())
         return;
     stop();
-    runner_.start({path_, QFileInfo(path_).absolutePath(), stamp_, tracks_});
+    runner_.start({path_, entries::folderOf(path_), stamp_, tracks_});
 
     // The main window stays usable: a load there stops the check.
     // Reading the file and looking for the entries' files take about as long.

@@ -65,6 +65,24 @@ void TestShellCommands::check() {
                         QStringLiteral("\t4\t1\tДлительность не число\tx y\n"));
     QCOMPARE(r.err, QString());
 
+    // A file only Korvelin reads well is no clean file.
+    const QString fraction = write(dir, QStringLiteral("fraction.pls"),
+                                   "[playlist]\nFile1=clean.pls\nTitle1=a\nLength1=5.5\n");
+    r = runCheck({fraction});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, fraction + QStringLiteral("\t4\t1\tДробная длительность\t5.5\n"));
+
+    // The file named through a link and "..": its entries are taken from the
+    // folder the kernel opened it in, not from the path cleaned as text.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real/lists")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("real/lists")),
+                        dir.filePath(QStringLiteral("link"))));
+    write(dir, QStringLiteral("real/a.mp3"), QByteArray());
+    write(dir, QStringLiteral("real/up.pls"), "[playlist]\nFile1=a.mp3\nTitle1=a\n");
+    r = runCheck({dir.filePath(QStringLiteral("link/../up.pls"))});
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.status, 0);
+
     // An unreadable file is said, the others still checked.
     const QString missing = dir.filePath(QStringLiteral("missing.pls"));
     r = runCheck({missing, faulty, dir.path()});

@@ -1,7 +1,13 @@
-// Tests src/entries/location: where an entry's file is, and cleaned paths.
+// Tests src/entries/location: where an entry's file is, ".." as the kernel
+// takes it, and cleaned paths.
 
 #include "entries/location.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korvelin::entries;
@@ -13,6 +19,10 @@ class TestLocation : public QObject {
   private Q_SLOTS:
     void locate_data();
     void locate();
+    void upStepsAsTheKernelTakes_data();
+    void upStepsAsTheKernelTakes();
+    void upFromAFolderNotToSearch();
+    void folderOfAFile();
     void cleanedPath_data();
     void cleanedPath();
     void bytesKeptAsDecoded();
@@ -27,19 +37,25 @@ void TestLocation::locate_data() {
     const auto local = LocationKind::Local;
     const auto address = LocationKind::Address;
     const auto other = LocationKind::OtherSystem;
-    // The playlist's folder is /music/rock.
+    // The playlist's folder is /music/rock, which does not exist: ".." cannot
+    // go up through it, nor through /srv/x or /a.
     QTest::newRow("relative") << QStringLiteral("a.mp3") << local
                               << QStringLiteral("/music/rock/a.mp3") << true;
     QTest::newRow("backslashes") << QStringLiteral("sub\\Кино\\a.mp3") << local
                                  << QStringLiteral("/music/rock/sub/Кино/a.mp3") << true;
     QTest::newRow("up and here") << QStringLiteral("./x/../../pop/./a.mp3") << local
-                                 << QStringLiteral("/music/pop/a.mp3") << true;
-    QTest::newRow("above the root")
-        << QStringLiteral("../../../../a.mp3") << local << QStringLiteral("/a.mp3") << true;
-    QTest::newRow("repeated slashes")
-        << QStringLiteral("a//b///") << local << QStringLiteral("/music/rock/a/b") << true;
+                                 << QStringLiteral("/music/rock/x/../../pop/a.mp3") << true;
+    QTest::newRow("up from a missing folder")
+        << QStringLiteral("../../../../a.mp3") << local
+        << QStringLiteral("/music/rock/../../../../a.mp3") << true;
+    QTest::newRow("repeated slashes, a folder's end kept")
+        << QStringLiteral("a//b///") << local << QStringLiteral("/music/rock/a/b/") << true;
+    QTest::newRow("here at the end")
+        << QStringLiteral("a/.") << local << QStringLiteral("/music/rock/a/") << true;
     QTest::newRow("absolute") << QStringLiteral("/srv/./x/../a.mp3") << local
-                              << QStringLiteral("/srv/a.mp3") << false;
+                              << QStringLiteral("/srv/x/../a.mp3") << false;
+    QTest::newRow("above the root")
+        << QStringLiteral("/../../a.mp3") << local << QStringLiteral("/a.mp3") << false;
     QTest::newRow("absolute with a backslash")
         << QStringLiteral("\\srv\\a.mp3") << local << QStringLiteral("/srv/a.mp3") << false;
     QTest::newRow("blanks kept") << QStringLiteral(" a.mp3 ") << local
@@ -59,12 +75,12 @@ void TestLocation::locate_data() {
     QTest::newRow("file URL, Cyrillic escaped")
         << QStringLiteral("file:///m/%D0%9A%D0%B8%D0%BD%D0%BE.mp3") << local
         << QStringLiteral("/m/Кино.mp3") << false;
-    QTest::newRow("file URL, localhost, any case") << QStringLiteral("FILE://LocalHost/a/../b.mp3")
-                                                   << local << QStringLiteral("/b.mp3") << false;
+    QTest::newRow("file URL, localhost, any case") << QStringLiteral("FILE://LocalHost/a/./b.mp3")
+                                                   << local << QStringLiteral("/a/b.mp3") << false;
     QTest::newRow("file URL, broken escapes")
         << QStringLiteral("file:///x/%zz%4%") << local << QStringLiteral("/x/%zz%4%") << false;
     QTest::newRow("file URL, escaped slash and dots")
-        << QStringLiteral("file:///x/%2E%2E%2Fy") << local << QStringLiteral("/y") << false;
+        << QStringLiteral("file:///x/%2E%2E%2Fy") << local << QStringLiteral("/x/../y") << false;
     QTest::newRow("file URL, nothing after")
         << QStringLiteral("file://") << local << QStringLiteral("/") << false;
     QTest::newRow("file URL of a drive") << QStringLiteral("file:///C:/Music/a.mp3") << other
@@ -96,6 +112,118 @@ void TestLocation::locate() {
     QCOMPARE(l.kind, kind);
     QCOMPARE(l.path, path);
     QCOMPARE(l.relative, relative);
+}
+
+void TestLocation::upStepsAsTheKernelTakes_data() {
+    // %T is a temporary folder; the playlist is in %T/pl, where x.mp3, sub/,
+    // lists-link -> %T/real/lists, file-link -> x.mp3 and loop -> loop are;
+    // %T/real/media/a.mp3 is there, %T/pl/media is not.
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("up from a link's target") << QStringLiteral("lists-link/../media/a.mp3")
+                                             << QStringLiteral("%T/real/media/a.mp3") << true;
+    QTest::newRow("up from a link, backslashes") << QStringLiteral("lists-link\\..\\media\\a.mp3")
+                                                 << QStringLiteral("%T/real/media/a.mp3") << true;
+    QTest::newRow("up from a folder")
+        << QStringLiteral("sub/./../x.mp3") << QStringLiteral("%T/pl/x.mp3") << true;
+    QTest::newRow("up twice through a link")
+        << QStringLiteral("lists-link/../../pl/x.mp3") << QStringLiteral("%T/pl/x.mp3") << true;
+    QTest::newRow("up from nothing")
+        << QStringLiteral("missing/../x.mp3") << QStringLiteral("%T/pl/missing/../x.mp3") << false;
+    QTest::newRow("up from a file")
+        << QStringLiteral("x.mp3/../x.mp3") << QStringLiteral("%T/pl/x.mp3/../x.mp3") << false;
+    QTest::newRow("up from a link to a file")
+        << QStringLiteral("file-link/../x.mp3") << QStringLiteral("%T/pl/file-link/../x.mp3")
+        << false;
+    QTest::newRow("up from a loop of links")
+        << QStringLiteral("loop/../x.mp3") << QStringLiteral("%T/pl/loop/../x.mp3") << false;
+    QTest::newRow("a file as a folder")
+        << QStringLiteral("x.mp3/") << QStringLiteral("%T/pl/x.mp3/") << false;
+    QTest::newRow("a folder as a folder")
+        << QStringLiteral("sub/.") << QStringLiteral("%T/pl/sub/") << true;
+    QTest::newRow("file URL up from a link")
+        << QStringLiteral("file://%T/pl/lists-link/../media/a.mp3")
+        << QStringLiteral("%T/real/media/a.mp3") << true;
+    QTest::newRow("absolute, up from a link") << QStringLiteral("%T/pl/lists-link/../media/a.mp3")
+                                              << QStringLiteral("%T/real/media/a.mp3") << true;
+}
+
+void TestLocation::upStepsAsTheKernelTakes() {
+    QFETCH(QString, written);
+    QFETCH(QString, path);
+    QFETCH(bool, found);
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The folder as the kernel has it, so that the paths compare as text.
+    const QString t = QFileInfo(dir.path()).canonicalFilePath();
+    const QDir root(t);
+    QVERIFY(root.mkpath(QStringLiteral("pl/sub")) && root.mkpath(QStringLiteral("real/lists")) &&
+            root.mkpath(QStringLiteral("real/media")));
+    for (const char* file : {"pl/x.mp3", "real/media/a.mp3"}) {
+        QFile f(root.filePath(QString::fromLatin1(file)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(t + QStringLiteral("/real/lists"), t + QStringLiteral("/pl/lists-link")));
+    QVERIFY(QFile::link(QStringLiteral("x.mp3"), t + QStringLiteral("/pl/file-link")));
+    QVERIFY(QFile::link(QStringLiteral("loop"), t + QStringLiteral("/pl/loop")));
+    written.replace(QStringLiteral("%T"), t);
+    path.replace(QStringLiteral("%T"), t);
+
+    const QString folder = t + QStringLiteral("/pl");
+    const Location l = korvelin::entries::locate(written, folder);
+    QCOMPARE(l.path, path);
+    // stat finds there what it finds at the path as written.
+    QString asWritten = written;
+    asWritten.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (asWritten.startsWith(QStringLiteral("file://")))
+        asWritten.remove(0, 7);
+    else if (!asWritten.startsWith(QLatin1Char('/')))
+        asWritten = folder + QLatin1Char('/') + asWritten;
+    struct stat there {};
+    struct stat atWritten {};
+    const bool foundThere = ::stat(QFile::encodeName(l.path).constData(), &there) == 0;
+    QCOMPARE(foundThere, found);
+    QCOMPARE(::stat(QFile::encodeName(asWritten).constData(), &atWritten) == 0, found);
+    if (found)
+        QCOMPARE(there.st_ino, atWritten.st_ino);
+    // One step remembered for the next entry changes nothing, for this path
+    // or for another one that starts alike.
+    UpStepMemo memo;
+    QByteArray bytes;
+    bool relative = false;
+    for (const QString& w : {written, written, QStringLiteral("lists-link/../media/b.mp3")}) {
+        locateUtf8(w.toUtf8(), folder.toUtf8(), bytes, relative, &memo);
+        QCOMPARE(QFile::decodeName(bytes), korvelin::entries::locate(w, folder).path);
+    }
+}
+
+void TestLocation::upFromAFolderNotToSearch() {
+    if (::geteuid() == 0)
+        QSKIP("root may search any folder");
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid() && QDir(dir.path()).mkdir(QStringLiteral("closed")));
+    const QString closed = dir.filePath(QStringLiteral("closed"));
+    QVERIFY(::chmod(QFile::encodeName(closed).constData(), 0600) == 0);
+    QCOMPARE(korvelin::entries::locate(QStringLiteral("closed/../x.mp3"), dir.path()).path,
+             closed + QStringLiteral("/../x.mp3"));
+    QVERIFY(::chmod(QFile::encodeName(closed).constData(), 0700) == 0);
+}
+
+void TestLocation::folderOfAFile() {
+    // %T/link -> %T/real/lists; %T/link/../x.pls is %T/real/x.pls to the kernel.
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString t = QFileInfo(dir.path()).canonicalFilePath();
+    QVERIFY(QDir(t).mkpath(QStringLiteral("real/lists")));
+    QVERIFY(QFile::link(t + QStringLiteral("/real/lists"), t + QStringLiteral("/link")));
+    QCOMPARE(folderOf(t + QStringLiteral("/link/../x.pls")), t + QStringLiteral("/real"));
+    QCOMPARE(folderOf(t + QStringLiteral("/link/x.pls")), t + QStringLiteral("/link"));
+    QCOMPARE(folderOf(QStringLiteral("/x.pls")), QStringLiteral("/"));
+    // A backslash is part of a name here, and a relative path starts at the
+    // working folder.
+    QCOMPARE(folderOf(t + QStringLiteral("/a\\b/x.pls")), t + QStringLiteral("/a\\b"));
+    QCOMPARE(folderOf(QStringLiteral("x.pls")), QDir::currentPath());
 }
 
 void TestLocation::cleanedPath_data() {
@@ -143,6 +271,15 @@ void TestLocation::longPaths() {
     const QString name(100000, QLatin1Char('n'));
     QCOMPARE(korvelin::entries::locate(name, QStringLiteral("/m")).path,
              QStringLiteral("/m/") + name);
+    QCOMPARE(korvelin::entries::locate(deep + QStringLiteral("x"), QStringLiteral("/m")).path,
+             QStringLiteral("/m/") + deep + QStringLiteral("x"));
+    // 50,000 steps up that the file system answers, each from a short path.
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid() && QDir(dir.path()).mkdir(QStringLiteral("a")));
+    QCOMPARE(korvelin::entries::locate(
+                 QStringLiteral("a/../").repeated(50000) + QStringLiteral("x"), dir.path())
+                 .path,
+             dir.path() + QStringLiteral("/x"));
 }
 
 QTEST_APPLESS_MAIN(TestLocation)

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -39,6 +40,21 @@ QByteArray header() {
     return "[playlist]\n";
 }
 
+// Bytes that come a few at a time, so that lines cross the reads.
+class PieceSource : public playlist::PlaylistSource {
+  public:
+    PieceSource(QByteArrayView bytes, qsizetype piece) : bytes_(bytes), piece_(piece) {}
+    std::int64_t expectedSize() const override { return bytes_.size(); }
+    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer&, int&) override {
+        const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
+        return bytes_.sliced(start, std::min({n, piece_, bytes_.size() - start}));
+    }
+
+  private:
+    QByteArrayView bytes_;
+    qsizetype piece_;
+};
+
 }  // namespace
 
 class TestPlaylistCheck : public QObject {
@@ -47,6 +63,8 @@ class TestPlaylistCheck : public QObject {
     void initTestCase();
     void findings_data();
     void findings();
+    void otherPlayers_data();
+    void otherPlayers();
     void summary();
     void summaryLineEnds_data();
     void summaryLineEnds();
@@ -64,7 +82,10 @@ void TestPlaylistCheck::initTestCase() {
     QVERIFY(dir_.isValid());
     QDir(dir_.path()).mkpath(QStringLiteral("folder"));
     QDir(dir_.path()).mkpath(QStringLiteral("sub"));
-    for (const char* name : {"present.mp3", "sub/b.mp3", "Песня.mp3"}) {
+    QDir(dir_.path()).mkpath(QStringLiteral("deep/inner"));
+    QVERIFY(QFile::link(dir_.filePath(QStringLiteral("deep/inner")),
+                        dir_.filePath(QStringLiteral("inner-link"))));
+    for (const char* name : {"present.mp3", "sub/b.mp3", "Песня.mp3", "deep/media.mp3"}) {
         QFile f(dir_.filePath(QString::fromUtf8(name)));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -92,7 +113,7 @@ void TestPlaylistCheck::findings_data() {
     QTest::newRow("lengths players take")
         << header() +
                "File1=present.mp3\nTitle1=A\nLength1=-1\nFile2=sub/b.mp3\nTitle2=B\n"
-               "Length2=187.25\nFile3=Песня.mp3\nTitle3=В\nLength3= 7 \n"
+               "Length2=187\nFile3=Песня.mp3\nTitle3=В\nLength3= 7 \n"
         << QStringList();
     QTest::newRow("file not found")
         << header() + "File1=absent.mp3\nTitle1=A\n"
@@ -100,6 +121,14 @@ void TestPlaylistCheck::findings_data() {
     QTest::newRow("inside a file")
         << header() + "File1=present.mp3/x.mp3\nTitle1=A\n"
         << QStringList{QStringLiteral("2|1|Файл не найден|%D/present.mp3/x.mp3")};
+    // ".." goes up from the link's target, as a player's open() does.
+    QTest::newRow("up through a link to a folder")
+        << header() +
+               "File1=inner-link/../media.mp3\nTitle1=A\nFile2=deep/media.mp3\nTitle2=B\n"
+               "File3=inner-link/../../present.mp3\nTitle3=C\nFile4=sub/none/../b.mp3\n"
+               "Title4=D\n"
+        << QStringList{QStringLiteral("4|2|Повтор записи|как запись 1"),
+                       QStringLiteral("8|4|Файл не найден|%D/sub/none/../b.mp3")};
     QTest::newRow("folder") << header() + "File1=folder\nTitle1=A\n"
                             << QStringList{QStringLiteral("2|1|Папка вместо файла|%D/folder")};
     QTest::newRow("other systems")
@@ -127,7 +156,8 @@ void TestPlaylistCheck::findings_data() {
                        QStringLiteral("4|2|Повтор записи|как запись 1")};
     QTest::newRow("repeat is by number, not by line")
         << header() + "File2=present.mp3\nTitle2=B\nFile1=present.mp3\nTitle1=A\n"
-        << QStringList{QStringLiteral("2|2|Повтор записи|как запись 1")};
+        << QStringList{QStringLiteral("2|2|Повтор записи|как запись 1"),
+                       QStringLiteral("4|1|Записи не по порядку|запись 1 после записи 2")};
     QTest::newRow("no file path")
         << header() + "Title1=A\nLength1=5\nLength2=6\nTitle2=B\nFile3=\nTitle3=C\n"
         << QStringList{QStringLiteral("2|1|Нет пути к файлу|"),
@@ -139,6 +169,7 @@ void TestPlaylistCheck::findings_data() {
         << header() + entry1 + "Title1=B\nFile01=sub/b.mp3\nlength1=1\nLength1=2\n"
         << QStringList{QStringLiteral("4|1|Номер повторяется|Title1"),
                        QStringLiteral("5|1|Номер повторяется|File01"),
+                       QStringLiteral("5|1|Номер с нулями впереди|File01"),
                        QStringLiteral("6|1|Ключ в другом регистре|length1"),
                        QStringLiteral("7|1|Номер повторяется|Length1")};
     QTest::newRow("length not a number")
@@ -171,7 +202,8 @@ void TestPlaylistCheck::findings_data() {
                        QStringLiteral("3|1|Пробел перед ключом|"),
                        QStringLiteral("4|1|Номер повторяется|title1"),
                        QStringLiteral("4|1|Ключ в другом регистре|title1"),
-                       QStringLiteral("4|1|Пробел перед ключом|")};
+                       QStringLiteral("4|1|Пробел перед ключом|"),
+                       QStringLiteral("4|1|Пробел перед знаком =|title1")};
     const QByteArray longLine = QString(300, QChar(0x0416)).toUtf8();
     QTest::newRow("lines not recognised")
         << header() + entry1 +
@@ -189,8 +221,6 @@ void TestPlaylistCheck::findings_data() {
                                << QStringList{QStringLiteral("1||Нет заголовка [playlist]|")};
     QTest::newRow("empty file") << QByteArray()
                                 << QStringList{QStringLiteral("1||Нет заголовка [playlist]|")};
-    QTest::newRow("header after a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF[playlist]\n") + entry1 << QStringList();
     // Every line end counts a line, whichever it is.
     QTest::newRow("line numbers over mixed ends")
         << QByteArray("[playlist]\r\nFile1=present.mp3\rTitle1=A\n\r\nFile2=absent.mp3\r")
@@ -203,6 +233,139 @@ void TestPlaylistCheck::findings() {
     QFETCH(QStringList, expected);
     expected.replaceInStrings(QStringLiteral("%D"), dir_.path());
     QCOMPARE(rows(check(bytes)), expected);
+}
+
+void TestPlaylistCheck::otherPlayers_data() {
+    // What other players read otherwise than Korvelin, each in a playlist
+    // that is clean but for it; %D stands for the playlist's folder.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const QByteArray entry1 = "File1=present.mp3\nTitle1=A\n";
+    const QString mayNotRead = QStringLiteral("другие программы могут не прочитать список");
+
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[playlist]\n") + entry1
+        << QStringList{QStringLiteral("1||Метка порядка байтов|") + mayNotRead};
+    QTest::newRow("blanks before the header")
+        << QByteArray("\n \t[playlist]\n") + entry1
+        << QStringList{QStringLiteral("2||Пробел перед заголовком|")};
+    QTest::newRow("numbers with zeros before")
+        << header() + "File01=present.mp3\nTitle01=A\nLength001=5\n"
+        << QStringList{QStringLiteral("2|1|Номер с нулями впереди|File01"),
+                       QStringLiteral("3|1|Номер с нулями впереди|Title01"),
+                       QStringLiteral("4|1|Номер с нулями впереди|Length001")};
+    QTest::newRow("blanks before =")
+        << header() + "File1 =present.mp3\nTitle1\t=A\nNumberOfEntries  =1\n"
+        << QStringList{QStringLiteral("2|1|Пробел перед знаком =|File1"),
+                       QStringLiteral("3|1|Пробел перед знаком =|Title1"),
+                       QStringLiteral("4||Пробел перед знаком =|NumberOfEntries")};
+    const QString backslash = QStringLiteral(
+        "Обратная косая черта в пути|другие программы ищут "
+        "файл с \\ в имени");
+    QTest::newRow("backslash in a local path")
+        << header() + "File1=sub\\b.mp3\nTitle1=A\nFile2=sub\\none.mp3\nTitle2=B\n" +
+               "File3=file:///x\\y.mp3\nTitle3=C\n"
+        << QStringList{QStringLiteral("2|1|") + backslash,
+                       QStringLiteral("4|2|Файл не найден|%D/sub/none.mp3"),
+                       QStringLiteral("4|2|") + backslash,
+                       QStringLiteral("6|3|Файл не найден|/x/y.mp3"),
+                       QStringLiteral("6|3|") + backslash};
+    QTest::newRow("Windows-1251, once")
+        << toWindows1251(
+               "[playlist]\nFile1=Песня.mp3\nTitle1=Кино\nFile2=present.mp3\n"
+               "Title2=Ария\n")
+        << QStringList{QStringLiteral(
+               "1||Кодировка Windows-1251|другие программы могут показать названия неверно")};
+    QTest::newRow("entries out of order, once")
+        << header() +
+               "File2=sub/b.mp3\nTitle2=B\nFile1=present.mp3\nTitle1=A\n"
+               "File5=http://x.example/5\nTitle5=E\nFile4=http://x.example/4\nTitle4=D\n"
+        << QStringList{QStringLiteral("4|1|Записи не по порядку|запись 1 после записи 2")};
+    QTest::newRow("out of order at an entry's first line")
+        << header() + "Length2=5\nTitle1=A\nFile2=sub/b.mp3\nTitle2=B\nFile1=present.mp3\n"
+        << QStringList{QStringLiteral("3|1|Записи не по порядку|запись 1 после записи 2")};
+    QTest::newRow("seconds with a fraction")
+        << header() + entry1 + "Length1=187.25\nFile2=sub/b.mp3\nTitle2=B\nLength2= 7. \n"
+        << QStringList{QStringLiteral("4|1|Дробная длительность|187.25"),
+                       QStringLiteral("7|2|Дробная длительность| 7. ")};
+    QTest::newRow("titles apart from the files")
+        << header() +
+               "File1=present.mp3\nFile2=sub/b.mp3\nLength1=5\nLength2=6\nTitle1=A\n"
+               "Title2=B\n"
+        << QStringList{QStringLiteral("6|1|Названия отдельно от файлов|")};
+    QTest::newRow("titles apart, at the first after the last file")
+        << header() +
+               "File1=present.mp3\nFile2=sub/b.mp3\nTitle1=A\nFile3=Песня.mp3\nTitle2=B\n"
+               "Title3=C\n"
+        << QStringList{QStringLiteral("6|2|Названия отдельно от файлов|")};
+    QTest::newRow("lines before the header")
+        << QByteArray("junk\n\n; comment\n[playlist]\n") + entry1
+        << QStringList{QStringLiteral("1||Строка не распознана|junk"),
+                       QStringLiteral("1||Строки до заголовка|") + mayNotRead,
+                       QStringLiteral("3||Строка не распознана|; comment")};
+    QTest::newRow("a key and a section before the header")
+        << QByteArray("[other]\nFile1=present.mp3\n[playlist]\nTitle1=A\n")
+        << QStringList{QStringLiteral("1||Строки до заголовка|") + mayNotRead};
+    QTest::newRow("all at once, in line order")
+        << QByteArray(
+               "\xEF\xBB\xBFx\n [playlist]\nFile2=sub\\b.mp3\nFile01 =present.mp3\n"
+               "Title2=B\nTitle1=A\nLength1=1.5\n")
+        << QStringList{QStringLiteral("1||Строка не распознана|x"),
+                       QStringLiteral("1||Метка порядка байтов|") + mayNotRead,
+                       QStringLiteral("1||Строки до заголовка|") + mayNotRead,
+                       QStringLiteral("2||Пробел перед заголовком|"),
+                       QStringLiteral("3|2|") + backslash,
+                       QStringLiteral("4|1|Записи не по порядку|запись 1 после записи 2"),
+                       QStringLiteral("4|1|Номер с нулями впереди|File01"),
+                       QStringLiteral("4|1|Пробел перед знаком =|File01"),
+                       QStringLiteral("5|2|Названия отдельно от файлов|"),
+                       QStringLiteral("7|1|Дробная длительность|1.5")};
+
+    // What other players read as Korvelin does.
+    QTest::newRow("header after blank lines only")
+        << QByteArray("\n  \n\t\r\n[playlist]\n") + entry1 << QStringList();
+    QTest::newRow("UTF-8 Cyrillic") << header() + "File1=Песня.mp3\nTitle1=Кино\n" << QStringList();
+    QByteArray ten = header();
+    for (int n : {1, 2, 3, 5, 8, 9, 10, 11, 100})
+        ten += "File" + QByteArray::number(n) + "=http://x.example/" + QByteArray::number(n) +
+               "\nTitle" + QByteArray::number(n) + "=t\n";
+    QTest::newRow("in order, File10 after File9") << ten << QStringList();
+    QTest::newRow("whole seconds")
+        << header() +
+               "File1=present.mp3\nTitle1=A\nLength1=245\nFile2=sub/b.mp3\nTitle2=B\n"
+               "Length2= 7 \nFile3=http://x.example/\nTitle3=C\nLength3=-1\n"
+        << QStringList();
+    QTest::newRow("a length written after the next entry")
+        << header() + "File1=present.mp3\nTitle1=A\nFile2=sub/b.mp3\nTitle2=B\nLength1=5\n"
+        << QStringList();
+    QTest::newRow("one entry's lines together")
+        << header() + "File1=present.mp3\nFile2=sub/b.mp3\nTitle2=B\nTitle1=A\n"
+        << QStringList();
+    QTest::newRow("backslash in an address") << header() + "File1=http://x.example/a\\b\nTitle1=A\n"
+                                             << QStringList();
+}
+
+void TestPlaylistCheck::otherPlayers() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    expected.replaceInStrings(QStringLiteral("%D"), dir_.path());
+    const CheckResult result = check(bytes);
+    QCOMPARE(rows(result), expected);
+    const auto counted = std::count_if(expected.begin(), expected.end(), [](const QString& row) {
+        return !row.contains(QStringLiteral("Строка не распознана")) &&
+               !row.contains(QStringLiteral("Файл не найден")) &&
+               !row.contains(QStringLiteral("Номер повторяется"));
+    });
+    QCOMPARE(result.readDifferently, counted);
+    QVERIFY(summaryLines(result).contains(
+        QStringLiteral("Другие программы прочтут иначе: %1").arg(counted)));
+    // The same, however the bytes come.
+    for (const qsizetype piece : {1, 2, 5}) {
+        PieceSource source(bytes, piece);
+        PlaylistEntries entries;
+        QCOMPARE(readEntries(source, entries), 0);
+        QCOMPARE(rows(*checkPlaylist(entries, dir_.path())), rows(result));
+    }
 }
 
 void TestPlaylistCheck::summary() {
@@ -223,7 +386,9 @@ void TestPlaylistCheck::summary() {
              QStringList({QStringLiteral("Записей: 11"), QStringLiteral("Файлов на месте: 5"),
                           QStringLiteral("Файлов нет: 2"), QStringLiteral("Потоков и адресов: 2"),
                           QStringLiteral("Путей другой системы: 1"), QStringLiteral("Повторов: 1"),
-                          QStringLiteral("Замечаний: 5"), QStringLiteral("Кодировка: UTF-8"),
+                          QStringLiteral("Замечаний: 5"),
+                          QStringLiteral("Другие программы прочтут иначе: 0"),
+                          QStringLiteral("Кодировка: UTF-8"),
                           QStringLiteral("Концы строк: LF")}));
     // The list's count, when given, stands beside the entries' own.
     QCOMPARE(summaryLines(result, 12).mid(0, 2),
@@ -234,8 +399,10 @@ void TestPlaylistCheck::summary() {
         check(toWindows1251("[playlist]\r\nFile1=Песня.mp3\r\nTitle1=А\r\n"));
     QCOMPARE(cp1251.encoding, TextEncoding::Windows1251);
     QCOMPARE(cp1251.filesPresent, 1);
-    QCOMPARE(summaryLines(cp1251).mid(7), QStringList({QStringLiteral("Кодировка: Windows-1251"),
-                                                       QStringLiteral("Концы строк: CR LF")}));
+    QCOMPARE(summaryLines(cp1251).mid(7),
+             QStringList({QStringLiteral("Другие программы прочтут иначе: 1"),
+                          QStringLiteral("Кодировка: Windows-1251"),
+                          QStringLiteral("Концы строк: CR LF")}));
 }
 
 void TestPlaylistCheck::summaryLineEnds_data() {

@@ -23,8 +23,15 @@ using namespace korvelin::playlist;
 
 namespace {
 
-const QString kSource = QStringLiteral("/home/anna/Музыка/списки");
-const QString kTarget = QStringLiteral("/home/anna/Музыка/другие/новые");
+// Real folders, since ".." goes up from where a folder really is:
+// Музыка/списки (the playlist's) and Музыка/другие/новые (the new file's).
+QString gMusic;
+QString sourceFolder() {
+    return gMusic + QStringLiteral("/списки");
+}
+QString targetFolder() {
+    return gMusic + QStringLiteral("/другие/новые");
+}
 
 // Texts with every character a format escapes, blanks at both ends.
 const QByteArray kPlaylist =
@@ -80,13 +87,13 @@ QList<Read> expected(bool withoutFiles, bool milliseconds) {
     };
     QList<Read> out{
         {QStringLiteral("  Привет; \"мир\" <b>&amp; 100% #1  "), ms("245", "245000"),
-         kSource + QStringLiteral("/песни/Песня ;\"<&%#>.mp3")},
+         sourceFolder() + QStringLiteral("/песни/Песня ;\"<&%#>.mp3")},
         {QStringLiteral("=SUM(A1)"), QString(), QStringLiteral("/abs/path/x#y%20.mp3")},
         {QStringLiteral("@user"), ms("187.25", "187250"),
          QStringLiteral("http://radio.example/stream?a=1&b=%20")},
         {QStringLiteral("-минус"), QString(), QStringLiteral("C:\\Music\\a;b.mp3")},
         {QStringLiteral("Без файла"), ms("60", "60000"), QString()},
-        {QStringLiteral("+плюс"), ms("0", "0"), QStringLiteral("/home/anna/Музыка/#hash.mp3")},
+        {QStringLiteral("+плюс"), ms("0", "0"), gMusic + QStringLiteral("/#hash.mp3")},
         {QStringLiteral("\tтаб"), ms("3600", "3600000"), QStringLiteral("/abs/Файл один.mp3")},
         {QString(), QString(), QStringLiteral("\\\\server\\share\\x.mp3")},
     };
@@ -113,7 +120,7 @@ QList<Read> readPls(const QByteArray& bytes) {
         }
         if (r.length == QLatin1String("-1"))
             r.length.clear();
-        r.where = resolved(entries.text(e.file), kTarget);
+        r.where = resolved(entries.text(e.file), targetFolder());
         out << r;
     }
     return out;
@@ -134,7 +141,7 @@ QList<Read> readM3u8(const QByteArray& bytes) {
                 r.length.clear();
             r.title = line.mid(comma + 1);
         } else if (!line.startsWith(QLatin1Char('#'))) {
-            r.where = resolved(line, kTarget);
+            r.where = resolved(line, targetFolder());
             out << r;
             r = Read();
         }
@@ -227,7 +234,7 @@ QList<Read> readCsv(const QByteArray& bytes) {
     for (const QStringList& r : records) {
         if (r.size() != 4 || r[0] != QString::number(++n))
             return {};
-        out << Read{r[1], r[2], resolved(r[3], kTarget)};
+        out << Read{r[1], r[2], resolved(r[3], targetFolder())};
     }
     return out;
 }
@@ -241,6 +248,7 @@ PlaylistEntries sample() {
 class TestPlaylistExport : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    void initTestCase();
     void roundTrip_data();
     void roundTrip();
     void plsLayout();
@@ -256,7 +264,18 @@ class TestPlaylistExport : public QObject {
     void exportCancels();
     void sourceChangesWhileRead();
     void linesLeftOut();
+    void relativePathsThroughLinks();
+
+  private:
+    QTemporaryDir dir_;
 };
+
+void TestPlaylistExport::initTestCase() {
+    QVERIFY(dir_.isValid());
+    gMusic = dir_.filePath(QStringLiteral("Музыка"));
+    QVERIFY(QDir().mkpath(sourceFolder() + QStringLiteral("/песни")));
+    QVERIFY(QDir().mkpath(targetFolder()));
+}
 
 void TestPlaylistExport::roundTrip_data() {
     QTest::addColumn<int>("format");
@@ -269,7 +288,7 @@ void TestPlaylistExport::roundTrip_data() {
 void TestPlaylistExport::roundTrip() {
     QFETCH(int, format);
     const auto f = static_cast<ExportFormat>(format);
-    const QByteArray bytes = exportEntries(sample(), f, kSource, kTarget);
+    const QByteArray bytes = exportEntries(sample(), f, sourceFolder(), targetFolder());
     QList<Read> got;
     QList<Read> want;
     switch (f) {
@@ -301,7 +320,7 @@ void TestPlaylistExport::roundTrip() {
 void TestPlaylistExport::plsLayout() {
     const QByteArray bytes = exportEntries(readEntries("[playlist]\nFile7=a.mp3\nTitle7=A\n"
                                                        "Length7=5\nFile3=b.mp3\nLength3=-1\n"),
-                                           ExportFormat::Pls, kSource, kSource);
+                                           ExportFormat::Pls, sourceFolder(), sourceFolder());
     // Numbered from 1 in the entries' order, no title line where there was none.
     QCOMPARE(bytes, QByteArray("[playlist]\nFile1=b.mp3\nLength1=-1\nFile2=a.mp3\nTitle2=A\n"
                                "Length2=5\nNumberOfEntries=2\nVersion=2\n"));
@@ -311,7 +330,7 @@ void TestPlaylistExport::csvGuardsFormulas() {
     const QByteArray bytes =
         exportEntries(readEntries("File1==HYPERLINK(\"x\")\nTitle1=@SUM(1)\nFile2=a.mp3\n"
                                   "Title2=\t=1\nFile3=b.mp3\nTitle3=a=b\n"),
-                      ExportFormat::Csv, kSource, kSource);
+                      ExportFormat::Csv, sourceFolder(), sourceFolder());
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines[1], QByteArray("1;\"'@SUM(1)\";;\"'=HYPERLINK(\"\"x\"\")\"\r"));
     QCOMPARE(lines[2], QByteArray("2;\"'\t=1\";;a.mp3\r"));
@@ -321,7 +340,7 @@ void TestPlaylistExport::csvGuardsFormulas() {
 void TestPlaylistExport::xmlFromHostileText() {
     const QByteArray bytes =
         exportEntries(readEntries("File1=a\x01.mp3\nTitle1=x\x02y\x1f]]>&lt;\nLength1=1\n"),
-                      ExportFormat::Xspf, kSource, kSource);
+                      ExportFormat::Xspf, sourceFolder(), sourceFolder());
     QXmlStreamReader xml(bytes);
     QString title;
     QString location;
@@ -334,13 +353,13 @@ void TestPlaylistExport::xmlFromHostileText() {
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(title, QStringLiteral("x\uFFFDy\uFFFD]]>&lt;"));
-    QCOMPARE(QUrl(location).toLocalFile(), kSource + QStringLiteral("/a\x01.mp3"));
+    QCOMPARE(QUrl(location).toLocalFile(), sourceFolder() + QStringLiteral("/a\x01.mp3"));
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }
 
 void TestPlaylistExport::m3u8PathLikeDirective() {
     const QByteArray bytes = exportEntries(readEntries("File1=#1.mp3\nTitle1=a\nLength1=x\n"),
-                                           ExportFormat::M3u8, kSource, kSource);
+                                           ExportFormat::M3u8, sourceFolder(), sourceFolder());
     QCOMPARE(bytes, QByteArray("#EXTM3U\n#EXTINF:-1,a\n./#1.mp3\n"));
 }
 
@@ -458,10 +477,10 @@ void TestPlaylistExport::exportCancels() {
     const std::atomic<bool> cancel{true};
     for (const ExportFormat format :
          {ExportFormat::Pls, ExportFormat::M3u8, ExportFormat::Xspf, ExportFormat::Csv}) {
-        QVERIFY(!exportEntries(entries, format, kSource, kSource).isEmpty());
+        QVERIFY(!exportEntries(entries, format, sourceFolder(), sourceFolder()).isEmpty());
         bool stopped = false;
         try {
-            exportEntries(entries, format, kSource, kSource, &cancel);
+            exportEntries(entries, format, sourceFolder(), sourceFolder(), &cancel);
         } catch (...) {
             stopped = true;
         }
@@ -517,6 +536,55 @@ void TestPlaylistExport::linesLeftOut() {
     QCOMPARE(linesNotKept(readEntries("[playlist]\nэто не строка формата\nFile1=a\n\n"
                                       "File1=again\n# a comment\nTitle2=B\n")),
              3);
+}
+
+void TestPlaylistExport::relativePathsThroughLinks() {
+    // root/lists holds the playlist and the link up -> root/deep/out;
+    // root/link-to-out -> root/deep/out is where the new file goes.
+    const QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    for (const char* folder : {"lists", "media", "deep/out", "deep/media"})
+        QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
+    for (const char* file : {"media/a.mp3", "deep/media/b.mp3"}) {
+        QFile f(dir.filePath(QString::fromLatin1(file)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("deep/out")),
+                        dir.filePath(QStringLiteral("lists/up"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("deep/out")),
+                        dir.filePath(QStringLiteral("link-to-out"))));
+    // The kernel takes up/.. as root/deep: entry 2 is root/deep/media/b.mp3.
+    const PlaylistEntries entries =
+        readEntries("[playlist]\nFile1=../media/a.mp3\nFile2=up/../media/b.mp3\n");
+    const QString lists = dir.filePath(QStringLiteral("lists"));
+    const auto written = [&](const QString& target) {
+        const QStringList lines =
+            QString::fromUtf8(exportEntries(entries, ExportFormat::M3u8, lists, target))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QStringList{lines.value(2), lines.value(4)};
+    };
+    // What the kernel reaches from the new folder is the file itself.
+    const auto reaches = [&](const QString& target, const QString& path, const char* file) {
+        const QString reached = QFileInfo(target + QLatin1Char('/') + path).canonicalFilePath();
+        return !reached.isEmpty() &&
+               reached == QFileInfo(dir.filePath(QString::fromLatin1(file))).canonicalFilePath();
+    };
+    struct Case {
+        const char* target;
+        const char* a;  // entry 1 as written there
+        const char* b;
+    };
+    for (const Case& c : {Case{"lists", "../media/a.mp3", "../deep/media/b.mp3"},
+                          // Through the link, ".." climbs from root/deep/out.
+                          Case{"link-to-out", "../../media/a.mp3", "../media/b.mp3"},
+                          Case{"deep/out", "../../media/a.mp3", "../media/b.mp3"}}) {
+        const QString target = dir.filePath(QString::fromLatin1(c.target));
+        const QStringList paths = written(target);
+        QCOMPARE(paths, QStringList({QString::fromLatin1(c.a), QString::fromLatin1(c.b)}));
+        QVERIFY(reaches(target, paths[0], "media/a.mp3"));
+        QVERIFY(reaches(target, paths[1], "deep/media/b.mp3"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistExport)

@@ -162,6 +162,7 @@ class TestMainWindowCheck : public QObject {
     void report();
     void numbersOfTheList();
     void reportOverTheMainWindow();
+    void fileNamedThroughALink();
     void oneWindowAtATime();
     void anotherFileClosesTheReport();
     void marksAndTheirTip();
@@ -217,6 +218,26 @@ void TestMainWindowCheck::enabledOnlyWhileLoaded() {
     QVERIFY(w.report());
 }
 
+void TestMainWindowCheck::fileNamedThroughALink() {
+    // link -> real/lists: link/../up.pls is real/up.pls, beside real/a.mp3.
+    CheckedWindow w;
+    const QDir dir(w.dir.path());
+    QVERIFY(dir.mkpath(QStringLiteral("real/lists")));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("real/lists")),
+                        dir.filePath(QStringLiteral("link"))));
+    writeFile(w.dir, QStringLiteral("real/a.mp3"), {});
+    writeFile(w.dir, QStringLiteral("real/up.pls"), "[playlist]\nFile1=a.mp3\nTitle1=A\n");
+    showActive(w.mf);
+    w.load(dir.filePath(QStringLiteral("link/../up.pls")));
+    QCOMPARE(w.rows().size(), 1);
+    // The check reads the file the list read, and finds its entry beside it.
+    QVERIFY(w.check());
+    QVERIFY(w.report());
+    QCOMPARE(w.findings(), QStringList());
+    QCOMPARE(w.summary().first(), QStringLiteral("Записей: 1"));
+    QCOMPARE(w.toolkit.messages.size(), 0);
+}
+
 void TestMainWindowCheck::report() {
     CheckedWindow w;
     showActive(w.mf);
@@ -230,7 +251,9 @@ void TestMainWindowCheck::report() {
                           QStringLiteral("Файлов на месте: 1"), QStringLiteral("Файлов нет: 3"),
                           QStringLiteral("Потоков и адресов: 1"),
                           QStringLiteral("Путей другой системы: 0"), QStringLiteral("Повторов: 0"),
-                          QStringLiteral("Замечаний: 5"), QStringLiteral("Кодировка: UTF-8"),
+                          QStringLiteral("Замечаний: 5"),
+                          QStringLiteral("Другие программы прочтут иначе: 0"),
+                          QStringLiteral("Кодировка: UTF-8"),
                           QStringLiteral("Концы строк: LF")}));
     // The stray title is the list's track 1, so each entry is one more there.
     QCOMPARE(w.findings(), (QStringList{QStringLiteral("2||Строка не распознана|"),
