@@ -81,7 +81,7 @@ std::optional<ShownCell> PlaylistModel::cell(std::size_t row, Column column) con
         case TitleColumn:
             return stored(1);
         case LengthColumn:
-            // A track's later length lines are kept for the entries, never shown.
+            // A track's later length lines stay in the rows, never shown.
             return stored(2);
         case ColumnKindCount:
             break;
