@@ -1,10 +1,19 @@
 #include "playlist_model.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <array>
 
 namespace korvelin::qt_toolkit {
 
 namespace {
+
+using playlist::ShownCell;
+
+// The key each named column is added by, in the order of PlaylistModel::Column.
+const std::array<QString, PlaylistModel::ColumnKindCount> kKeys{
+    QStringLiteral("tracknum"), QStringLiteral("trackname"), QStringLiteral("tracklen")};
 
 std::uint64_t cellKey(int row, int column) {
     return std::uint64_t{static_cast<std::uint32_t>(row)} << 32 |
@@ -26,7 +35,7 @@ int PlaylistModel::rowCount(const QModelIndex& parent) const {
 }
 
 int PlaylistModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
@@ -38,10 +47,14 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         // The whole shown text; the view offers it only where the cell cannot show it all.
-        case Qt::ToolTipRole:
-            return shown(row, index.column());
+        case Qt::ToolTipRole: {
+            std::optional<ShownCell> shown = cell(index);
+            return shown ? shown->text : QString();
+        }
         case Qt::FontRole:
-            if (index.column() == 0 && rows_->bold(row))
+            // The summary rows' labels stand out; their values do not.
+            if (columns_[static_cast<std::size_t>(index.column())].column == NumberColumn &&
+                rows_->bold(row))
                 return boldFont_;
             return {};
         case Qt::ForegroundRole: {
@@ -55,46 +68,93 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QString PlaylistModel::shown(std::size_t row, int column) const {
-    return column == 0 ? rows_->text(row)
-                       : rows_->shownSubItem(row, static_cast<std::uint32_t>(column));
+std::optional<ShownCell> PlaylistModel::cell(std::size_t row, Column column) const {
+    // A row's stored cells: its value first (a track's title), then its length lines.
+    const auto stored = [&](std::uint32_t subItem) -> std::optional<ShownCell> {
+        if (subItem > rows_->subItemCount(row))
+            return std::nullopt;
+        return rows_->shownCell(row, subItem);
+    };
+    switch (column) {
+        case NumberColumn:
+            return ShownCell{rows_->text(row), false};
+        case TitleColumn:
+            return stored(1);
+        case LengthColumn:
+            // A track's later length lines stay in the rows, never shown.
+            return stored(2);
+        case ColumnKindCount:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<ShownCell> PlaylistModel::cell(const QModelIndex& index) const {
+    return cell(static_cast<std::size_t>(index.row()),
+                columns_[static_cast<std::size_t>(index.column())].column);
 }
 
 QString PlaylistModel::rowText(int row) const {
     if (row < 0 || row >= rowCount())
         return {};
-    const auto r = static_cast<std::size_t>(row);
-    const int cells = qMin(1 + static_cast<int>(rows_->subItemCount(r)), columnCount());
+    // The cells up to the last one the row holds, so that a row without a
+    // length ends at its title.
     QStringList texts;
-    for (int column = 0; column < cells; ++column)
-        texts.append(shown(r, column).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+    qsizetype held = 0;
+    for (const AddedColumn& added : columns_) {
+        std::optional<ShownCell> shown = cell(static_cast<std::size_t>(row), added.column);
+        texts.append(shown ? shown->text.replace(QLatin1Char('\t'), QLatin1Char(' ')) : QString());
+        if (shown)
+            held = texts.size();
+    }
+    texts.resize(held);
     return texts.join(QLatin1Char('\t'));
 }
 
 bool PlaylistModel::isCut(const QModelIndex& index) const {
-    if (!index.isValid() || !rows_ || index.column() == 0)
-        return false;  // the first column holds derived texts only
+    if (!index.isValid() || !rows_)
+        return false;
     // Judged by the shown text itself, never by decoding the whole cell.
-    const auto row = static_cast<std::size_t>(index.row());
-    return rows_->shownCell(row, static_cast<std::uint32_t>(index.column())).cut;
+    std::optional<ShownCell> shown = cell(index);
+    return shown && shown->cut;
 }
 
 QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return headers_.value(section);
-    return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    if (section < 0 || section >= columnCount())
+        return QString();
+    return columns_[static_cast<std::size_t>(section)].header;
 }
 
 Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void PlaylistModel::addColumn(const QString& text, const QString& key) {
-    const int column = static_cast<int>(headers_.size());
+std::optional<PlaylistModel::Column> PlaylistModel::columnOfKey(const QString& key) {
+    const auto it = std::find(kKeys.begin(), kKeys.end(), key);
+    if (it == kKeys.end())
+        return std::nullopt;
+    return static_cast<Column>(it - kKeys.begin());
+}
+
+bool PlaylistModel::addColumn(const QString& text, const QString& key) {
+    const std::optional<Column> named = columnOfKey(key);
+    if (!named) {
+        qWarning("The list has no column with the key \"%s\"", qUtf8Printable(key));
+        return false;
+    }
+    const int column = columnCount();
     beginInsertColumns(QModelIndex(), column, column);
-    headers_.append(text);
-    keys_.append(key);
+    columns_.push_back({*named, text});
     endInsertColumns();
+    return true;
+}
+
+QString PlaylistModel::columnKey(int column) const {
+    if (column < 0 || column >= columnCount())
+        return {};
+    return kKeys[static_cast<std::size_t>(columns_[static_cast<std::size_t>(column)].column)];
 }
 
 void PlaylistModel::setRows(std::shared_ptr<const PlaylistRows> rows) {

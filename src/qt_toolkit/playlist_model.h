@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +18,19 @@ namespace korvelin::qt_toolkit {
 
 using playlist::PlaylistRows;
 
-// The list's rows as a table model over the compact rows of one load.
+// The list's rows as a table model over the compact rows of one load. Its
+// columns are named values, added by key in the order the window asks for.
 class PlaylistModel : public QAbstractTableModel {
     Q_OBJECT
   public:
+    // What a column shows of a row; its key is the one the window adds it by.
+    enum Column {
+        NumberColumn,  // "tracknum": a track's number or a summary row's label
+        TitleColumn,   // "trackname": a track's title or a summary row's value
+        LengthColumn,  // "tracklen": the first length line, with its seconds suffix
+        ColumnKindCount
+    };
+
     explicit PlaylistModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -30,8 +40,12 @@ class PlaylistModel : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    void addColumn(const QString& text, const QString& key);
-    QString columnKey(int column) const { return keys_.value(column); }
+    // Adds the column named by key with the header text; an unknown key adds
+    // nothing and says so, since no column could show anything under it.
+    bool addColumn(const QString& text, const QString& key);
+    QString columnKey(int column) const;
+    // The named column of a key; none for an unknown key.
+    static std::optional<Column> columnOfKey(const QString& key);
     void setRows(std::shared_ptr<const PlaylistRows> rows);
     void clear();
     void setCellColor(int row, int column, toolkit::Color color);
@@ -54,12 +68,17 @@ class PlaylistModel : public QAbstractTableModel {
     const QIcon& markIcon() const { return markIcon_; }
 
   private:
-    QString shown(std::size_t row, int column) const;
+    struct AddedColumn {
+        Column column;
+        QString header;
+    };
+    // A row's cell in a column as shown; none where the row holds no such cell.
+    std::optional<playlist::ShownCell> cell(std::size_t row, Column column) const;
+    std::optional<playlist::ShownCell> cell(const QModelIndex& index) const;
     QVariant markData(const QModelIndex& index, int role) const;
 
     std::shared_ptr<const PlaylistRows> rows_;
-    QStringList headers_;
-    QStringList keys_;
+    std::vector<AddedColumn> columns_;
     QColor textColor_;
     QFont boldFont_;
     std::unordered_map<std::uint64_t, QColor> cellColors_;

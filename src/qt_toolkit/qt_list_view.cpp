@@ -78,7 +78,8 @@ void QtListView::changeEvent(QEvent* event) {
 }
 
 void QtListView::columnHeadersAdd(const QString& text, double widthTwips, const QString& key) {
-    model_->addColumn(text, key);
+    if (!model_->addColumn(text, key))
+        return;
     horizontalHeader()->resizeSection(model_->columnCount() - 1,
                                       toolkit::twipsToPixels(widthTwips));
 }

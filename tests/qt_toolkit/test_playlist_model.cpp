@@ -7,14 +7,17 @@
 #include "playlist/loaded_playlist.h"
 #include "playlist/playlist_reader.h"
 #include "qt_toolkit/playlist_model.h"
+#include "qt_toolkit/qt_list_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 
 using namespace korvelin;
 using namespace korvelin::playlist;
 using korvelin::qt_toolkit::PlaylistModel;
+using korvelin::qt_toolkit::QtListView;
 
 namespace {
 
@@ -32,6 +35,11 @@ void addColumns(PlaylistModel& model) {
     model.addColumn(QStringLiteral("Длительность"), QStringLiteral("tracklen"));
 }
 
+// Texts split at each '|'.
+QStringList fields(const char* texts) {
+    return QString::fromUtf8(texts).split(QLatin1Char('|'));
+}
+
 QColor foreground(const PlaylistModel& model, int row, int column) {
     return model.index(row, column).data(Qt::ForegroundRole).value<QColor>();
 }
@@ -44,6 +52,9 @@ class TestPlaylistModel : public QObject {
     void consistentAcrossLoads_data();
     void consistentAcrossLoads();
     void cells();
+    void columnsByKey_data();
+    void columnsByKey();
+    void unknownKeyAddsNoColumn();
     void cutTexts();
     void colors();
     void rowText_data();
@@ -129,6 +140,72 @@ void TestPlaylistModel::cells() {
             QVERIFY(model.index(r, 0).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(!model.index(r, 1).data(Qt::FontRole).isValid());
     }
+}
+
+void TestPlaylistModel::columnsByKey_data() {
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("shown");  // row 0, column by column
+    QTest::addColumn<QString>("line");       // row 0 copied
+    QTest::newRow("as designed") << fields("tracknum|trackname|tracklen")
+                                 << fields(" 1|one|60 сек.") << QStringLiteral(" 1\tone\t60 сек.");
+    // A fourth column shows what its key names, never the row's next stored cell.
+    QTest::newRow("a fourth column by a known key")
+        << fields("tracknum|trackname|tracklen|tracklen") << fields(" 1|one|60 сек.|60 сек.")
+        << QStringLiteral(" 1\tone\t60 сек.\t60 сек.");
+    QTest::newRow("in another order")
+        << fields("tracklen|tracknum") << fields("60 сек.| 1") << QStringLiteral("60 сек.\t 1");
+}
+
+// A track with two length lines: the length column shows the first, as
+// designed, and no column shows the second.
+void TestPlaylistModel::columnsByKey() {
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, line);
+    PlaylistModel model;
+    QFont bold;
+    bold.setBold(true);
+    model.setBoldFont(bold);
+    for (const QString& key : keys)
+        QVERIFY(model.addColumn(key.toUpper(), key));
+    model.setRows(rowsOf("[playlist]\nTitle1=one\nLength1=60\nLength1=5\nNumberOfEntries=1\n"));
+    QCOMPARE(model.rowCount(), 3);  // the track, a separator, the count
+    QCOMPARE(model.columnCount(), keys.size());
+    for (int c = 0; c < model.columnCount(); ++c) {
+        QCOMPARE(model.columnKey(c), keys[c]);
+        QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), keys[c].toUpper());
+        QCOMPARE(model.index(0, c).data().toString(), shown[c]);
+        // The summary row's label is bold wherever its column stands.
+        QCOMPARE(model.index(2, c).data(Qt::FontRole).isValid(),
+                 keys[c] == QLatin1String("tracknum"));
+    }
+    QCOMPARE(model.rowText(0), line);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QVERIFY(!model.rowText(r).contains(QStringLiteral("5 сек.")));
+        for (int c = 0; c < model.columnCount(); ++c)
+            QVERIFY(model.index(r, c).data().toString() != QStringLiteral("5 сек."));
+    }
+    QVERIFY(model.columnKey(-1).isEmpty());
+    QVERIFY(model.columnKey(model.columnCount()).isEmpty());
+}
+
+// A key no column has would be an empty column at best; it adds nothing, to
+// the model or to the view, and says which key it was.
+void TestPlaylistModel::unknownKeyAddsNoColumn() {
+    QtListView view;
+    const auto* model = qobject_cast<const PlaylistModel*>(view.model());
+    QVERIFY(model);
+    view.columnHeadersAdd(QStringLiteral("№"), 1500, QStringLiteral("tracknum"));
+    view.columnHeadersAdd(QStringLiteral("Имя трека"), 3000, QStringLiteral("trackname"));
+    const int titleWidth = view.horizontalHeader()->sectionSize(1);
+    QSignalSpy inserted(model, &QAbstractItemModel::columnsInserted);
+    QTest::ignoreMessage(QtWarningMsg, "The list has no column with the key \"trackfile\"");
+    view.columnHeadersAdd(QStringLiteral("Файл"), 6000, QStringLiteral("trackfile"));
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(model->columnCount(), 2);
+    QCOMPARE(view.horizontalHeader()->count(), 2);
+    QCOMPARE(view.horizontalHeader()->sectionSize(1), titleWidth);  // not taken for the new one
+    QCOMPARE(PlaylistModel::columnOfKey(QStringLiteral("TRACKLEN")), std::nullopt);
 }
 
 void TestPlaylistModel::cutTexts() {
