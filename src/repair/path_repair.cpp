@@ -153,8 +153,9 @@ void BeginningCounter::merge(const BeginningCounter& other) {
     for (const auto& [key, theirs] : other.counts_) {
         Count& mine = counts_[key];
         if (mine.count == 0 || theirs.order < mine.order) {
-            mine.from = theirs.from;
-            mine.to = theirs.to;
+            // Copies of their own: the other counter goes with its thread.
+            mine.from = QByteArray(theirs.from.constData(), theirs.from.size());
+            mine.to = QByteArray(theirs.to.constData(), theirs.to.size());
             mine.order = theirs.order;
         }
         mine.count += theirs.count;
