@@ -8,10 +8,12 @@
 //   korvelin_bench --check-once FILE       (check_bench.h)
 //   korvelin_bench --save-cancel FILE EXT MS  a save cancelled after MS ms,
 //                                          prints how long the cancel took
+//   korvelin_bench --relocate-vs-find RUNS [FILES]   (relocate_bench.h)
 
 #include "check_bench.h"
 #include "load_harness.h"
 #include "playlist_generator.h"
+#include "relocate_bench.h"
 
 #include "entries/length_bins.h"
 #include "entries/playlist_export.h"
@@ -367,6 +369,9 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--save-cancel") == 0)
         return saveCancelled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                              std::atoi(argv[4]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--relocate-vs-find") == 0)
+        return relocateVersusFind(std::max(1, std::atoi(argv[2])),
+                                  argc == 4 ? std::max(1L, std::atol(argv[3])) : 1'000'000L);
     int times = 0;
     const char* file = nullptr;
     if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0) {

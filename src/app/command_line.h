@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell_commands.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,12 +12,13 @@ namespace korvelin::app {
 struct CommandLine {
     bool run = false;
     QString file;  // when run: the playlist to load at start, or empty
-    // A command for the shell, done without any window: --check FILE... or
-    // --save-as OUTPUT FILE.
-    enum class Shell { None, Check, SaveAs };
+    // A command for the shell, done without any window: --check FILE...,
+    // --save-as OUTPUT FILE or --fix OUTPUT FILE with its options.
+    enum class Shell { None, Check, SaveAs, Fix };
     Shell shell = Shell::None;
     QStringList files;  // for Check; for SaveAs its one file
-    QString output;     // for SaveAs
+    QString output;     // for SaveAs and Fix
+    FixOptions fix;     // for Fix
     QString out;        // for standard output
     QString err;        // for standard error
     int exitCode = 0;   // when not run
@@ -24,7 +27,7 @@ struct CommandLine {
 // arguments[0] is the program itself. Accepted: -h/--help, -v/--version, "--"
 // to end the options, and at most one playlist file; or --check with one file
 // or more, or --save-as with the new file's name (a .pls, .m3u8, .xspf or .csv)
-// and one playlist.
+// and one playlist, or --fix the same way with its options.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // The arguments as file names are decoded, before any QCoreApplication exists.

@@ -19,9 +19,11 @@ int main(int argc, char* argv[]) {
     if (command.shell != korvelin::app::CommandLine::Shell::None) {
         // No window and no display: Qt Core only.
         QCoreApplication app(argc, argv);
+        using Shell = korvelin::app::CommandLine::Shell;
         const korvelin::app::ShellResult result =
-            command.shell == korvelin::app::CommandLine::Shell::Check
-                ? korvelin::app::runCheck(command.files)
+            command.shell == Shell::Check ? korvelin::app::runCheck(command.files)
+            : command.shell == Shell::Fix
+                ? korvelin::app::runFix(command.output, command.files.constFirst(), command.fix)
                 : korvelin::app::runSaveAs(command.output, command.files.constFirst());
         std::fputs(result.out.toUtf8().constData(), stdout);
         std::fputs(result.err.toUtf8().constData(), stderr);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "repair/path_repair.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace korvelin::app {
 
@@ -24,5 +29,22 @@ ShellResult runCheck(const QStringList& files);
 // OUTPUT was refused or could not be written, or FILE changed while it was
 // read. On every failure nothing is written.
 ShellResult runSaveAs(const QString& output, const QString& file);
+
+// What --fix is asked to do beside reading and writing.
+struct FixOptions {
+    QStringList searchFolders;
+    std::vector<std::pair<QString, QString>> replacements;  // old beginning, new one
+    repair::PathStyle paths = repair::PathStyle::AsWritten;
+    bool dropMissing = false;
+    bool dropRepeats = false;
+};
+
+// korvelin --fix OUTPUT FILE ...: FILE's paths mended into OUTPUT, in the
+// format its extension names. One line for each changed or unresolved entry,
+// tabs between the entry, the old path, the new one and how. Status 0 when
+// written with nothing left missing or ambiguous, 1 when written with some
+// left, 2 when FILE could not be read, OUTPUT is FILE or could not be written
+// (nothing written).
+ShellResult runFix(const QString& output, const QString& file, const FixOptions& options);
 
 }  // namespace korvelin::app

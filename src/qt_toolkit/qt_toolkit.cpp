@@ -241,6 +241,29 @@ bool QtToolkit::askYesNo(const QString& text, const QString& title) {
     return box.exec() == QMessageBox::Yes;
 }
 
+QString QtToolkit::folderName(const QString& title, const QString& startFolder) {
+    QFileDialog dialog(owner_, title, startFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    fitFileDialog(dialog, owner_);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+int QtToolkit::chooseItem(const QString& prompt, const QString& title, const QStringList& items) {
+    QInputDialog dialog(owner_);
+    dialog.setWindowTitle(title.isEmpty() ? toolkit::programTitle() : title);
+    dialog.setLabelText(prompt);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return static_cast<int>(items.indexOf(dialog.textValue()));
+}
+
 void QtToolkit::yield() {
     QCoreApplication::processEvents();
 }

@@ -22,6 +22,8 @@ class QtToolkit : public toolkit::Toolkit {
     QString saveFileName(const QString& title, const QString& suggestedPath,
                          const QStringList& filters, const SaveCheck& check) override;
     bool askYesNo(const QString& text, const QString& title) override;
+    QString folderName(const QString& title, const QString& startFolder) override;
+    int chooseItem(const QString& prompt, const QString& title, const QStringList& items) override;
     void yield() override;
     QString appPath() const override;
 

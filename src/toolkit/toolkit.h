@@ -92,6 +92,12 @@ class Toolkit {
                                  const QStringList& filters, const SaveCheck& check) = 0;
     // Modal question with the buttons Yes and No; true for Yes.
     virtual bool askYesNo(const QString& text, const QString& title) = 0;
+    // Modal folder dialog opened on startFolder: the chosen folder, or empty.
+    virtual QString folderName(const QString& title, const QString& startFolder) = 0;
+    // Modal list of texts to pick one from, the first one current: its index,
+    // or -1 on a cancel.
+    virtual int chooseItem(const QString& prompt, const QString& title,
+                           const QStringList& items) = 0;
     // Handles the window events that are waiting, then returns.
     virtual void yield() = 0;
     // The folder that holds the program's executable.

@@ -8,6 +8,7 @@
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
+#include "repair_command.h"
 #include "save_as_command.h"
 #include "search/find_commands.h"
 #include "stats/label_texts.h"
@@ -193,6 +194,8 @@ MainWindow::MainWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     // The list, the marks and the reports then match the disk again.
     connect(saveCommand_.get(), &SaveAsCommand::loadedFileReplaced, this,
             [this] { loadFile(QString(loadedPath_)); });
+    repair_ = std::make_unique<RepairCommand>(toolkit_, toolkit, *list, *this);
+    connect(repair_.get(), &RepairCommand::reloadRequested, this, &MainWindow::loadFile);
     setFixedSize(sizeHint());
     setAcceptDrops(true);
     // Qt shows tips only over the active window; a user who reads a report
@@ -310,6 +313,8 @@ void MainWindow::createActions() {
                           QKeySequence(Qt::CTRL | Qt::Key_D));
     save_as = action("save_as", QStringLiteral("Сохранить как..."),
                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    repair_paths = action("repair_paths", QStringLiteral("Исправить пути..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_R));
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
@@ -328,6 +333,7 @@ void MainWindow::createActions() {
     connect(check_list, &QAction::triggered, this, &MainWindow::checkPlaylist);
     connect(show_lengths, &QAction::triggered, this, &MainWindow::showLengths);
     connect(save_as, &QAction::triggered, this, &MainWindow::saveAs);
+    connect(repair_paths, &QAction::triggered, this, &MainWindow::repairPaths);
     connect(copy_row, &QAction::triggered, list, &qt_toolkit::QtListView::copySelectedRow);
 }
 
@@ -345,6 +351,7 @@ void MainWindow::createMenus() {
     service_menu_->addAction(check_list);
     service_menu_->addAction(show_lengths);
     service_menu_->addAction(save_as);
+    service_menu_->addAction(repair_paths);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
     help->setObjectName(QStringLiteral("help"));
     help->addAction(about);
@@ -455,6 +462,7 @@ void MainWindow::load(const QString& path) {
     loadedPath_ = path;
     apply(*result.playlist);
     check_->playlistLoaded(path, stamp, state_.track_names);
+    repair_->playlistLoaded(path, stamp, state_.track_names);
 }
 
 void MainWindow::apply(const LoadedPlaylist& playlist) {
@@ -545,6 +553,7 @@ LengthsWindow* MainWindow::lengthsWindow() const {
 
 void MainWindow::closeListWindows() {
     check_->closeAll();
+    repair_->closeAll();
     // Gone at once, though deleted later: nothing may show a new list in it.
     if (lengthsWindow_)
         std::exchange(lengthsWindow_, nullptr)->close();
@@ -568,6 +577,11 @@ void MainWindow::showLengths() {
 void MainWindow::saveAs() {
     if (state_.loaded && !loading_)
         saveCommand_->start(loadedPath_);
+}
+
+void MainWindow::repairPaths() {
+    if (state_.loaded && !loading_)
+        repair_->start();
 }
 
 void MainWindow::selectTrack(std::int32_t track) {

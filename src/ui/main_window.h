@@ -26,6 +26,7 @@ namespace korvelin::ui {
 class AboutWindow;
 class CheckCommand;
 class LengthsWindow;
+class RepairCommand;
 class SaveAsCommand;
 class LogoPicture;
 
@@ -55,6 +56,8 @@ class MainWindow : public QMainWindow {
     CheckCommand& checkCommand() const { return *check_; }
     // The track lengths window while it is open.
     LengthsWindow* lengthsWindow() const;
+    // The repair of the loaded playlist's paths, with its window.
+    RepairCommand& repairCommand() const { return *repair_; }
 
     // Loads a playlist from a path, as the load command does after its dialog;
     // refused while a load runs.
@@ -73,6 +76,7 @@ class MainWindow : public QMainWindow {
     void checkPlaylist();  // check_list
     void showLengths();
     void saveAs();
+    void repairPaths();
     // Selects a track's row in the list and scrolls to it.
     void selectTrack(std::int32_t track);
 
@@ -131,6 +135,8 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<CheckCommand> check_;
     QAction* show_lengths = nullptr;
     QAction* save_as = nullptr;
+    QAction* repair_paths = nullptr;
+    std::unique_ptr<RepairCommand> repair_;
     std::unique_ptr<qt_toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<qt_toolkit::QtMenuEntry> findNextEntry_;
     // The one About window while it is open; it deletes itself on close.

@@ -11,7 +11,9 @@ namespace {
 const QString kUsage = QStringLiteral(
     "Использование: korvelin [ПАРАМЕТР] [ФАЙЛ.pls]\n"
     "   или: korvelin --check ФАЙЛ.pls...\n"
-    "   или: korvelin --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n");
+    "   или: korvelin --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n"
+    "   или: korvelin --fix НОВЫЙ_ФАЙЛ ФАЙЛ.pls [--search ПАПКА]... [--replace БЫЛО=СТАЛО]...\n"
+    "                [--paths asis|relative|absolute] [--drop-missing] [--drop-repeats]\n");
 
 }  // namespace
 
@@ -22,6 +24,7 @@ class TestCommandLine : public QObject {
     void parse();
     void shellCommands_data();
     void shellCommands();
+    void fixOptions();
     void helpText();
     void argumentsDecoded();
 };
@@ -164,6 +167,41 @@ void TestCommandLine::shellCommands_data() {
         << QStringLiteral("неизвестный параметр «--bogus»");
     QTest::newRow("help wins") << args({"--check", "a.pls", "--help"}) << int(Shell::None)
                                << QStringList() << QString() << QString();
+    QTest::newRow("fix") << args({"--search", "/m", "--fix", "new.xspf", "old.pls", "--paths",
+                                  "relative", "--drop-missing"})
+                         << int(Shell::Fix) << args({"old.pls"}) << QStringLiteral("new.xspf")
+                         << QString();
+    QTest::newRow("fix without its file")
+        << args({"--fix", "a.pls"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral("для «--fix» нужен один файл списка");
+    QTest::newRow("fix without a name")
+        << args({"--fix"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral("после «--fix» нужно одно имя нового файла");
+    QTest::newRow("fix, unknown format")
+        << args({"--fix", "a.txt", "b.pls"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral(
+               "формат нового файла «a.txt» не известен: нужно расширение .pls, "
+               ".m3u8, .xspf или .csv");
+    QTest::newRow("its options without fix")
+        << args({"--drop-repeats", "a.pls"}) << int(Shell::None) << QStringList() << QString()
+        << QStringLiteral("«--drop-repeats» указывают только с «--fix»");
+    QTest::newRow("fix and check")
+        << args({"--check", "--fix", "a.csv", "b.pls"}) << int(Shell::None) << QStringList()
+        << QString() << QStringLiteral("«--fix» нельзя указать вместе с «--check» или «--save-as»");
+    QTest::newRow("search without a folder")
+        << args({"--fix", "a.csv", "b.pls", "--search"}) << int(Shell::None) << QStringList()
+        << QString() << QStringLiteral("после «--search» нужно значение");
+    QTest::newRow("replace without =")
+        << args({"--fix", "a.csv", "b.pls", "--replace", "/old"}) << int(Shell::None)
+        << QStringList() << QString() << QStringLiteral("«--replace» ждёт БЫЛО=СТАЛО, а не «/old»");
+    QTest::newRow("replace with an empty old beginning")
+        << args({"--fix", "a.csv", "b.pls", "--replace", "=/new"}) << int(Shell::None)
+        << QStringList() << QString()
+        << QStringLiteral("«--replace» ждёт БЫЛО=СТАЛО, а не «=/new»");
+    QTest::newRow("unknown style of paths")
+        << args({"--fix", "a.csv", "b.pls", "--paths", "short"}) << int(Shell::None)
+        << QStringList() << QString()
+        << QStringLiteral("«--paths» ждёт asis, relative или absolute, а не «short»");
 }
 
 void TestCommandLine::shellCommands() {
@@ -187,9 +225,29 @@ void TestCommandLine::shellCommands() {
     }
 }
 
+// The options of --fix, repeated ones kept in order, the value after "=" whole.
+void TestCommandLine::fixOptions() {
+    const CommandLine command = parseCommandLine(
+        {QStringLiteral("korvelin"), QStringLiteral("--fix"), QStringLiteral("n.pls"),
+         QStringLiteral("o.pls"), QStringLiteral("--search"), QStringLiteral("/a"),
+         QStringLiteral("--search"), QStringLiteral("--b"), QStringLiteral("--replace"),
+         QStringLiteral("/old=/new=x"), QStringLiteral("--paths"), QStringLiteral("absolute"),
+         QStringLiteral("--drop-repeats")});
+    QCOMPARE(int(command.shell), int(CommandLine::Shell::Fix));
+    QCOMPARE(command.fix.searchFolders, (QStringList{QStringLiteral("/a"), QStringLiteral("--b")}));
+    QCOMPARE(command.fix.replacements.size(), std::size_t{1});
+    QCOMPARE(command.fix.replacements[0].first, QStringLiteral("/old"));
+    QCOMPARE(command.fix.replacements[0].second, QStringLiteral("/new=x"));
+    QCOMPARE(int(command.fix.paths), int(korvelin::repair::PathStyle::Absolute));
+    QVERIFY(command.fix.dropRepeats);
+    QVERIFY(!command.fix.dropMissing);
+}
+
 void TestCommandLine::helpText() {
     const QString help = parseCommandLine({QStringLiteral("korvelin"), QStringLiteral("-h")}).out;
-    for (const char* option : {"-h, --help", "-v, --version", "--check", "--save-as"})
+    for (const char* option :
+         {"-h, --help", "-v, --version", "--check", "--save-as", "--fix", "--search", "--replace",
+          "--paths", "--drop-missing", "--drop-repeats"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QVERIFY(help.endsWith(QLatin1Char('\n')));
 }

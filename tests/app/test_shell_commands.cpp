@@ -42,6 +42,8 @@ class TestShellCommands : public QObject {
     void saveAsRefused_data();
     void saveAsRefused();
     void saveAsOutOfMemory();
+    void fix();
+    void fixRefusals();
 };
 
 void TestShellCommands::check() {
@@ -227,6 +229,80 @@ void TestShellCommands::saveAsOutOfMemory() {
     QVERIFY2(text.contains(QStringLiteral("е хватает памяти")), said.constData());
     QCOMPARE(read(out), QByteArray("old"));
 #endif
+}
+
+// One line per changed or unresolved entry; 0 with nothing left, 1 with some.
+void TestShellCommands::fix() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("new/Artist")));
+    write(dir, QStringLiteral("new/Artist/1.mp3"), {});
+    write(dir, QStringLiteral("new/Artist/2.mp3"), {});
+    const QString source = write(dir, QStringLiteral("a.pls"),
+                                 "[playlist]\nFile1=old/Artist/1.mp3\nTitle1=A\n"
+                                 "File2=C:\\Music\\Artist\\2.mp3\nFile3=old/\x1b[31m3.mp3\n"
+                                 "NumberOfEntries=3\n");
+    const QString out = dir.filePath(QStringLiteral("b.m3u8"));
+    FixOptions options;
+    options.searchFolders << dir.filePath(QStringLiteral("new"));
+    ShellResult r = runFix(out, source, options);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QStringLiteral("1\told/Artist/1.mp3\tnew/Artist/1.mp3\tпо имени\n"
+                                   "2\tC:\\Music\\Artist\\2.mp3\t") +
+                        dir.filePath(QStringLiteral("new/Artist/2.mp3")) +
+                        QStringLiteral("\tпо имени\n"
+                                       "3\told/\\x1b[31m3.mp3\told/\\x1b[31m3.mp3\tне найден\n"));
+    QCOMPARE(read(out), QByteArray("#EXTM3U\n#EXTINF:-1,A\nnew/Artist/1.mp3\n#EXTINF:-1,\n") +
+                            QFile::encodeName(dir.filePath(QStringLiteral("new/Artist/2.mp3"))) +
+                            "\n#EXTINF:-1,\nold/\x1b[31m3.mp3\n");
+
+    // Dropping what is still missing leaves nothing unresolved; the beginning
+    // rewritten finds the first file too.
+    options.dropMissing = true;
+    options.replacements.emplace_back(dir.filePath(QStringLiteral("old")),
+                                      dir.filePath(QStringLiteral("new")));
+    options.paths = korvelin::repair::PathStyle::Absolute;
+    r = runFix(out, source, options);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.startsWith(QStringLiteral("1\told/Artist/1.mp3\t") +
+                             dir.filePath(QStringLiteral("new/Artist/1.mp3")) +
+                             QStringLiteral("\tзаменой начала\n")));
+    QVERIFY(r.out.endsWith(QStringLiteral("\tне найден, убрана\n")));
+    QVERIFY(!read(out).contains("3.mp3"));
+
+    // A search folder that is not there is said; the command still runs.
+    options.searchFolders << dir.filePath(QStringLiteral("нет"));
+    r = runFix(out, source, options);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.contains(QStringLiteral("папка «") + dir.filePath(QStringLiteral("нет"))));
+}
+
+// Status 2 and nothing written: OUT is FILE (also through a link), FILE
+// unreadable, OUT unwritable.
+void TestShellCommands::fixRefusals() {
+    QTemporaryDir dir;
+    const QByteArray playlist = "[playlist]\nFile1=gone.mp3\n";
+    const QString source = write(dir, QStringLiteral("a.pls"), playlist);
+    QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("link.pls"))));
+    for (const QString& out : {source, dir.filePath(QStringLiteral("link.pls")),
+                               dir.path() + QStringLiteral("/./a.pls")}) {
+        const ShellResult r = runFix(out, source, {});
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.err.contains(QStringLiteral("это сам список")));
+        QCOMPARE(r.out, QString());
+    }
+    QCOMPARE(read(source), playlist);
+
+    ShellResult r =
+        runFix(dir.filePath(QStringLiteral("b.pls")), dir.filePath(QStringLiteral("no.pls")), {});
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.err.contains(QStringLiteral("no.pls")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b.pls"))));
+
+    r = runFix(dir.filePath(QStringLiteral("none/b.pls")), source, {});
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.err.startsWith(QStringLiteral("korvelin: Не удалось сохранить файл")));
+    QCOMPARE(r.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestShellCommands)

@@ -54,6 +54,17 @@ struct Question {
     QString title;
 };
 
+struct FolderRequest {
+    QString title;
+    QString startFolder;
+};
+
+struct Choice {
+    QString prompt;
+    QString title;
+    QStringList items;
+};
+
 struct InputRequest {
     QString prompt;
     QString title;
@@ -96,6 +107,14 @@ class FakeToolkit : public toolkit::Toolkit {
         questions.append({text, title});
         return questionAnswers.isEmpty() ? false : questionAnswers.takeFirst();
     }
+    QString folderName(const QString& title, const QString& startFolder) override {
+        folderRequests.append({title, startFolder});
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+    int chooseItem(const QString& prompt, const QString& title, const QStringList& items) override {
+        choices.append({prompt, title, items});
+        return choiceAnswers.isEmpty() ? -1 : choiceAnswers.takeFirst();
+    }
     void yield() override {
         ++yields;
         if (onYield)
@@ -120,6 +139,12 @@ class FakeToolkit : public toolkit::Toolkit {
     // Yes-or-no questions; answered No when nothing is queued.
     QList<Question> questions;
     QList<bool> questionAnswers;
+    // The folder dialog and the lists to choose from; cancelled when nothing
+    // is queued.
+    QList<FolderRequest> folderRequests;
+    QStringList folderAnswers;
+    QList<Choice> choices;
+    QList<int> choiceAnswers;
     int yields = 0;
     // The program's folder as the window is told it.
     QString programFolder = QCoreApplication::applicationDirPath();

@@ -1,0 +1,97 @@
+#include "repair_command.h"
+
+#include "background_work.h"
+#include "qt_toolkit/qt_list_view.h"
+
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QWidget>
+
+#include <utility>
+
+namespace korvelin::ui {
+
+RepairCommand::RepairCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
+                             qt_toolkit::QtListView& list, QWidget& mainWindow)
+    : toolkit_(toolkit), windowToolkit_(windowToolkit), list_(list), mainWindow_(mainWindow) {
+    connect(&runner_, &CheckRunner::finished, this, &RepairCommand::finish);
+}
+
+RepairCommand::~RepairCommand() {
+    stop();  // the dialog follows the runner's progress: it goes first
+    delete window_;
+}
+
+void RepairCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
+                                   std::shared_ptr<const playlist::TrackNames> tracks) {
+    closeAll();
+    path_ = QFileInfo(path).absoluteFilePath();
+    stamp_ = stamp;
+    tracks_ = std::move(tracks);
+}
+
+void RepairCommand::start() {
+    if (path_.isEmpty())
+        return;
+    stop();
+    runner_.start({path_, QFileInfo(path_).absolutePath(), stamp_, tracks_});
+    // The main window stays usable: a load there stops the check.
+    progress_ = openProgressDialog(mainWindow_, QStringLiteral("repair_check_progress"),
+                                   QStringLiteral("Исправить пути"),
+                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.5);
+    connect(progress_, &QProgressDialog::canceled, this, &RepairCommand::stop);
+}
+
+void RepairCommand::closeProgress() {
+    closeProgressDialog(progress_, this);
+}
+
+void RepairCommand::stop() {
+    runner_.stop();
+    closeProgress();
+}
+
+void RepairCommand::closeAll() {
+    stop();
+    if (window_)
+        window_->close();
+}
+
+void RepairCommand::finish() {
+    closeProgress();
+    CheckOutcome outcome = runner_.takeOutcome();
+    if (!outcome.error.isEmpty()) {
+        toolkit_.msgBox(outcome.error, toolkit::MsgStyle::Critical);
+        return;
+    }
+    if (!outcome.result)
+        return;
+    outcome_ = std::move(outcome);
+    if (!window_) {
+        window_ = new RepairWindow(windowToolkit_, &mainWindow_);
+        connect(window_, &RepairWindow::entryChosen, this, &RepairCommand::showEntry);
+        connect(window_, &RepairWindow::loadedFileReplaced, this, &RepairCommand::reloadRequested);
+    }
+    window_->setInput({outcome_.entries, outcome_.result, QFileInfo(path_).absolutePath()}, path_);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void RepairCommand::showEntry(qint64 entry) {
+    if (outcome_.fileChanged) {
+        window_->toolkit().msgBox(QStringLiteral("Файл изменился после загрузки: загрузите его "
+                                                 "снова, чтобы перейти к записи."),
+                                  toolkit::MsgStyle::Information);
+        return;
+    }
+    const std::optional<std::size_t> row = outcome_.rowOfEntry(entry);
+    if (!row)
+        return;
+    list_.showRow(*row);
+    mainWindow_.raise();
+    mainWindow_.activateWindow();
+    list_.setFocus();
+}
+
+}  // namespace korvelin::ui
