@@ -2,8 +2,8 @@
 
 #include "entries/playlist_export.h"
 #include "korvelin/version.h"
+#include "playlist/file_names.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace korvelin::app {
@@ -244,7 +244,7 @@ QStringList argumentsOf(int argc, const char* const* argv) {
     QStringList arguments;
     arguments.reserve(argc);
     for (int i = 0; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << playlist::nameFromBytes(argv[i]);
     return arguments;
 }
 

@@ -8,7 +8,21 @@
 #include <QLibraryInfo>
 #include <QStyleFactory>
 
-#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// What --help and --version give when their text could not be written.
+constexpr int kOutputFailed = 2;
+
+// Messages on standard error, where a file name could hold anything.
+void say(const QString& messages) {
+    korvelin::app::ShellOutput err(STDERR_FILENO);
+    err.text(korvelin::app::visibleLines(messages));
+    err.flush();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // Read before the toolkit starts, so that --help and --version work without a
@@ -19,19 +33,26 @@ int main(int argc, char* argv[]) {
     if (command.shell != korvelin::app::CommandLine::Shell::None) {
         // No window and no display: Qt Core only.
         QCoreApplication app(argc, argv);
+        korvelin::app::ShellOutput out(STDOUT_FILENO);
         using Shell = korvelin::app::CommandLine::Shell;
         const korvelin::app::ShellResult result =
-            command.shell == Shell::Check ? korvelin::app::runCheck(command.files)
+            command.shell == Shell::Check ? korvelin::app::runCheck(command.files, out)
             : command.shell == Shell::Fix
-                ? korvelin::app::runFix(command.output, command.files.constFirst(), command.fix)
+                ? korvelin::app::runFix(command.output, command.files.constFirst(), command.fix,
+                                        out)
                 : korvelin::app::runSaveAs(command.output, command.files.constFirst());
-        std::fputs(result.out.toUtf8().constData(), stdout);
-        std::fputs(result.err.toUtf8().constData(), stderr);
+        say(result.err);
         return result.status;
     }
     if (!command.run) {
-        std::fputs(command.out.toUtf8().constData(), stdout);
-        std::fputs(command.err.toUtf8().constData(), stderr);
+        korvelin::app::ShellOutput out(STDOUT_FILENO);
+        out.text(command.out.toUtf8());
+        say(command.err);
+        if (!out.flush()) {
+            say(QStringLiteral("korvelin: ") + korvelin::app::outputFailureText(out.error()) +
+                QLatin1Char('\n'));
+            return kOutputFailed;
+        }
         return command.exitCode;
     }
 

@@ -1,10 +1,10 @@
 #include "playlist_check.h"
 
 #include "location.h"
+#include "playlist/file_names.h"
 #include "playlist/processors.h"
 
 #include <sys/stat.h>
-#include <QFile>
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -60,7 +60,7 @@ class Locator {
   public:
     Locator(const PlaylistEntries& entries, const QString& folder, const CheckOptions& options)
         : entries_(entries),
-          folder_(QFile::encodeName(folder)),
+          folder_(playlist::nameBytes(folder)),
           options_(options),
           located_(entries.entries.size()),
           pools_((entries.entries.size() + kBlock - 1) / kBlock) {}

@@ -1,11 +1,11 @@
 #include "playlist_entries.h"
 
+#include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line_rules.h"
 
 #include <sys/stat.h>
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -577,7 +577,7 @@ int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out) {
 
 std::optional<FileStamp> fileStamp(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(playlist::nameBytes(path).constData(), &info) != 0)
         return std::nullopt;
     constexpr std::int64_t kNs = 1'000'000'000;
     return FileStamp{info.st_dev, info.st_ino, info.st_size,
@@ -636,8 +636,7 @@ EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel
     } catch (const ReadingCancelled&) {
         return load;
     } catch (const std::bad_alloc&) {
-        load.error =
-            loadFailureText(path, QStringLiteral("не хватает памяти, чтобы прочитать файл"));
+        load.error = playlist::outOfMemoryText(path);
         return load;
     }
     load.entries = reader.take();
