@@ -48,10 +48,26 @@ qsizetype schemeLength(QByteArrayView w) {
     return i >= 2 && w.sliced(i).startsWith("://") ? i : 0;
 }
 
-// A drive letter (C:\, C:/) or a \\server path.
+// Schemes of addresses that have no "//": what such a value names is no file.
+// Other words before a colon ("live:1.mp3") stay names of files.
+bool isSchemeWithoutSlashes(QByteArrayView w) {
+    static constexpr const char* kSchemes[] = {"about", "blob", "data",  "javascript",
+                                               "magnet", "mailto", "news", "sip", "sips",
+                                               "sms", "tel", "urn", "vbscript", "xmpp"};
+    const qsizetype colon = w.indexOf(':');
+    if (colon < 2)
+        return false;
+    for (const char* scheme : kSchemes) {
+        if (sameIgnoringCase(w.first(colon), scheme))
+            return true;
+    }
+    return false;
+}
+
+// A drive letter (C:\, C:/, or C: with a path relative to that drive's
+// folder) or a \\server path.
 bool isOtherSystem(QByteArrayView w) {
-    return (w.size() >= 3 && isLetter(w[0]) && w[1] == ':' && (w[2] == '\\' || w[2] == '/')) ||
-           w.startsWith("\\\\");
+    return (w.size() >= 2 && isLetter(w[0]) && w[1] == ':') || w.startsWith("\\\\");
 }
 
 int hexValue(char c) {
@@ -257,6 +273,8 @@ LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, Q
         appendResolved(path, decoded, memo);
         return LocationKind::Local;
     }
+    if (isSchemeWithoutSlashes(written))
+        return LocationKind::Address;
     if (isOtherSystem(written))
         return LocationKind::OtherSystem;
     path.clear();
