@@ -4,6 +4,7 @@
 
 #include "entries/list_titles.h"
 #include "entries/playlist_check.h"
+#include "entries/place_table.h"
 #include "entries/playlist_entries.h"
 
 #include <benchmark/benchmark.h>
@@ -13,12 +14,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvelin::bench {
@@ -215,6 +218,44 @@ void BM_CheckNumbers(benchmark::State& state, bool crafted) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.paths.size()));
 }
+
+// The entries' number index alone, a million numbers in no order, each
+// looked up once and added: the one table against QHash and std::unordered_map.
+enum class IndexKind { Places, QtHash, StdMap };
+
+void BM_NumberIndex(benchmark::State& state, IndexKind kind) {
+    static const std::vector<std::int64_t> numbers = hostileNumbers(1'000'000, false);
+    for (auto _ : state) {
+        std::size_t found = 0;
+        if (kind == IndexKind::Places) {
+            entries::PlaceTable table;
+            for (std::uint32_t i = 0; i < numbers.size(); ++i) {
+                const std::int64_t n = numbers[i];
+                found += table.findOrAdd(entries::seededHash(n), i,
+                                         [n](std::uint32_t p) { return numbers[p] == n; }) != i;
+            }
+        } else if (kind == IndexKind::QtHash) {
+            QHash<std::int64_t, std::uint32_t> table;
+            for (std::uint32_t i = 0; i < numbers.size(); ++i) {
+                const auto at = table.constFind(numbers[i]);
+                if (at != table.constEnd())
+                    ++found;
+                else
+                    table.insert(numbers[i], i);
+            }
+        } else {
+            std::unordered_map<std::int64_t, std::uint32_t> table;
+            for (std::uint32_t i = 0; i < numbers.size(); ++i)
+                found += !table.try_emplace(numbers[i], i).second;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers.size()));
+}
+
+BENCHMARK_CAPTURE(BM_NumberIndex, place_table, IndexKind::Places)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NumberIndex, qhash, IndexKind::QtHash)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NumberIndex, unordered_map, IndexKind::StdMap)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_CheckNumbers, crafted_100000, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CheckNumbers, shuffled_100000, false)->Unit(benchmark::kMillisecond);

@@ -339,8 +339,15 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     std::size_t pathBytes = 0;
     for (const TextPool& pool : locator.pools())
         pathBytes += pool.byteSize();
-    result.texts.reserve(pathBytes);
-    for (std::size_t block = 0; block < locator.pools().size(); ++block) {
+    // One block's pool is taken as it is: a single long path is not copied again.
+    std::size_t firstCopied = 0;
+    if (locator.pools().size() == 1) {
+        result.texts = std::move(locator.pools().front());
+        firstCopied = 1;
+    } else {
+        result.texts.reserve(pathBytes);
+    }
+    for (std::size_t block = firstCopied; block < locator.pools().size(); ++block) {
         TextPool& pool = locator.pools()[block];
         const std::uint32_t base = result.texts.append(pool);
         pool = TextPool();

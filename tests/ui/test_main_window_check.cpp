@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include "memory_limit.h"
+
 #include <chrono>
 #include <thread>
 
@@ -173,6 +175,7 @@ class TestMainWindowCheck : public QObject {
     void enterAfterANewLoad();
     void fileChangedSinceTheLoad();
     void unreadableFileChangesNothing();
+    void outOfMemory();
     void progressAppearsAndCancels();
     void loadStopsTheCheck();
     void closingStopsTheCheck();
@@ -550,6 +553,43 @@ void TestMainWindowCheck::unreadableFileChangesNothing() {
     QVERIFY(fresh.check());
     QCOMPARE(fresh.toolkit.messages.size(), 1);
     QVERIFY(!fresh.report());
+}
+
+void TestMainWindowCheck::outOfMemory() {
+#ifdef KORVELIN_SANITIZER_ALLOCATOR
+    QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
+#else
+    // Short entries in a deep folder: little for the list, and some 200 MB of
+    // cleaned paths and findings for the check, which may grow the process by
+    // 128 MB only.
+    CheckedWindow w;
+    const QString deep = w.dir.filePath(QString(200, QLatin1Char('d')));
+    QVERIFY(QDir().mkpath(deep));
+    QByteArray bytes = "[playlist]\nTitle1=a\n";
+    for (int i = 1; i <= 600000; ++i)
+        bytes += "File" + QByteArray::number(i) + "=a\n";
+    QFile file(deep + QStringLiteral("/big.pls"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    bytes = QByteArray();
+    w.load(file.fileName());
+    w.command().runner().setJob([](const ui::CheckRequest& request,
+                                   const std::atomic<bool>& cancel, ui::WorkProgress& progress) {
+        return withAddressSpaceLimit(rlim_t{128} << 20,
+                                     [&] { return ui::runCheck(request, cancel, progress); });
+    });
+    QVERIFY(w.check());
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
+    QVERIFY2(w.toolkit.messages.first().text.startsWith(QStringLiteral("Не хватает памяти")),
+             qPrintable(w.toolkit.messages.first().text));
+    QVERIFY(!w.report());
+    // The window goes on: the next check of a file that fits reports.
+    w.command().runner().setJob(ui::runCheck);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QVERIFY(w.report());
+#endif
 }
 
 void TestMainWindowCheck::progressAppearsAndCancels() {
