@@ -12,7 +12,7 @@ namespace korvelin::app {
 
 namespace {
 
-constexpr qsizetype kBlockBytes = 64 * 1024;
+constexpr qsizetype kBlockBytes = qsizetype{64} << 10;
 
 void appendHex(QByteArray& out, const char* prefix, unsigned value, int digits) {
     static constexpr char kHex[] = "0123456789abcdef";

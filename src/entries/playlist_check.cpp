@@ -363,16 +363,22 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     if (!std::is_sorted(own.begin(), own.end(), lineOrder))
         std::stable_sort(own.begin(), own.end(), lineOrder);
 
-    if (entries.findings.empty()) {
-        result.findings = std::move(own);
-    } else {
-        std::vector<Finding> read = entries.findings;
-        for (Finding& finding : read)
-            finding.detail = result.texts.add(entries.texts.utf8(finding.detail));
-        result.findings.reserve(own.size() + read.size());
-        std::merge(read.begin(), read.end(), own.begin(), own.end(),
-                   std::back_inserter(result.findings), lineOrder);
+    // The reading's findings are merged in from the back, into the room after
+    // the check's own: no third list of findings. At one place in the order
+    // the reading's come first, as std::merge would put them.
+    const std::vector<Finding>& read = entries.findings;
+    std::size_t r = read.size();
+    std::size_t o = own.size();
+    own.resize(o + r);
+    for (std::size_t to = o + r; r > 0; --to) {
+        if (o > 0 && !lineOrder(own[o - 1], read[r - 1])) {
+            own[to - 1] = own[--o];
+        } else {
+            own[to - 1] = read[--r];
+            own[to - 1].detail = result.texts.add(entries.texts.utf8(read[r].detail));
+        }
     }
+    result.findings = std::move(own);
     result.readDifferently =
         std::count_if(result.findings.begin(), result.findings.end(),
                       [](const Finding& finding) { return readsDifferently(finding.kind); });
