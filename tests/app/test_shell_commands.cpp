@@ -169,7 +169,7 @@ void TestShellCommands::checkShowsControlCharacters() {
 }
 
 void TestShellCommands::checkNameOfBytes() {
-    // A name that is no UTF-8 is still the file's name.
+    // A name that is no UTF-8 is still the file's name, to check and to save.
     QTemporaryDir dir;
     const QByteArray name = QFile::encodeName(dir.path()) + "/\xFF\xE9\x1B.pls";
     {
@@ -186,6 +186,11 @@ void TestShellCommands::checkNameOfBytes() {
     const QString shown = dir.path() + QStringLiteral("/\\xff\\xe9\\x1b.pls");
     QCOMPARE(c.out, shown + QStringLiteral("\t2\t1\tФайл не найден\t") + dir.path() +
                         QStringLiteral("/a.mp3\n"));
+    // And saved.
+    const QString out = dir.filePath(QStringLiteral("out.m3u8"));
+    const ShellResult saved = runSaveAs(out, path);
+    QCOMPARE(saved.err, QString());
+    QCOMPARE(read(out), QByteArray("#EXTM3U\n#EXTINF:-1,a\na.mp3\n"));
     ::unlink(name.constData());  // which QTemporaryDir could not name
 }
 
