@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -172,6 +173,8 @@ void TestShellCommands::checkNameOfBytes() {
     // A name that is no UTF-8 is still the file's name, to check and to save.
     QTemporaryDir dir;
     const QByteArray name = QFile::encodeName(dir.path()) + "/\xFF\xE9\x1B.pls";
+    // QTemporaryDir cannot name it to remove it.
+    const auto removed = qScopeGuard([&name] { ::unlink(name.constData()); });
     {
         QFile f(korvelin::playlist::nameFromBytes(name));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -191,7 +194,6 @@ void TestShellCommands::checkNameOfBytes() {
     const ShellResult saved = runSaveAs(out, path);
     QCOMPARE(saved.err, QString());
     QCOMPARE(read(out), QByteArray("#EXTM3U\n#EXTINF:-1,a\na.mp3\n"));
-    ::unlink(name.constData());  // which QTemporaryDir could not name
 }
 
 void TestShellCommands::checkToFullDevice() {

@@ -31,6 +31,12 @@
 #include <algorithm>
 #include <atomic>
 #include "memory_limit.h"
+#include "playlist/file_names.h"
+
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -176,6 +182,7 @@ class TestMainWindowCheck : public QObject {
     void fileChangedSinceTheLoad();
     void unreadableFileChangesNothing();
     void outOfMemory();
+    void nameOfBytes();
     void progressAppearsAndCancels();
     void loadStopsTheCheck();
     void closingStopsTheCheck();
@@ -590,6 +597,28 @@ void TestMainWindowCheck::outOfMemory() {
     QVERIFY(w.check());
     QVERIFY(w.report());
 #endif
+}
+
+void TestMainWindowCheck::nameOfBytes() {
+    // A playlist named by bytes that are no UTF-8, as the command line gives it.
+    CheckedWindow w;
+    const QByteArray name = QFile::encodeName(w.dir.path()) + "/list\xff.pls";
+    // QTemporaryDir cannot name it to remove it.
+    const auto removed = qScopeGuard([&name] { ::unlink(name.constData()); });
+    {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, kPlaylist.constData(), static_cast<std::size_t>(kPlaylist.size())),
+                 static_cast<ssize_t>(kPlaylist.size()));
+        ::close(fd);
+    }
+    w.mf.loadFile(playlist::nameFromBytes(name));
+    QCOMPARE(w.toolkit.messages.size(), 0);
+    QCOMPARE(w.mf.state().track_cnt, 5);
+    QVERIFY(w.check());
+    QCOMPARE(w.toolkit.messages.size(), 0);
+    QVERIFY(w.report());
+    QVERIFY(w.findings().contains(QStringLiteral("5|2|Файл не найден")));
 }
 
 void TestMainWindowCheck::progressAppearsAndCancels() {
