@@ -8,12 +8,31 @@
 #include <QLibraryInfo>
 #include <QStyleFactory>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 // What --help and --version give when their text could not be written.
 constexpr int kOutputFailed = 2;
+
+// A standard stream the program was started without: kept open on /dev/null,
+// so that no file opened later takes its number and receives the output meant
+// for it. Whether standard output was closed.
+bool holdClosedStreams() {
+    bool outputClosed = false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0)
+            continue;
+        outputClosed = outputClosed || fd == STDOUT_FILENO;
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    return outputClosed;
+}
 
 // Messages on standard error, where a file name could hold anything.
 void say(const QString& messages) {
@@ -25,6 +44,8 @@ void say(const QString& messages) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Output to a closed standard output fails as writes to no file do (EBADF).
+    const int output = holdClosedStreams() ? -1 : STDOUT_FILENO;
     // Read before the toolkit starts, so that --help and --version work without a
     // display. Qt's own options (-platform, -style) are therefore not taken; its
     // environment variables are.
@@ -33,7 +54,7 @@ int main(int argc, char* argv[]) {
     if (command.shell != korvelin::app::CommandLine::Shell::None) {
         // No window and no display: Qt Core only.
         QCoreApplication app(argc, argv);
-        korvelin::app::ShellOutput out(STDOUT_FILENO);
+        korvelin::app::ShellOutput out(output);
         using Shell = korvelin::app::CommandLine::Shell;
         const korvelin::app::ShellResult result =
             command.shell == Shell::Check ? korvelin::app::runCheck(command.files, out)
@@ -45,7 +66,7 @@ int main(int argc, char* argv[]) {
         return result.status;
     }
     if (!command.run) {
-        korvelin::app::ShellOutput out(STDOUT_FILENO);
+        korvelin::app::ShellOutput out(output);
         out.text(command.out.toUtf8());
         say(command.err);
         if (!out.flush()) {
