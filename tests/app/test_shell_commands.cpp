@@ -215,14 +215,16 @@ void TestShellCommands::checkOutOfMemory() {
 #ifdef KORVELIN_SANITIZER_ALLOCATOR
     QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
 #else
-    // Short relative entries in a deep folder: some 20 MB to read, and ten times
-    // that for the cleaned paths and findings of the check, which may not grow
-    // the process by more than 128 MB.
+    // Short relative entries in a folder 1,000 characters deep: some 50 MB to
+    // read, and twelve times that for the cleaned paths of the check, where the
+    // process may grow by 192 MB only.
     QTemporaryDir dir;
-    const QString deep = dir.filePath(QString(200, QLatin1Char('d')));
+    QString deep = dir.path();
+    for (int i = 0; i < 4; ++i)
+        deep += QLatin1Char('/') + QString(250, QLatin1Char('d'));
     QVERIFY(QDir().mkpath(deep));
     QByteArray playlist = "[playlist]\n";
-    for (int i = 1; i <= 600000; ++i)
+    for (int i = 1; i <= 300000; ++i)
         playlist += "File" + QByteArray::number(i) + "=a\n";
     const QString big = deep + QStringLiteral("/big.pls");
     QFile f(big);
@@ -232,7 +234,8 @@ void TestShellCommands::checkOutOfMemory() {
     const QString small =
         write(dir, QStringLiteral("small.pls"), "[playlist]\nFile1=a.mp3\nTitle1=a\n");
 
-    const Checked c = withAddressSpaceLimit(rlim_t{128} << 20, [&] { return checkFiles({big, small}); });
+    const Checked c =
+        withAddressSpaceLimit(rlim_t{192} << 20, [&] { return checkFiles({big, small}); });
 
     QCOMPARE(c.result.status, 2);
     QCOMPARE(c.result.err,
