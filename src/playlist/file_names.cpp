@@ -2,6 +2,11 @@
 
 #include "utf8_check.h"
 
+#include <QDir>
+
+#include <filesystem>
+#include <system_error>
+
 namespace korvelin::playlist {
 
 namespace {
@@ -54,6 +59,15 @@ QByteArray nameBytes(const QString& name) {
         return name.toUtf8();
     bytes += QStringView(name).sliced(plain).toUtf8();
     return bytes;
+}
+
+QString workingFolder() {
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    if (error)
+        return QDir::currentPath();
+    const std::string& bytes = working.native();
+    return nameFromBytes(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 }  // namespace korvelin::playlist

@@ -12,4 +12,8 @@ namespace korvelin::playlist {
 QString nameFromBytes(QByteArrayView bytes);
 QByteArray nameBytes(const QString& name);
 
+// The working folder, its name taken as bytes too; Qt's would lose what is no
+// UTF-8 in it.
+QString workingFolder();
+
 }  // namespace korvelin::playlist

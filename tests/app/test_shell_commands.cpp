@@ -8,6 +8,7 @@
 #include "memory_limit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -189,6 +190,19 @@ void TestShellCommands::checkNameOfBytes() {
     const QString shown = dir.path() + QStringLiteral("/\\xff\\xe9\\x1b.pls");
     QCOMPARE(c.out, shown + QStringLiteral("\t2\t1\tФайл не найден\t") + dir.path() +
                         QStringLiteral("/a.mp3\n"));
+    // Named relative to a working folder whose name is no UTF-8 either.
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/\xFE";
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const auto folderRemoved = qScopeGuard([&folder] { ::rmdir(folder.constData()); });
+    const QByteArray inFolder = folder + "/in.pls";
+    const auto inFolderRemoved = qScopeGuard([&inFolder] { ::unlink(inFolder.constData()); });
+    QVERIFY(::link(name.constData(), inFolder.constData()) == 0);
+    const QString working = QDir::currentPath();
+    QVERIFY(::chdir(folder.constData()) == 0);
+    const Checked relative = checkFiles({QStringLiteral("in.pls")});
+    QVERIFY(QDir::setCurrent(working));
+    QCOMPARE(relative.out, QStringLiteral("in.pls\t2\t1\tФайл не найден\t") + dir.path() +
+                               QStringLiteral("/\\xfe/a.mp3\n"));
     // And saved.
     const QString out = dir.filePath(QStringLiteral("out.m3u8"));
     const ShellResult saved = runSaveAs(out, path);
