@@ -4,8 +4,10 @@
 
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
+#include "memory_limit.h"
 
 #include "entries/playlist_check.h"
+#include "playlist/file_names.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/findings_model.h"
 #include "qt_toolkit/findings_view.h"
@@ -24,20 +26,16 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
 
-#include <algorithm>
-#include <atomic>
-#include "memory_limit.h"
-#include "playlist/file_names.h"
-
-#include <QScopeGuard>
-
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
