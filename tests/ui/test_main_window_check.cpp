@@ -616,7 +616,7 @@ void TestMainWindowCheck::nameOfBytes() {
     QVERIFY(w.check());
     QCOMPARE(w.toolkit.messages.size(), 0);
     QVERIFY(w.report());
-    QVERIFY(w.findings().contains(QStringLiteral("5|2|Файл не найден")));
+    QVERIFY(w.findings().contains(QStringLiteral("5|2|Файл не найден|3")));
 }
 
 void TestMainWindowCheck::progressAppearsAndCancels() {
