@@ -203,11 +203,17 @@ void TestShellCommands::checkNameOfBytes() {
     QVERIFY(QDir::setCurrent(working));
     QCOMPARE(relative.out, QStringLiteral("in.pls\t2\t1\tФайл не найден\t") + dir.path() +
                                QStringLiteral("/\\xfe/a.mp3\n"));
-    // And saved.
-    const QString out = dir.filePath(QStringLiteral("out.m3u8"));
-    const ShellResult saved = runSaveAs(out, path);
+    // And saved, also under a name of such bytes.
+    const QByteArray outName = QFile::encodeName(dir.path()) + "/out\xFF.m3u8";
+    const auto outRemoved = qScopeGuard([&outName] { ::unlink(outName.constData()); });
+    const ShellResult saved = runSaveAs(korvelin::playlist::nameFromBytes(outName), path);
     QCOMPARE(saved.err, QString());
-    QCOMPARE(read(out), QByteArray("#EXTM3U\n#EXTINF:-1,a\na.mp3\n"));
+    QCOMPARE(saved.status, 0);
+    QFile out;
+    const int outFd = ::open(outName.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(outFd >= 0);
+    QVERIFY(out.open(outFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(out.readAll(), QByteArray("#EXTM3U\n#EXTINF:-1,a\na.mp3\n"));
 }
 
 void TestShellCommands::checkToFullDevice() {
