@@ -4,6 +4,7 @@
 
 #include "entries/list_titles.h"
 #include "entries/playlist_check.h"
+#include "entries/place_table.h"
 #include "entries/playlist_entries.h"
 
 #include <benchmark/benchmark.h>
@@ -13,12 +14,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvelin::bench {
@@ -79,7 +82,52 @@ CheckSet makeSet(const QString& folder, std::int64_t entries, int folders, bool 
     return set;
 }
 
+// Entry numbers of 16 digits or fewer, in no order. Crafted: the product of
+// each with the golden-ratio constant has bits 32 to 49 clear, so that a hash
+// of that product without a seed puts them all on one slot of a table of up
+// to 2^18 slots. Otherwise: numbers as large, in a fixed pseudo-random order.
+std::vector<std::int64_t> hostileNumbers(std::int64_t count, bool crafted) {
+    std::uint64_t back = 0x9E3779B97F4A7C15ULL;  // its inverse modulo 2^64, by Newton steps
+    for (int i = 0; i < 5; ++i)
+        back *= 2 - 0x9E3779B97F4A7C15ULL * back;
+    std::vector<std::int64_t> numbers;
+    std::uint64_t random = 88172645463325252ULL;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        const std::uint64_t n = crafted ? static_cast<std::uint64_t>(i) * back : random;
+        numbers.push_back(static_cast<std::int64_t>(n & ((std::uint64_t{1} << 50) - 1)) | 1);
+    }
+    return numbers;
+}
+
+// The numbers' entries, each a file that is absent and a title, in folder.
+CheckSet makeNumberedSet(const QString& folder, const std::vector<std::int64_t>& numbers) {
+    CheckSet set;
+    set.folder = folder;
+    QDir().mkpath(set.folder);
+    set.playlist = set.folder + QStringLiteral("/playlist.pls");
+    const std::string base = QFile::encodeName(set.folder).toStdString() + '/';
+    QByteArray bytes = "[playlist]\n";
+    for (const std::int64_t n : numbers) {
+        const QByteArray number = QByteArray::number(n);
+        bytes += "File" + number + "=t" + number + ".mp3\nTitle" + number + "=Track\n";
+        set.paths.push_back(base + 't' + number.toStdString() + ".mp3");
+    }
+    QFile file(set.playlist);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    set.missing = static_cast<std::int64_t>(numbers.size());
+    return set;
+}
+
+constexpr std::int64_t kHostileEntries = 100'000;
+
 CheckSet makeSet(const QString& which, const QString& folder) {
+    if (which == QStringLiteral("crafted") || which == QStringLiteral("shuffled"))
+        return makeNumberedSet(folder,
+                               hostileNumbers(kHostileEntries, which == QStringLiteral("crafted")));
     return which == QStringLiteral("present")
                ? makeSet(folder, kPresentEntries, kPresentFolders, true)
                : makeSet(folder, kAbsentEntries, kAbsentFolders, false);
@@ -89,6 +137,14 @@ const CheckSet& absentSet() {
     static const CheckSet set =
         makeSet(QStringLiteral("absent"), checkDir().filePath(QStringLiteral("absent")));
     return set;
+}
+
+const CheckSet& numberedSet(bool crafted) {
+    static const CheckSet craftedSet =
+        makeSet(QStringLiteral("crafted"), checkDir().filePath(QStringLiteral("crafted")));
+    static const CheckSet shuffledSet =
+        makeSet(QStringLiteral("shuffled"), checkDir().filePath(QStringLiteral("shuffled")));
+    return crafted ? craftedSet : shuffledSet;
 }
 
 const CheckSet& presentSet() {
@@ -151,6 +207,58 @@ void BM_NumberInList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(result->findings.size()));
 }
 
+// Crafted entry numbers against numbers as large in no order, in files of one size.
+void BM_CheckNumbers(benchmark::State& state, bool crafted) {
+    const CheckSet& set = numberedSet(crafted);
+    for (auto _ : state) {
+        if (wholeCheck(set) != set.missing) {
+            state.SkipWithError("failed or counted wrong");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.paths.size()));
+}
+
+// The entries' number index alone, a million numbers in no order, each
+// looked up once and added: the one table against QHash and std::unordered_map.
+enum class IndexKind { Places, QtHash, StdMap };
+
+void BM_NumberIndex(benchmark::State& state, IndexKind kind) {
+    static const std::vector<std::int64_t> numbers = hostileNumbers(1'000'000, false);
+    for (auto _ : state) {
+        std::size_t found = 0;
+        if (kind == IndexKind::Places) {
+            entries::PlaceTable table;
+            for (std::uint32_t i = 0; i < numbers.size(); ++i) {
+                const std::int64_t n = numbers[i];
+                found += table.findOrAdd(entries::seededHash(n), i,
+                                         [n](std::uint32_t p) { return numbers[p] == n; }) != i;
+            }
+        } else if (kind == IndexKind::QtHash) {
+            QHash<std::int64_t, std::uint32_t> table;
+            for (std::uint32_t i = 0; i < numbers.size(); ++i) {
+                const auto at = table.constFind(numbers[i]);
+                if (at != table.constEnd())
+                    ++found;
+                else
+                    table.insert(numbers[i], i);
+            }
+        } else {
+            std::unordered_map<std::int64_t, std::uint32_t> table;
+            for (std::uint32_t i = 0; i < numbers.size(); ++i)
+                found += !table.try_emplace(numbers[i], i).second;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(numbers.size()));
+}
+
+BENCHMARK_CAPTURE(BM_NumberIndex, place_table, IndexKind::Places)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NumberIndex, qhash, IndexKind::QtHash)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NumberIndex, unordered_map, IndexKind::StdMap)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_CheckNumbers, crafted_100000, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckNumbers, shuffled_100000, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Check, absent_1000000, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StatLoop, absent_1000000, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Check, present_100000, true)->Unit(benchmark::kMillisecond);

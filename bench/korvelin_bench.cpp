@@ -4,7 +4,7 @@
 //   korvelin_bench --load-repeat N FILE    N loads in one window, each printed
 //                                          with the resident size after it
 //   korvelin_bench --check-vs-stat absent|present RUNS
-//   korvelin_bench --check-make absent|present FOLDER
+//   korvelin_bench --check-make absent|present|crafted|shuffled FOLDER
 //   korvelin_bench --check-once FILE       (check_bench.h)
 //   korvelin_bench --save-cancel FILE EXT MS  a save cancelled after MS ms,
 //                                          prints how long the cancel took

@@ -4,6 +4,7 @@
 // into pieces. The check stats the paths only, relative ones under a folder
 // that does not exist.
 
+#include "app/shell_output.h"
 #include "entries/findings_csv.h"
 #include "entries/location.h"
 #include "entries/playlist_check.h"
@@ -127,6 +128,22 @@ void checkLocations(const PlaylistEntries& e, const QString& folder) {
     }
 }
 
+// A field as the shell prints it is UTF-8 with no control character in it.
+void checkShown(QByteArrayView field) {
+    QByteArray shown;
+    app::appendVisible(shown, field);
+    check(QByteArrayView(shown).isValidUtf8(), "shown field not UTF-8");
+    const QString text = QString::fromUtf8(shown);
+    for (const QChar c : text)
+        check(c.category() != QChar::Other_Control, "control character shown raw");
+    if (field.isValidUtf8()) {
+        bool plain = true;
+        for (const QChar c : QString::fromUtf8(field))
+            plain = plain && c.category() != QChar::Other_Control;
+        check(!plain || shown == field, "a plain field changed");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -152,9 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(r.repeats <= r.filesPresent + r.filesMissing + r.addresses, "more repeats than paths");
     check(r.findings.size() >= entries.findings.size(), "reading's findings lost");
     check(findingsInOrder(r.findings), "findings out of line order");
-    for (const Finding& f : r.findings)
+    for (const Finding& f : r.findings) {
         check(f.detail.begin + std::uint64_t{f.detail.size} <= r.texts.byteSize(),
               "detail outside the pool");
+        checkShown(r.texts.utf8(f.detail));
+    }
+    checkShown(bytes.first(std::min<qsizetype>(bytes.size(), 4096)));
     const QByteArray csv = findingsCsv(r);
     check(csv.startsWith("\xEF\xBB\xBF"), "CSV without its mark");
     check(summaryLines(r).size() == 10, "summary lines");

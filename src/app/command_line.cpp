@@ -2,8 +2,8 @@
 
 #include "entries/playlist_export.h"
 #include "korvelin/version.h"
+#include "playlist/file_names.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace korvelin::app {
@@ -32,7 +32,8 @@ QString helpText() {
                              "  --check ФАЙЛ.pls...\n"
                              "                 проверить списки без окна: каждая находка —\n"
                              "                 строка с полями через табуляцию (файл, строка,\n"
-                             "                 запись, что не так, подробно)\n"
+                             "                 запись, что не так, подробно); управляющие\n"
+                             "                 символы в полях показываются как \\xNN\n"
                              "  --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n"
                              "                 сохранить записи списка без окна в формате,\n"
                              "                 который называет расширение НОВОГО_ФАЙЛА:\n"
@@ -58,7 +59,8 @@ QString helpText() {
                              "                 файла)\n"
                              "\n"
                              "Код возврата --check: 0 — находок нет, 1 — есть находки,\n"
-                             "2 — ошибка в параметрах или файл не прочитан.\n"
+                             "2 — ошибка в параметрах, файл не прочитан или не проверен\n"
+                             "либо вывод не удалось записать.\n"
                              "Код возврата --save-as: 0 — сохранено, 1 — не удалось записать\n"
                              "или список изменился при чтении, 2 — ошибка в параметрах, файл\n"
                              "не прочитан, НОВЫЙ_ФАЙЛ — сам список или не хватило памяти.\n"
@@ -244,7 +246,7 @@ QStringList argumentsOf(int argc, const char* const* argv) {
     QStringList arguments;
     arguments.reserve(argc);
     for (int i = 0; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << playlist::nameFromBytes(argv[i]);
     return arguments;
 }
 

@@ -30,7 +30,7 @@ struct CommandLine {
 // and one playlist, or --fix the same way with its options.
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// The arguments as file names are decoded, before any QCoreApplication exists.
+// The arguments as file names, kept byte for byte (playlist::nameFromBytes).
 QStringList argumentsOf(int argc, const char* const* argv);
 
 }  // namespace korvelin::app

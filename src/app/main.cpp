@@ -8,9 +8,44 @@
 #include <QLibraryInfo>
 #include <QStyleFactory>
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// What --help and --version give when their text could not be written.
+constexpr int kOutputFailed = 2;
+
+// A standard stream the program was started without: kept open on /dev/null,
+// so that no file opened later takes its number and receives the output meant
+// for it. Whether standard output was closed.
+bool holdClosedStreams() {
+    bool outputClosed = false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0)
+            continue;
+        outputClosed = outputClosed || fd == STDOUT_FILENO;
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    return outputClosed;
+}
+
+// Messages on standard error, where a file name could hold anything.
+void say(const QString& messages) {
+    korvelin::app::ShellOutput err(STDERR_FILENO);
+    err.text(korvelin::app::visibleLines(messages));
+    err.flush();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    // Output to a closed standard output fails as writes to no file do (EBADF).
+    const int output = holdClosedStreams() ? -1 : STDOUT_FILENO;
     // Read before the toolkit starts, so that --help and --version work without a
     // display. Qt's own options (-platform, -style) are therefore not taken; its
     // environment variables are.
@@ -19,19 +54,26 @@ int main(int argc, char* argv[]) {
     if (command.shell != korvelin::app::CommandLine::Shell::None) {
         // No window and no display: Qt Core only.
         QCoreApplication app(argc, argv);
+        korvelin::app::ShellOutput out(output);
         using Shell = korvelin::app::CommandLine::Shell;
         const korvelin::app::ShellResult result =
-            command.shell == Shell::Check ? korvelin::app::runCheck(command.files)
+            command.shell == Shell::Check ? korvelin::app::runCheck(command.files, out)
             : command.shell == Shell::Fix
-                ? korvelin::app::runFix(command.output, command.files.constFirst(), command.fix)
+                ? korvelin::app::runFix(command.output, command.files.constFirst(), command.fix,
+                                        out)
                 : korvelin::app::runSaveAs(command.output, command.files.constFirst());
-        std::fputs(result.out.toUtf8().constData(), stdout);
-        std::fputs(result.err.toUtf8().constData(), stderr);
+        say(result.err);
         return result.status;
     }
     if (!command.run) {
-        std::fputs(command.out.toUtf8().constData(), stdout);
-        std::fputs(command.err.toUtf8().constData(), stderr);
+        korvelin::app::ShellOutput out(output);
+        out.text(command.out.toUtf8());
+        say(command.err);
+        if (!out.flush()) {
+            say(QStringLiteral("korvelin: ") + korvelin::app::outputFailureText(out.error()) +
+                QLatin1Char('\n'));
+            return kOutputFailed;
+        }
         return command.exitCode;
     }
 

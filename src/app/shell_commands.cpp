@@ -5,13 +5,15 @@
 #include "entries/playlist_entries.h"
 #include "entries/playlist_export.h"
 #include "entries/safe_write.h"
-#include "shell_text.h"
+#include "playlist/file_names.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace korvelin::app {
 
@@ -20,42 +22,60 @@ namespace {
 constexpr int kFound = 1;
 constexpr int kUnreadable = 2;
 
-// A field of a tab-separated line keeps to its one field and its one line.
-QString field(QString text) {
-    for (QChar& c : text) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    }
-    return text;
-}
-
 QString problem(const QString& text) {
     return QStringLiteral("korvelin: ") + text + QLatin1Char('\n');
 }
 
+// One file's findings, a line each.
+void printFindings(const QString& file, const entries::CheckResult& check, ShellOutput& out) {
+    QByteArray name;
+    appendVisible(name, playlist::nameBytes(file));
+    for (const entries::Finding& finding : check.findings) {
+        out.text(name);
+        out.text("\t");
+        out.text(QByteArray::number(finding.line));
+        out.text("\t");
+        if (finding.entry > 0)
+            out.text(QByteArray::number(finding.entry));
+        out.text("\t");
+        out.field(QByteArrayView(entries::findingText(finding.kind).toUtf8()));
+        out.text("\t");
+        out.field(check.texts.utf8(finding.detail));
+        out.text("\n");
+    }
+}
+
 }  // namespace
 
-ShellResult runCheck(const QStringList& files) {
+ShellResult runCheck(const QStringList& files, ShellOutput& out) {
     ShellResult result;
     bool found = false;
     bool unreadable = false;
     for (const QString& file : files) {
-        const entries::EntriesLoad load = entries::readEntriesFile(file);
+        // Each file is printed when it is done, and its findings freed before the next.
         std::optional<entries::CheckResult> check;
-        if (load.entries)
+        try {
+            const entries::EntriesLoad load = entries::readEntriesFile(file);
+            if (!load.entries) {
+                result.err += problem(load.error);
+                unreadable = true;
+                continue;
+            }
             check = entries::checkPlaylist(*load.entries, entries::folderOf(file));
-        if (!check) {
-            result.err += problem(load.error);
+        } catch (const std::bad_alloc&) {
+            result.err +=
+                problem(QStringLiteral("Не хватает памяти, чтобы проверить список «%1».").arg(file));
             unreadable = true;
             continue;
         }
-        for (const entries::Finding& finding : check->findings) {
-            result.out += field(file) + QLatin1Char('\t') + QString::number(finding.line) +
-                          QLatin1Char('\t') +
-                          (finding.entry > 0 ? QString::number(finding.entry) : QString()) +
-                          QLatin1Char('\t') + entries::findingText(finding.kind) +
-                          QLatin1Char('\t') + field(check->detail(finding)) + QLatin1Char('\n');
-            found = true;
+        printFindings(file, *check, out);
+        found = found || !check->findings.empty();
+        check.reset();
+        if (!out.flush()) {
+            // Nothing more can be said there; the files left are not checked.
+            result.err += problem(outputFailureText(out.error()));
+            result.status = kUnreadable;
+            return result;
         }
     }
     result.status = unreadable ? kUnreadable : found ? kFound : 0;
@@ -85,7 +105,8 @@ ShellResult runSaveAs(const QString& output, const QString& file) {
     return result;
 }
 
-ShellResult runFix(const QString& output, const QString& file, const FixOptions& options) {
+ShellResult runFix(const QString& output, const QString& file, const FixOptions& options,
+                   ShellOutput& out) {
     ShellResult result;
     result.status = kUnreadable;
     const auto cleaned = [](const QString& path) {
@@ -145,10 +166,18 @@ ShellResult runFix(const QString& output, const QString& file, const FixOptions&
         return result;
     }
     for (const repair::RepairRow& row : plan.rows) {
-        result.out += QString::number(input.entries->entries[row.entry].number) +
-                      QLatin1Char('\t') + visibleField(row.was) + QLatin1Char('\t') +
-                      visibleField(row.becomes) + QLatin1Char('\t') + repair::howText(row) +
-                      QLatin1Char('\n');
+        out.text(QByteArray::number(input.entries->entries[row.entry].number));
+        out.text("\t");
+        out.field(QByteArrayView(playlist::nameBytes(row.was)));
+        out.text("\t");
+        out.field(QByteArrayView(playlist::nameBytes(row.becomes)));
+        out.text("\t");
+        out.field(QByteArrayView(repair::howText(row).toUtf8()));
+        out.text("\n");
+    }
+    if (!out.flush()) {
+        result.err += problem(outputFailureText(out.error()));
+        return result;
     }
     result.status = plan.complete() ? 0 : kFound;
     return result;

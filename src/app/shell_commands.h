@@ -1,6 +1,7 @@
 #pragma once
 
 #include "repair/path_repair.h"
+#include "shell_output.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,18 +11,19 @@
 
 namespace korvelin::app {
 
-// What a shell command printed and its exit status.
+// What a shell command says on standard error, a line each, and its exit status.
 struct ShellResult {
-    QString out;
     QString err;
     int status = 0;
 };
 
 // korvelin --check FILE...: each file's findings, one line each with tabs
 // between the file, the line, the entry (empty for none), "Что не так" and
-// "Подробно". Status 0 when no file has a finding, 1 when one has, 2 when a
-// file could not be read (said on standard error; the others are checked).
-ShellResult runCheck(const QStringList& files);
+// "Подробно", every field made visible (appendVisible), written to out as soon
+// as that file is checked. Status 0 when no file has a finding, 1 when one
+// has, 2 when a file could not be read or checked (said on standard error; the
+// others are checked) or out could not be written (then the check stops).
+ShellResult runCheck(const QStringList& files, ShellOutput& out);
 
 // korvelin --save-as OUTPUT FILE: FILE's entries written to OUTPUT in the
 // format its extension names. Status 0 when saved; 2 when FILE could not be
@@ -40,11 +42,13 @@ struct FixOptions {
 };
 
 // korvelin --fix OUTPUT FILE ...: FILE's paths mended into OUTPUT, in the
-// format its extension names. One line for each changed or unresolved entry,
-// tabs between the entry, the old path, the new one and how. Status 0 when
+// format its extension names. One line for each changed or unresolved entry
+// to out, tabs between the entry, the old path, the new one and how, every
+// field made visible. Status 0 when
 // written with nothing left missing or ambiguous, 1 when written with some
 // left, 2 when FILE could not be read, OUTPUT is FILE or could not be written
 // (nothing written).
-ShellResult runFix(const QString& output, const QString& file, const FixOptions& options);
+ShellResult runFix(const QString& output, const QString& file, const FixOptions& options,
+                   ShellOutput& out);
 
 }  // namespace korvelin::app

@@ -8,6 +8,8 @@ QString findingText(FindingKind kind) {
             return QStringLiteral("Файл не найден");
         case FindingKind::FolderNotFile:
             return QStringLiteral("Папка вместо файла");
+        case FindingKind::NoAccess:
+            return QStringLiteral("Нет доступа");
         case FindingKind::OtherSystemPath:
             return QStringLiteral("Путь другой системы");
         case FindingKind::BackslashInPath:
@@ -69,6 +71,7 @@ bool readsDifferently(FindingKind kind) {
             return true;
         case FindingKind::FileNotFound:
         case FindingKind::FolderNotFile:
+        case FindingKind::NoAccess:
         case FindingKind::OtherSystemPath:
         case FindingKind::RepeatedEntry:
         case FindingKind::NoFilePath:

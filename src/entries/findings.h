@@ -12,6 +12,7 @@ namespace korvelin::entries {
 enum class FindingKind : std::uint8_t {
     FileNotFound,     // nothing at the local path; detail: the resolved path
     FolderNotFile,    // the path names a folder; detail: the resolved path
+    NoAccess,         // stat was refused the path (EACCES); detail: the resolved path
     OtherSystemPath,  // a drive letter or \\server path; detail: the path as written
     BackslashInPath,  // a local path with '\', which other players take as part of a name
     RepeatedEntry,  // same cleaned path or address as an earlier entry; detail: "как запись M"
@@ -34,7 +35,7 @@ enum class FindingKind : std::uint8_t {
     NoPlaylistHeader,   // at line 1
     Windows1251,        // at line 1: the file is not UTF-8
 };
-constexpr int kFindingKindCount = 23;
+constexpr int kFindingKindCount = 24;
 
 // Whether the kind is one of the ways other players read the file otherwise
 // than Korvelin does, though it reads it well.

@@ -1,11 +1,11 @@
 #include "location.h"
 
+#include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
-#include <QFile>
 
 #include <climits>
 #include <cstdlib>
@@ -48,10 +48,26 @@ qsizetype schemeLength(QByteArrayView w) {
     return i >= 2 && w.sliced(i).startsWith("://") ? i : 0;
 }
 
-// A drive letter (C:\, C:/) or a \\server path.
+// Schemes of addresses that have no "//": what such a value names is no file.
+// Other words before a colon ("live:1.mp3") stay names of files.
+bool isSchemeWithoutSlashes(QByteArrayView w) {
+    static constexpr const char* kSchemes[] = {"about", "blob", "data",  "javascript",
+                                               "magnet", "mailto", "news", "sip", "sips",
+                                               "sms", "tel", "urn", "vbscript", "xmpp"};
+    const qsizetype colon = w.indexOf(':');
+    if (colon < 2)
+        return false;
+    for (const char* scheme : kSchemes) {
+        if (sameIgnoringCase(w.first(colon), scheme))
+            return true;
+    }
+    return false;
+}
+
+// A drive letter (C:\, C:/, or C: with a path relative to that drive's
+// folder) or a \\server path.
 bool isOtherSystem(QByteArrayView w) {
-    return (w.size() >= 3 && isLetter(w[0]) && w[1] == ':' && (w[2] == '\\' || w[2] == '/')) ||
-           w.startsWith("\\\\");
+    return (w.size() >= 2 && isLetter(w[0]) && w[1] == ':') || w.startsWith("\\\\");
 }
 
 int hexValue(char c) {
@@ -257,6 +273,8 @@ LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, Q
         appendResolved(path, decoded, memo);
         return LocationKind::Local;
     }
+    if (isSchemeWithoutSlashes(written))
+        return LocationKind::Address;
     if (isOtherSystem(written))
         return LocationKind::OtherSystem;
     path.clear();
@@ -281,23 +299,23 @@ Location locate(const QString& written, const QString& playlistFolder) {
 }
 
 QString absoluteAsGiven(const QString& file) {
-    return QDir::isAbsolutePath(file) ? file : QDir::currentPath() + QLatin1Char('/') + file;
+    return QDir::isAbsolutePath(file) ? file : playlist::workingFolder() + QLatin1Char('/') + file;
 }
 
 QString folderOf(const QString& file) {
     const QString absolute = absoluteAsGiven(file);
     QByteArray out = "/";
-    appendResolved(out, QFile::encodeName(absolute.left(absolute.lastIndexOf(QLatin1Char('/')))),
+    appendResolved(out, playlist::nameBytes(absolute.left(absolute.lastIndexOf(QLatin1Char('/')))),
                    nullptr, false);
     if (out.size() > 1 && out.endsWith('/'))
         out.chop(1);
-    return QFile::decodeName(out);
+    return playlist::nameFromBytes(out);
 }
 
 RelativePaths::RelativePaths(const QString& folder) : steps_(stepsOf(folder)) {
-    const QByteArray given = QFile::encodeName(folder);
+    const QByteArray given = playlist::nameBytes(folder);
     if (char* real = ::realpath(given.constData(), nullptr)) {
-        realSteps_ = stepsOf(QFile::decodeName(real));
+        realSteps_ = stepsOf(playlist::nameFromBytes(real));
         realKnown_ = true;
         std::free(real);
     }
@@ -308,7 +326,7 @@ RelativePaths::RelativePaths(const QString& folder) : steps_(stepsOf(folder)) {
     QByteArray up = given;
     for (qsizetype k = 1; k <= steps_.size(); ++k) {
         up += "/..";
-        const QByteArray ancestor = QFile::encodeName(
+        const QByteArray ancestor = playlist::nameBytes(
             QLatin1Char('/') + steps_.mid(0, steps_.size() - k).join(QLatin1Char('/')));
         climbsHold_[static_cast<std::size_t>(k)] = sameFile(up, ancestor);
     }

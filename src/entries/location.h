@@ -14,8 +14,10 @@ enum class LocationKind { Local, Address, OtherSystem };
 
 // Where an entry's file is. A value with a scheme of two or more characters
 // and "://" is an address, except file:// URLs, which are local paths after
-// percent-decoding. A drive letter (C:\, C:/) or a \\server path belongs to
-// another system. Anything else is a local path, '\' counting as '/'.
+// percent-decoding; so is one of the schemes that take no "//" (javascript:,
+// data:, mailto:, about:, tel:, urn:...). A drive letter (C:\, C:/, C:a.mp3)
+// or a \\server path belongs to another system. Anything else is a local
+// path, '\' counting as '/'.
 struct Location {
     LocationKind kind = LocationKind::Local;
     // Local: absolute, relative values joined to the playlist's folder, with

@@ -1,13 +1,14 @@
 #include "playlist_check.h"
 
 #include "location.h"
+#include "place_table.h"
+#include "playlist/file_names.h"
 #include "playlist/processors.h"
 
 #include <sys/stat.h>
-#include <QFile>
-#include <QHashFunctions>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -19,7 +20,15 @@ using playlist::TextEncoding;
 namespace {
 
 // What the check learnt of one entry's file.
-enum class FileState : std::uint8_t { NoPath, Present, Missing, Folder, Address, OtherSystem };
+enum class FileState : std::uint8_t {
+    NoPath,
+    Present,
+    Missing,
+    Folder,
+    NoAccess,
+    Address,
+    OtherSystem
+};
 
 struct Located {
     std::uint64_t hash = 0;  // of the cleaned path or the address
@@ -40,14 +49,13 @@ FileState stateAt(const QByteArray& path) {
     if (path.contains('\0'))
         return FileState::Missing;
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return FileState::Missing;  // ENAMETOOLONG, ENOTDIR, EACCES... nothing a player can use
+    if (::stat(path.constData(), &info) != 0) {
+        // Refused is not absent: the file may be there for another user.
+        // ENAMETOOLONG, ENOTDIR, ELOOP... nothing a player can use.
+        return errno == EACCES ? FileState::NoAccess : FileState::Missing;
+    }
     // A device or a pipe is something at the path, as a player would find it.
     return S_ISDIR(info.st_mode) ? FileState::Folder : FileState::Present;
-}
-
-std::uint64_t hashOf(QByteArrayView bytes) {
-    return qHashBits(bytes.data(), static_cast<std::size_t>(bytes.size()), 0);
 }
 
 bool cancelled(const CheckOptions& options) {
@@ -60,7 +68,7 @@ class Locator {
   public:
     Locator(const PlaylistEntries& entries, const QString& folder, const CheckOptions& options)
         : entries_(entries),
-          folder_(QFile::encodeName(folder)),
+          folder_(playlist::nameBytes(folder)),
           options_(options),
           located_(entries.entries.size()),
           pools_((entries.entries.size() + kBlock - 1) / kBlock) {}
@@ -126,11 +134,11 @@ class Locator {
         switch (locateUtf8(written, folder_, path, relative, &memo)) {
             case LocationKind::Local:
                 out.path = pool.add(QByteArrayView(path));
-                out.hash = hashOf(path);
+                out.hash = seededHash(path);
                 out.state = stateAt(path);
                 break;
             case LocationKind::Address:
-                out.hash = hashOf(written) ^ kAddressSalt;
+                out.hash = seededHash(written) ^ kAddressSalt;
                 out.state = FileState::Address;
                 break;
             case LocationKind::OtherSystem:
@@ -166,36 +174,21 @@ class Locator {
     std::int64_t reported_ = 0;
 };
 
-// The first entry with each cleaned path or address: open addressing over the
-// entries' places, compared by hash and then by bytes.
+// The first entry with each cleaned path or address.
 class FirstSeen {
   public:
     FirstSeen(const std::vector<Located>& located, const TextPool& paths,
               const PlaylistEntries& entries)
-        : located_(located), paths_(paths), entries_(entries) {
-        std::size_t size = 64;
-        while (size < 2 * located.size())
-            size *= 2;
-        slots_.assign(size, kEmpty);
-    }
+        : located_(located), paths_(paths), entries_(entries), table_(located.size()) {}
 
     // The place of the first entry like the one at place, which is recorded
     // when it is the first.
     std::uint32_t firstLike(std::uint32_t place) {
-        const std::size_t mask = slots_.size() - 1;
-        for (auto i = static_cast<std::size_t>(located_[place].hash) & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == kEmpty) {
-                slots_[i] = place;
-                return place;
-            }
-            if (same(slots_[i], place))
-                return slots_[i];
-        }
+        return table_.findOrAdd(located_[place].hash, place,
+                                [this, place](std::uint32_t seen) { return same(seen, place); });
     }
 
   private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFU;
-
     QByteArrayView key(std::uint32_t place) const {
         const Located& l = located_[place];
         return l.state == FileState::Address ? entries_.utf8(entries_.entries[place].file)
@@ -212,8 +205,19 @@ class FirstSeen {
     const std::vector<Located>& located_;
     const TextPool& paths_;
     const PlaylistEntries& entries_;
-    std::vector<std::uint32_t> slots_;
+    PlaceTable table_;
 };
+
+FindingKind missingKind(FileState state) {
+    switch (state) {
+        case FileState::Folder:
+            return FindingKind::FolderNotFile;
+        case FileState::NoAccess:
+            return FindingKind::NoAccess;
+        default:
+            return FindingKind::FileNotFound;
+    }
+}
 
 bool lineOrder(const Finding& a, const Finding& b) {
     return a.line != b.line ? a.line < b.line : a.kind < b.kind;
@@ -256,11 +260,9 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
                 break;
             case FileState::Missing:
             case FileState::Folder:
+            case FileState::NoAccess:
                 ++result.filesMissing;
-                findings.push_back({line, entry.number,
-                                    l.state == FileState::Folder ? FindingKind::FolderNotFile
-                                                                 : FindingKind::FileNotFound,
-                                    l.path});
+                findings.push_back({line, entry.number, missingKind(l.state), l.path});
                 break;
         }
         // Here a backslash separates folders; other players look for a
@@ -337,8 +339,15 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     std::size_t pathBytes = 0;
     for (const TextPool& pool : locator.pools())
         pathBytes += pool.byteSize();
-    result.texts.reserve(pathBytes);
-    for (std::size_t block = 0; block < locator.pools().size(); ++block) {
+    // One block's pool is taken as it is: a single long path is not copied again.
+    std::size_t firstCopied = 0;
+    if (locator.pools().size() == 1) {
+        result.texts = std::move(locator.pools().front());
+        firstCopied = 1;
+    } else {
+        result.texts.reserve(pathBytes);
+    }
+    for (std::size_t block = firstCopied; block < locator.pools().size(); ++block) {
         TextPool& pool = locator.pools()[block];
         const std::uint32_t base = result.texts.append(pool);
         pool = TextPool();
@@ -354,16 +363,22 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     if (!std::is_sorted(own.begin(), own.end(), lineOrder))
         std::stable_sort(own.begin(), own.end(), lineOrder);
 
-    if (entries.findings.empty()) {
-        result.findings = std::move(own);
-    } else {
-        std::vector<Finding> read = entries.findings;
-        for (Finding& finding : read)
-            finding.detail = result.texts.add(entries.texts.utf8(finding.detail));
-        result.findings.reserve(own.size() + read.size());
-        std::merge(read.begin(), read.end(), own.begin(), own.end(),
-                   std::back_inserter(result.findings), lineOrder);
+    // The reading's findings are merged in from the back, into the room after
+    // the check's own: no third list of findings. At one place in the order
+    // the reading's come first, as std::merge would put them.
+    const std::vector<Finding>& read = entries.findings;
+    std::size_t r = read.size();
+    std::size_t o = own.size();
+    own.resize(o + r);
+    for (std::size_t to = o + r; r > 0; --to) {
+        if (o > 0 && !lineOrder(own[o - 1], read[r - 1])) {
+            own[to - 1] = own[--o];
+        } else {
+            own[to - 1] = read[--r];
+            own[to - 1].detail = result.texts.add(entries.texts.utf8(read[r].detail));
+        }
     }
+    result.findings = std::move(own);
     result.readDifferently =
         std::count_if(result.findings.begin(), result.findings.end(),
                       [](const Finding& finding) { return readsDifferently(finding.kind); });

@@ -25,7 +25,7 @@ enum class LineEnds { None, Lf, CrLf, Cr, Mixed };
 struct CheckResult {
     std::int64_t entries = 0;
     std::int64_t filesPresent = 0;     // local paths with something that is not a folder
-    std::int64_t filesMissing = 0;     // local paths with nothing, or a folder
+    std::int64_t filesMissing = 0;     // local paths with nothing, a folder, or refused
     std::int64_t addresses = 0;        // streams and other addresses
     std::int64_t otherSystem = 0;      // paths of another system
     std::int64_t repeats = 0;          // entries repeating an earlier one

@@ -1,11 +1,12 @@
 #include "playlist_entries.h"
 
+#include "place_table.h"
+#include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line_rules.h"
 
 #include <sys/stat.h>
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -163,62 +164,6 @@ const char* cutForDetail(const char* b, const char* e, TextEncoding encoding) {
     return e;
 }
 
-// Entry numbers to their place in the list of entries, which is in the order
-// first seen: open addressing, no node per entry.
-class NumberIndex {
-  public:
-    // The place of number, or none.
-    std::uint32_t* find(std::int64_t number) {
-        if (slots_.empty())
-            return nullptr;
-        for (std::size_t i = slotOf(number);; i = (i + 1) & mask()) {
-            if (slots_[i].number == number)
-                return &slots_[i].place;
-            if (slots_[i].number == 0)
-                return nullptr;
-        }
-    }
-    void insert(std::int64_t number, std::uint32_t place) {
-        if (2 * (count_ + 1) > slots_.size())
-            grow();
-        ++count_;
-        put(number, place);
-    }
-    void clear() {
-        slots_.clear();
-        count_ = 0;
-    }
-
-  private:
-    struct Slot {
-        std::int64_t number = 0;  // 0: empty; entry numbers start at 1
-        std::uint32_t place = 0;
-    };
-    std::size_t mask() const { return slots_.size() - 1; }
-    std::size_t slotOf(std::int64_t number) const {
-        return static_cast<std::size_t>(
-                   (static_cast<std::uint64_t>(number) * 0x9E3779B97F4A7C15ULL) >> 32) &
-               mask();
-    }
-    void put(std::int64_t number, std::uint32_t place) {
-        std::size_t i = slotOf(number);
-        while (slots_[i].number != 0)
-            i = (i + 1) & mask();
-        slots_[i] = {number, place};
-    }
-    void grow() {
-        std::vector<Slot> old =
-            std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
-        for (const Slot& slot : old) {
-            if (slot.number != 0)
-                put(slot.number, slot.place);
-        }
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
-};
-
 struct ReadingCancelled {};
 
 // How often, in lines, the reading looks at its cancel flag.
@@ -369,17 +314,21 @@ class EntriesReader final : public LineConsumer {
                 return *at;
             }
             for (std::uint32_t place = 0; place < entries.size(); ++place)
-                index_.insert(entries[place].number, place);
+                placeOf(entries[place].number, place);
             indexed_ = true;
         }
-        if (const std::uint32_t* place = index_.find(number)) {
-            last_ = *place;
-        } else {
-            last_ = static_cast<std::uint32_t>(entries.size());
-            index_.insert(number, last_);
+        const auto next = static_cast<std::uint32_t>(entries.size());
+        last_ = placeOf(number, next);
+        if (last_ == next)
             entries.push_back(Entry{number, {}, {}, {}});
-        }
         return entries[last_];
+    }
+
+    // The place of the entry numbered number, or next when there is none yet.
+    std::uint32_t placeOf(std::int64_t number, std::uint32_t next) {
+        return index_.findOrAdd(seededHash(number), next, [this, number](std::uint32_t place) {
+            return out_.entries[place].number == number;
+        });
     }
 
     struct WrittenKey {
@@ -534,7 +483,7 @@ class EntriesReader final : public LineConsumer {
         std::int64_t titleAfterFilesNumber = 0;
     };
 
-    NumberIndex index_;  // once the numbers have gone back
+    PlaceTable index_;  // entry numbers to places, once the numbers have gone back
     bool indexed_ = false;
     std::uint32_t last_ = 0;
     bool headerSeen_ = false;
@@ -577,7 +526,7 @@ int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out) {
 
 std::optional<FileStamp> fileStamp(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(playlist::nameBytes(path).constData(), &info) != 0)
         return std::nullopt;
     constexpr std::int64_t kNs = 1'000'000'000;
     return FileStamp{info.st_dev, info.st_ino, info.st_size,
@@ -636,8 +585,7 @@ EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel
     } catch (const ReadingCancelled&) {
         return load;
     } catch (const std::bad_alloc&) {
-        load.error =
-            loadFailureText(path, QStringLiteral("не хватает памяти, чтобы прочитать файл"));
+        load.error = playlist::outOfMemoryText(path);
         return load;
     }
     load.entries = reader.take();

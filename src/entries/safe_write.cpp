@@ -1,6 +1,7 @@
 #include "safe_write.h"
 
-#include <QFile>
+#include "playlist/file_names.h"
+
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -229,7 +230,7 @@ WriteCalls WriteCalls::system() {
 
 QString targetRefusal(const QString& path) {
     int linkError = 0;
-    const QByteArray target = finalTarget(QFile::encodeName(path), linkError);
+    const QByteArray target = finalTarget(playlist::nameBytes(path), linkError);
     return refusalOf(target, linkError, nullptr);
 }
 
@@ -237,7 +238,7 @@ WriteResult writeFileSafely(const QString& path, const ProduceBytes& produce,
                             const std::atomic<bool>* cancel, const WriteCalls& calls) {
     WriteResult result;
     int linkError = 0;
-    const QByteArray target = finalTarget(QFile::encodeName(path), linkError);
+    const QByteArray target = finalTarget(playlist::nameBytes(path), linkError);
     struct stat existing {};
     existing.st_mode = 0;
     result.error = refusalOf(target, linkError, &existing);

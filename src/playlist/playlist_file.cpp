@@ -1,9 +1,9 @@
 #include "playlist_file.h"
 
+#include "file_names.h"
 #include "playlist_reader.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,7 +114,7 @@ class FileSource : public PlaylistSource {
 }  // namespace
 
 OpenedPlaylist openPlaylistSource(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nameBytes(path);
     // A device or a pipe is refused before it is opened: opening one can have
     // effects of its own.
     struct stat info {};
@@ -137,35 +137,30 @@ QString loadFailureText(const QString& path, const QString& reason) {
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
-namespace {
-
-// Reads the file at a path into out; the reason for the user when it cannot.
-QString readInto(const QString& path, const ReadOptions& options, LoadedPlaylist& out) {
-    OpenedPlaylist file = openPlaylistSource(path);
-    if (!file.source)
-        return file.reason;
-    // A file of short lines needs many times its size in rows; a machine that
-    // runs out refuses the file rather than ending the program.
-    try {
-        if (const int error = readPlaylist(*file.source, out, options); error != 0)
-            return readErrorReason(error);
-    } catch (const std::bad_alloc&) {
-        out = {};
-        return QStringLiteral("не хватает памяти, чтобы прочитать файл");
-    }
-    return {};
+QString outOfMemoryText(const QString& path) {
+    return QStringLiteral("Не хватает памяти, чтобы прочитать файл «%1».")
+        .arg(QDir::toNativeSeparators(path));
 }
-
-}  // namespace
 
 FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
     FileLoad result;
-    LoadedPlaylist playlist;
-    const QString reason = readInto(path, options, playlist);
-    if (reason.isEmpty())
-        result.playlist = std::move(playlist);
-    else
-        result.error = loadFailureText(path, reason);
+    OpenedPlaylist file = openPlaylistSource(path);
+    if (!file.source) {
+        result.error = loadFailureText(path, file.reason);
+        return result;
+    }
+    // A file of short lines needs many times its size in rows; a machine that
+    // runs out refuses the file rather than ending the program.
+    try {
+        LoadedPlaylist playlist;
+        if (const int error = readPlaylist(*file.source, playlist, options); error != 0)
+            result.error = loadFailureText(path, readErrorReason(error));
+        else
+            result.playlist = std::move(playlist);
+    } catch (const std::bad_alloc&) {
+        result.playlist.reset();
+        result.error = outOfMemoryText(path);
+    }
     return result;
 }
 

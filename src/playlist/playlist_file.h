@@ -35,6 +35,9 @@ QString readErrorReason(int error);
 // The message for the user when a file cannot be loaded.
 QString loadFailureText(const QString& path, const QString& reason);
 
+// The message for the user when memory ran out reading a file.
+QString outOfMemoryText(const QString& path);
+
 // Reads the playlist at a path. Only regular files are opened; nothing blocks
 // on a pipe and no device is opened. The bytes are read in pieces and never
 // held whole.

@@ -151,4 +151,14 @@ bool isValidUtf8(QByteArrayView bytes) {
     return bytes.isValidUtf8();
 }
 
+int multiByteSequenceLength(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return 0;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || bytes.size() < length)
+        return 0;
+    return bytes.first(length).isValidUtf8() ? length : 0;
+}
+
 }  // namespace korvelin::playlist

@@ -10,4 +10,8 @@ namespace korvelin::playlist {
 // checks every byte of a playlist with it.
 bool isValidUtf8(QByteArrayView bytes);
 
+// The length of the well-formed UTF-8 sequence of more than one byte that
+// starts bytes, by the same rule; 0 when there is none (ASCII included).
+int multiByteSequenceLength(QByteArrayView bytes);
+
 }  // namespace korvelin::playlist

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "playlist/file_names.h"
 
 #include <QTest>
 
@@ -256,6 +257,14 @@ void TestCommandLine::argumentsDecoded() {
     const char* argv[] = {"korvelin", "\xd0\x9c\xd0\xbe\xd0\xb9.pls", "--"};
     QCOMPARE(argumentsOf(3, argv), (QStringList{QStringLiteral("korvelin"),
                                                 QStringLiteral("Мой.pls"), QStringLiteral("--")}));
+    // A name that is no UTF-8 comes back as the same bytes; a UTF-8 one too.
+    for (const char* name : {"\xff\xfe.pls", "a\xd0.pls", "\xd0\x9c\xed\xa0\x80\xc0\xaf",
+                             "\xd0\x9c\xd0\xbe.pls"}) {
+        const char* args[] = {"korvelin", name};
+        QCOMPARE(korvelin::playlist::nameBytes(argumentsOf(2, args).value(1)), QByteArray(name));
+    }
+    // Escaped bytes never meet a character that takes their place.
+    QVERIFY(korvelin::playlist::nameFromBytes("\xff") != QStringLiteral("\uFFFD"));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

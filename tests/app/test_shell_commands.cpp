@@ -1,9 +1,18 @@
-// Tests src/app/shell_commands: --check's lines and statuses, --save-as's
-// file and statuses, on files in a folder of their own.
+// Tests src/app/shell_commands: --check's lines and statuses, hostile bytes
+// in what it prints, output and memory that fail, --save-as's file and
+// statuses, on files in a folder of their own.
 
 #include "app/shell_commands.h"
+#include "playlist/file_names.h"
+
+#include "memory_limit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,6 +36,33 @@ QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
     return path;
 }
 
+struct Checked {
+    ShellResult result;
+    QString out;
+};
+
+Checked checkFiles(const QStringList& files) {
+    QByteArray out;
+    ShellOutput output(&out);
+    Checked checked{runCheck(files, output), {}};
+    checked.out = QString::fromUtf8(out);
+    return checked;
+}
+
+// What --fix printed beside its result.
+struct Fixed : ShellResult {
+    QString out;
+};
+
+Fixed fixFiles(const QString& output, const QString& file, const FixOptions& options) {
+    QByteArray out;
+    ShellOutput printed(&out);
+    Fixed fixed;
+    static_cast<ShellResult&>(fixed) = runFix(output, file, options, printed);
+    fixed.out = QString::fromUtf8(out);
+    return fixed;
+}
+
 QByteArray read(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -38,6 +74,11 @@ class TestShellCommands : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void check();
+    void checkShowsControlCharacters_data();
+    void checkShowsControlCharacters();
+    void checkNameOfBytes();
+    void checkToFullDevice();
+    void checkOutOfMemory();
     void saveAs();
     void saveAsRefused_data();
     void saveAsRefused();
@@ -51,28 +92,28 @@ void TestShellCommands::check() {
     const QString clean =
         write(dir, QStringLiteral("clean.pls"),
               "[playlist]\nFile1=clean.pls\nTitle1=a\nLength1=5\nNumberOfEntries=1\nVersion=2\n");
-    // A tab in a detail would split its field: it is a blank there.
+    // A tab in a detail would split its field: it is shown as an escape there.
     const QString faulty = write(dir, QStringLiteral("с ошибками.pls"),
                                  "[playlist]\nFile1=нет.mp3\nTitle1=a\nLength1=x\ty\n"
                                  "NumberOfEntries=1\nVersion=2\n");
-    ShellResult r = runCheck({clean});
-    QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, QString());
-    QCOMPARE(r.err, QString());
+    Checked c = checkFiles({clean});
+    QCOMPARE(c.result.status, 0);
+    QCOMPARE(c.out, QString());
+    QCOMPARE(c.result.err, QString());
 
-    r = runCheck({clean, faulty});
-    QCOMPARE(r.status, 1);
-    QCOMPARE(r.out, faulty + QStringLiteral("\t2\t1\tФайл не найден\t") +
+    c = checkFiles({clean, faulty});
+    QCOMPARE(c.result.status, 1);
+    QCOMPARE(c.out, faulty + QStringLiteral("\t2\t1\tФайл не найден\t") +
                         dir.filePath(QStringLiteral("нет.mp3")) + QLatin1Char('\n') + faulty +
-                        QStringLiteral("\t4\t1\tДлительность не число\tx y\n"));
-    QCOMPARE(r.err, QString());
+                        QStringLiteral("\t4\t1\tДлительность не число\tx\\x09y\n"));
+    QCOMPARE(c.result.err, QString());
 
     // A file only Korvelin reads well is no clean file.
     const QString fraction = write(dir, QStringLiteral("fraction.pls"),
                                    "[playlist]\nFile1=clean.pls\nTitle1=a\nLength1=5.5\n");
-    r = runCheck({fraction});
-    QCOMPARE(r.status, 1);
-    QCOMPARE(r.out, fraction + QStringLiteral("\t4\t1\tДробная длительность\t5.5\n"));
+    c = checkFiles({fraction});
+    QCOMPARE(c.result.status, 1);
+    QCOMPARE(c.out, fraction + QStringLiteral("\t4\t1\tДробная длительность\t5.5\n"));
 
     // The file named through a link and "..": its entries are taken from the
     // folder the kernel opened it in, not from the path cleaned as text.
@@ -81,18 +122,148 @@ void TestShellCommands::check() {
                         dir.filePath(QStringLiteral("link"))));
     write(dir, QStringLiteral("real/a.mp3"), QByteArray());
     write(dir, QStringLiteral("real/up.pls"), "[playlist]\nFile1=a.mp3\nTitle1=a\n");
-    r = runCheck({dir.filePath(QStringLiteral("link/../up.pls"))});
-    QCOMPARE(r.out, QString());
-    QCOMPARE(r.status, 0);
+    c = checkFiles({dir.filePath(QStringLiteral("link/../up.pls"))});
+    QCOMPARE(c.out, QString());
+    QCOMPARE(c.result.status, 0);
 
     // An unreadable file is said, the others still checked.
     const QString missing = dir.filePath(QStringLiteral("missing.pls"));
-    r = runCheck({missing, faulty, dir.path()});
+    c = checkFiles({missing, faulty, dir.path()});
+    QCOMPARE(c.result.status, 2);
+    QCOMPARE(c.out.count(QLatin1Char('\n')), 2);
+    QCOMPARE(c.result.err.count(QLatin1Char('\n')), 2);
+    QVERIFY(c.result.err.startsWith(QStringLiteral("korvelin: ")));
+    QVERIFY(c.result.err.contains(QStringLiteral("missing.pls")));
+}
+
+void TestShellCommands::checkShowsControlCharacters_data() {
+    QTest::addColumn<QByteArray>("playlist");
+    QTest::addColumn<QString>("lines");  // after the file's name and a tab
+    QTest::newRow("terminal escapes in a path")
+        << QByteArray("[playlist]\nFile1=/\033]0;x\007\033[2J\nTitle1=a\n")
+        << QStringLiteral("2\t1\tФайл не найден\t/\\x1b]0;x\\x07\\x1b[2J\n");
+    QTest::newRow("NUL in a path")
+        << QByteArray("[playlist]\nFile1=/a") + '\0' + "b\nTitle1=a\n"
+        << QStringLiteral("2\t1\tФайл не найден\t/a\\x00b\n");
+    QTest::newRow("%00 in a file URL")
+        << QByteArray("[playlist]\nFile1=file:///a%00b%1B\nTitle1=a\n")
+        << QStringLiteral("2\t1\tФайл не найден\t/a\\x00b\\x1b\n");
+    QTest::newRow("a percent escape that is no UTF-8")
+        << QByteArray("[playlist]\nFile1=file:///a%FFb\nTitle1=a\n")
+        << QStringLiteral("2\t1\tФайл не найден\t/a\\xffb\n");
+    QTest::newRow("NUL and a C1 control in an unrecognised line")
+        << QByteArray("[playlist]\nx") + '\0' + "\xC2\x9By\x7F\n"
+        << QStringLiteral("2\t\tСтрока не распознана\tx\\x00\\u009by\\x7f\n");
+}
+
+void TestShellCommands::checkShowsControlCharacters() {
+    QFETCH(QByteArray, playlist);
+    QFETCH(QString, lines);
+    QTemporaryDir dir;
+    const QString hostile = write(dir, QStringLiteral("hostile.pls"), playlist);
+    // A second file's findings follow the first's, whatever the first held.
+    const QString next = write(dir, QStringLiteral("next.pls"), "[playlist]\nLength1=x\n");
+    const Checked c = checkFiles({hostile, next});
+    QCOMPARE(c.result.status, 1);
+    QCOMPARE(c.out, hostile + QLatin1Char('\t') + lines + next +
+                        QStringLiteral("\t2\t1\tНет пути к файлу\t\n") + next +
+                        QStringLiteral("\t2\t1\tДлительность не число\tx\n"));
+}
+
+void TestShellCommands::checkNameOfBytes() {
+    // A name that is no UTF-8 is still the file's name, to check and to save.
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/\xFF\xE9\x1B.pls";
+    // QTemporaryDir cannot name it to remove it.
+    const auto removed = qScopeGuard([&name] { ::unlink(name.constData()); });
+    {
+        QFile f(korvelin::playlist::nameFromBytes(name));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        f.write("[playlist]\nFile1=a.mp3\nTitle1=a\n");
+    }
+    const QString path = korvelin::playlist::nameFromBytes(name);
+    const Checked c = checkFiles({path});
+    QCOMPARE(c.result.err, QString());
+    QCOMPARE(c.result.status, 1);
+    const QString shown = dir.path() + QStringLiteral("/\\xff\\xe9\\x1b.pls");
+    QCOMPARE(c.out, shown + QStringLiteral("\t2\t1\tФайл не найден\t") + dir.path() +
+                        QStringLiteral("/a.mp3\n"));
+    // Named relative to a working folder whose name is no UTF-8 either.
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/\xFE";
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const auto folderRemoved = qScopeGuard([&folder] { ::rmdir(folder.constData()); });
+    const QByteArray inFolder = folder + "/in.pls";
+    const auto inFolderRemoved = qScopeGuard([&inFolder] { ::unlink(inFolder.constData()); });
+    QVERIFY(::link(name.constData(), inFolder.constData()) == 0);
+    const QString working = QDir::currentPath();
+    QVERIFY(::chdir(folder.constData()) == 0);
+    const Checked relative = checkFiles({QStringLiteral("in.pls")});
+    QVERIFY(QDir::setCurrent(working));
+    QCOMPARE(relative.out, QStringLiteral("in.pls\t2\t1\tФайл не найден\t") + dir.path() +
+                               QStringLiteral("/\\xfe/a.mp3\n"));
+    // And saved, also under a name of such bytes.
+    const QByteArray outName = QFile::encodeName(dir.path()) + "/out\xFF.m3u8";
+    const auto outRemoved = qScopeGuard([&outName] { ::unlink(outName.constData()); });
+    const ShellResult saved = runSaveAs(korvelin::playlist::nameFromBytes(outName), path);
+    QCOMPARE(saved.err, QString());
+    QCOMPARE(saved.status, 0);
+    QFile out;
+    const int outFd = ::open(outName.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(outFd >= 0);
+    QVERIFY(out.open(outFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(out.readAll(), QByteArray("#EXTM3U\n#EXTINF:-1,a\na.mp3\n"));
+}
+
+void TestShellCommands::checkToFullDevice() {
+    QTemporaryDir dir;
+    const QString faulty =
+        write(dir, QStringLiteral("a.pls"), "[playlist]\nFile1=a.mp3\nTitle1=a\n");
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        QSKIP("no /dev/full");
+    ShellOutput out(fd);
+    const ShellResult r = runCheck({faulty, faulty}, out);
+    ::close(fd);
     QCOMPARE(r.status, 2);
-    QCOMPARE(r.out.count(QLatin1Char('\n')), 2);
-    QCOMPARE(r.err.count(QLatin1Char('\n')), 2);
-    QVERIFY(r.err.startsWith(QStringLiteral("korvelin: ")));
-    QVERIFY(r.err.contains(QStringLiteral("missing.pls")));
+    QCOMPARE(r.err, QStringLiteral("korvelin: не удалось вывести результат: на устройстве нет "
+                                   "места.\n"));
+}
+
+void TestShellCommands::checkOutOfMemory() {
+#ifdef KORVELIN_SANITIZER_ALLOCATOR
+    QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
+#else
+    // Short relative entries in a folder 1,000 characters deep: some 50 MB to
+    // read, and twelve times that for the cleaned paths of the check, where the
+    // process may grow by 192 MB only.
+    QTemporaryDir dir;
+    QString deep = dir.path();
+    for (int i = 0; i < 4; ++i)
+        deep += QLatin1Char('/') + QString(250, QLatin1Char('d'));
+    QVERIFY(QDir().mkpath(deep));
+    QByteArray playlist = "[playlist]\n";
+    for (int i = 1; i <= 300000; ++i)
+        playlist += "File" + QByteArray::number(i) + "=a\n";
+    const QString big = deep + QStringLiteral("/big.pls");
+    QFile f(big);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(playlist) == playlist.size());
+    f.close();
+    playlist = QByteArray();
+    const QString small =
+        write(dir, QStringLiteral("small.pls"), "[playlist]\nFile1=a.mp3\nTitle1=a\n");
+
+    const Checked c =
+        withAddressSpaceLimit(rlim_t{192} << 20, [&] { return checkFiles({big, small}); });
+
+    QCOMPARE(c.result.status, 2);
+    QCOMPARE(c.result.err,
+             QStringLiteral("korvelin: Не хватает памяти, чтобы проверить список «%1».\n").arg(big));
+    // The next file is still checked.
+    QCOMPARE(c.out, small + QStringLiteral("\t2\t1\tФайл не найден\t") +
+                        dir.filePath(QStringLiteral("a.mp3")) + QLatin1Char('\n'));
+#endif
 }
 
 void TestShellCommands::saveAs() {
@@ -160,7 +331,6 @@ void TestShellCommands::saveAsRefused() {
 
     const ShellResult r = runSaveAs(dir.filePath(output), dir.filePath(input));
     QCOMPARE(r.status, status);
-    QCOMPARE(r.out, QString());
     QVERIFY2(r.err.startsWith(QStringLiteral("korvelin: ")) && r.err.contains(says),
              qPrintable(r.err));
     if (says == QStringLiteral("это сам список"))
@@ -244,7 +414,7 @@ void TestShellCommands::fix() {
     const QString out = dir.filePath(QStringLiteral("b.m3u8"));
     FixOptions options;
     options.searchFolders << dir.filePath(QStringLiteral("new"));
-    ShellResult r = runFix(out, source, options);
+    Fixed r = fixFiles(out, source, options);
     QCOMPARE(r.err, QString());
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, QStringLiteral("1\told/Artist/1.mp3\tnew/Artist/1.mp3\tпо имени\n"
@@ -262,7 +432,7 @@ void TestShellCommands::fix() {
     options.replacements.emplace_back(dir.filePath(QStringLiteral("old")),
                                       dir.filePath(QStringLiteral("new")));
     options.paths = korvelin::repair::PathStyle::Absolute;
-    r = runFix(out, source, options);
+    r = fixFiles(out, source, options);
     QCOMPARE(r.status, 0);
     QVERIFY(r.out.startsWith(QStringLiteral("1\told/Artist/1.mp3\t") +
                              dir.filePath(QStringLiteral("new/Artist/1.mp3")) +
@@ -272,7 +442,7 @@ void TestShellCommands::fix() {
 
     // A search folder that is not there is said; the command still runs.
     options.searchFolders << dir.filePath(QStringLiteral("нет"));
-    r = runFix(out, source, options);
+    r = fixFiles(out, source, options);
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.contains(QStringLiteral("папка «") + dir.filePath(QStringLiteral("нет"))));
 }
@@ -286,20 +456,20 @@ void TestShellCommands::fixRefusals() {
     QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("link.pls"))));
     for (const QString& out : {source, dir.filePath(QStringLiteral("link.pls")),
                                dir.path() + QStringLiteral("/./a.pls")}) {
-        const ShellResult r = runFix(out, source, {});
+        const Fixed r = fixFiles(out, source, {});
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.contains(QStringLiteral("это сам список")));
         QCOMPARE(r.out, QString());
     }
     QCOMPARE(read(source), playlist);
 
-    ShellResult r =
-        runFix(dir.filePath(QStringLiteral("b.pls")), dir.filePath(QStringLiteral("no.pls")), {});
+    Fixed r =
+        fixFiles(dir.filePath(QStringLiteral("b.pls")), dir.filePath(QStringLiteral("no.pls")), {});
     QCOMPARE(r.status, 2);
     QVERIFY(r.err.contains(QStringLiteral("no.pls")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b.pls"))));
 
-    r = runFix(dir.filePath(QStringLiteral("none/b.pls")), source, {});
+    r = fixFiles(dir.filePath(QStringLiteral("none/b.pls")), source, {});
     QCOMPARE(r.status, 2);
     QVERIFY(r.err.startsWith(QStringLiteral("korvelin: Не удалось сохранить файл")));
     QCOMPARE(r.out, QString());

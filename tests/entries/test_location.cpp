@@ -60,8 +60,9 @@ void TestLocation::locate_data() {
         << QStringLiteral("\\srv\\a.mp3") << local << QStringLiteral("/srv/a.mp3") << false;
     QTest::newRow("blanks kept") << QStringLiteral(" a.mp3 ") << local
                                  << QStringLiteral("/music/rock/ a.mp3 ") << true;
-    QTest::newRow("drive-relative is a name")
-        << QStringLiteral("C:a.mp3") << local << QStringLiteral("/music/rock/C:a.mp3") << true;
+    QTest::newRow("drive-relative") << QStringLiteral("c:rel.mp3") << other
+                                    << QStringLiteral("c:rel.mp3") << false;
+    QTest::newRow("drive alone") << QStringLiteral("D:") << other << QStringLiteral("D:") << false;
     QTest::newRow("one-letter scheme is a drive")
         << QStringLiteral("x://y") << other << QStringLiteral("x://y") << false;
     QTest::newRow("colon in a name") << QStringLiteral("live:1.mp3") << local
@@ -95,6 +96,14 @@ void TestLocation::locate_data() {
         QTest::newRow(url) << QString::fromLatin1(url) << address << QString::fromLatin1(url)
                            << false;
 
+    // Schemes that take no "//"; a colon after another word is part of a name.
+    for (const char* url : {"javascript:alert(1)", "JavaScript:%0Aalert(1)",
+                            "data:audio/mpeg;base64,AAAA", "mailto:a@example.org", "about:blank",
+                            "urn:isbn:0451450523", "tel:+7-495-000-00-00"})
+        QTest::newRow(url) << QString::fromLatin1(url) << address << QString::fromLatin1(url)
+                           << false;
+    QTest::newRow("word like a scheme") << QStringLiteral("datafile:1.mp3") << local
+                                        << QStringLiteral("/music/rock/datafile:1.mp3") << true;
     QTest::newRow("drive, backslash") << QStringLiteral("C:\\Music\\a.mp3") << other
                                       << QStringLiteral("C:\\Music\\a.mp3") << false;
     QTest::newRow("drive, slash") << QStringLiteral("d:/a.mp3") << other

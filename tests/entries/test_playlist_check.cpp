@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +73,7 @@ class TestPlaylistCheck : public QObject {
     void sameOnAnyNumberOfThreads();
     void progressAndCancel();
     void hostilePaths();
+    void noAccess();
     void millionRepeats();
 
   private:
@@ -515,6 +518,41 @@ void TestPlaylistCheck::hostilePaths() {
                           QStringLiteral("12|6|Файл не найден|") + folder + QStringLiteral("/%zz"),
                           QStringLiteral("14|7|Файл не найден|/present") + QChar(0) +
                               QStringLiteral(".mp3")}));
+}
+
+void TestPlaylistCheck::noAccess() {
+    // A folder that stat may not look into: its file is refused, not absent.
+    QTemporaryDir dir;
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(locked));
+    QFile(locked + QStringLiteral("/a.mp3")).open(QIODevice::WriteOnly);
+    QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0) == 0);
+    const PlaylistEntries entries =
+        readEntries(header() + "File1=locked/a.mp3\nTitle1=A\nFile2=b.mp3\nTitle2=B\n");
+    const auto checkRows = [&] {
+        CheckOptions options;
+        options.threads = 1;
+        return rows(*checkPlaylist(entries, dir.path(), options));
+    };
+    const QStringList expected{QStringLiteral("2|1|Нет доступа|") + locked + QStringLiteral("/a.mp3"),
+                               QStringLiteral("4|2|Файл не найден|") + dir.filePath(QStringLiteral("b.mp3"))};
+    if (::geteuid() != 0) {
+        QCOMPARE(checkRows(), expected);
+    } else {
+        // Root passes every permission: the check runs as nobody in a child.
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const bool same = ::setgid(65534) == 0 && ::setuid(65534) == 0 && checkRows() == expected;
+            ::_exit(same ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0700) == 0);
 }
 
 void TestPlaylistCheck::millionRepeats() {

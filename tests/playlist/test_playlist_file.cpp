@@ -8,17 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-// The sanitizers' allocators end the process on a failed allocation.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVELIN_SANITIZER_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVELIN_SANITIZER_ALLOCATOR 1
-#endif
-#endif
+#include "memory_limit.h"
 
 using namespace korvelin;
 using namespace korvelin::playlist;
@@ -98,20 +88,11 @@ void TestPlaylistFile::fileTooLargeForMemory() {
         QVERIFY(file.write(lines) == lines.size());
     file.close();
 
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    QVERIFY(statm.open(QIODevice::ReadOnly));
-    const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() *
-                        static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = used + (rlim_t{128} << 20);
-    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
-    const FileLoad load = readPlaylistFile(path);
-    QCOMPARE(setrlimit(RLIMIT_AS, &saved), 0);
+    const FileLoad load =
+        withAddressSpaceLimit(rlim_t{128} << 20, [&path] { return readPlaylistFile(path); });
 
     QVERIFY(!load.playlist);
-    QVERIFY2(load.error.contains(QStringLiteral("не хватает памяти")), qPrintable(load.error));
+    QVERIFY2(load.error.startsWith(QStringLiteral("Не хватает памяти")), qPrintable(load.error));
     QVERIFY(readPlaylistFile(fixturePath(QStringLiteral("cyrillic_utf8.pls"))).playlist);
 #endif
 }

@@ -4,8 +4,10 @@
 
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
+#include "memory_limit.h"
 
 #include "entries/playlist_check.h"
+#include "playlist/file_names.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/findings_model.h"
 #include "qt_toolkit/findings_view.h"
@@ -24,9 +26,13 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -173,6 +179,8 @@ class TestMainWindowCheck : public QObject {
     void enterAfterANewLoad();
     void fileChangedSinceTheLoad();
     void unreadableFileChangesNothing();
+    void outOfMemory();
+    void nameOfBytes();
     void progressAppearsAndCancels();
     void loadStopsTheCheck();
     void closingStopsTheCheck();
@@ -550,6 +558,65 @@ void TestMainWindowCheck::unreadableFileChangesNothing() {
     QVERIFY(fresh.check());
     QCOMPARE(fresh.toolkit.messages.size(), 1);
     QVERIFY(!fresh.report());
+}
+
+void TestMainWindowCheck::outOfMemory() {
+#ifdef KORVELIN_SANITIZER_ALLOCATOR
+    QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
+#else
+    // Short entries in a deep folder: little for the list, and some 200 MB of
+    // cleaned paths and findings for the check, which may grow the process by
+    // 128 MB only.
+    CheckedWindow w;
+    const QString deep = w.dir.filePath(QString(200, QLatin1Char('d')));
+    QVERIFY(QDir().mkpath(deep));
+    QByteArray bytes = "[playlist]\nTitle1=a\n";
+    for (int i = 1; i <= 600000; ++i)
+        bytes += "File" + QByteArray::number(i) + "=a\n";
+    QFile file(deep + QStringLiteral("/big.pls"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    bytes = QByteArray();
+    w.load(file.fileName());
+    w.command().runner().setJob([](const ui::CheckRequest& request,
+                                   const std::atomic<bool>& cancel, ui::WorkProgress& progress) {
+        return withAddressSpaceLimit(rlim_t{128} << 20,
+                                     [&] { return ui::runCheck(request, cancel, progress); });
+    });
+    QVERIFY(w.check());
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
+    QVERIFY2(w.toolkit.messages.first().text.startsWith(QStringLiteral("Не хватает памяти")),
+             qPrintable(w.toolkit.messages.first().text));
+    QVERIFY(!w.report());
+    // The window goes on: the next check of a file that fits reports.
+    w.command().runner().setJob(ui::runCheck);
+    w.load(w.playlist);
+    QVERIFY(w.check());
+    QVERIFY(w.report());
+#endif
+}
+
+void TestMainWindowCheck::nameOfBytes() {
+    // A playlist named by bytes that are no UTF-8, as the command line gives it.
+    CheckedWindow w;
+    const QByteArray name = QFile::encodeName(w.dir.path()) + "/list\xff.pls";
+    // QTemporaryDir cannot name it to remove it.
+    const auto removed = qScopeGuard([&name] { ::unlink(name.constData()); });
+    {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, kPlaylist.constData(), static_cast<std::size_t>(kPlaylist.size())),
+                 static_cast<ssize_t>(kPlaylist.size()));
+        ::close(fd);
+    }
+    w.mf.loadFile(playlist::nameFromBytes(name));
+    QCOMPARE(w.toolkit.messages.size(), 0);
+    QCOMPARE(w.mf.state().track_cnt, 5);
+    QVERIFY(w.check());
+    QCOMPARE(w.toolkit.messages.size(), 0);
+    QVERIFY(w.report());
+    QVERIFY(w.findings().contains(QStringLiteral("5|2|Файл не найден|3")));
 }
 
 void TestMainWindowCheck::progressAppearsAndCancels() {

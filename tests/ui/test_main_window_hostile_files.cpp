@@ -5,6 +5,7 @@
 #include "cyrillic_playlist.h"
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
+#include "memory_limit.h"
 
 #include "playlist/playlist_file.h"
 #include "state/main_state.h"
@@ -87,6 +88,7 @@ class TestMainWindowHostileFiles : public QObject {
     void refused();
     void oddFilesLoad_data();
     void oddFilesLoad();
+    void outOfMemory();
 };
 
 void TestMainWindowHostileFiles::refused_data() {
@@ -150,6 +152,34 @@ void TestMainWindowHostileFiles::refused() {
     QCOMPARE(w.mf.state().track_names.get(), namesBefore);
     QCOMPARE(w.mf.state().file_name, path);
     QCOMPARE(w.toolkit.yields, 1);  // the list was never cleared
+}
+
+void TestMainWindowHostileFiles::outOfMemory() {
+#ifdef KORVELIN_SANITIZER_ALLOCATOR
+    QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
+#else
+    // Each four-byte line makes rows and a cell: some 400 MB for this file,
+    // where the process may grow by 128 MB only.
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, QStringLiteral("short_lines.pls"), QByteArray("Num\n").repeated(8 << 20));
+    Window w;
+    w.load(cyrillic::kUtf8File);
+    const QStringList before = snapshot(w);
+    withAddressSpaceLimit(rlim_t{128} << 20, [&] {
+        w.load(path);
+        return 0;
+    });
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages.first().style, MsgStyle::Critical);
+    QCOMPARE(w.toolkit.messages.first().text,
+             QStringLiteral("Не хватает памяти, чтобы прочитать файл «%1».").arg(path));
+    QCOMPARE(snapshot(w), before);
+    // The window goes on.
+    w.load(cyrillic::kUtf8File);
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(snapshot(w), before);
+#endif
 }
 
 void TestMainWindowHostileFiles::oddFilesLoad_data() {
