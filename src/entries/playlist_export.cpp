@@ -5,8 +5,8 @@
 #include "safe_write.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -76,9 +76,16 @@ class ItemReader {
         return out;
     }
 
+    // The entry's place as a URI, from its bytes: a percent escape of bytes
+    // that are no UTF-8 names them still.
+    QByteArray uri(const Entry& entry) const {
+        return locationUri(entries_.utf8(entry.file), fromBytes_);
+    }
+
   private:
     const PlaylistEntries& entries_;
     QString from_;
+    QByteArray fromBytes_ = QFile::encodeName(from_);
     RelativePaths to_;
     const std::atomic<bool>* cancel_;
     mutable std::int64_t items_ = 0;
@@ -145,31 +152,6 @@ QString xmlText(const QString& text) {
     return out;
 }
 
-// A local path as a file:// URI; an address as the URI it is; a path of
-// another system as the file URI that names it there.
-QString locationUri(const Item& item) {
-    switch (item.where.kind) {
-        case LocationKind::Local:
-            return QString::fromLatin1(QUrl::fromLocalFile(item.where.path).toEncoded());
-        case LocationKind::Address:
-            return QString::fromLatin1(QUrl(item.where.path).toEncoded());
-        case LocationKind::OtherSystem:
-            break;
-    }
-    QString path = item.where.path;
-    if (path.contains(QLatin1String("://")))
-        return QString::fromLatin1(QUrl(path).toEncoded());
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.startsWith(QLatin1String("//"))) {
-        // \\server\share\file: the server is the URI's host.
-        return QString::fromLatin1(QUrl(QStringLiteral("file:") + path).toEncoded());
-    }
-    QUrl url;
-    url.setScheme(QStringLiteral("file"));
-    url.setPath(QLatin1Char('/') + path);
-    return QString::fromLatin1(url.toEncoded());
-}
-
 // Milliseconds of a length, none when they would not fit 64 bits.
 std::optional<qint64> milliseconds(const QString& length) {
     const double ms = std::round(length.toDouble() * 1000.0);
@@ -195,7 +177,7 @@ QByteArray writeXspf(const PlaylistEntries& entries, const ItemReader& reader) {
         if (!item.hasFile)
             continue;
         xml.writeStartElement(QStringLiteral("track"));
-        xml.writeTextElement(QStringLiteral("location"), locationUri(item));
+        xml.writeTextElement(QStringLiteral("location"), QString::fromLatin1(reader.uri(entry)));
         if (item.hasTitle)
             xml.writeTextElement(QStringLiteral("title"), xmlText(item.title));
         if (item.length) {
