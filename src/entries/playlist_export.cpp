@@ -1,6 +1,7 @@
 #include "playlist_export.h"
 
 #include "csv.h"
+#include "length_rules.h"
 #include "location.h"
 #include "safe_write.h"
 
@@ -72,7 +73,8 @@ class ItemReader {
         }
         out.hasTitle = entry.title.present();
         out.title = entries_.text(entry.title);
-        out.length = exportedLength(entries_.text(entry.length));
+        if (entry.length.present())
+            out.length = exportedLength(entries_.utf8(entry.length));
         return out;
     }
 
@@ -124,10 +126,12 @@ QByteArray writeM3u8(const PlaylistEntries& entries, const ItemReader& reader) {
             continue;
         out += utf8Line(QStringLiteral("#EXTINF:") + item.length.value_or(QStringLiteral("-1")) +
                         QLatin1Char(',') + item.title);
-        // A line that starts with '#' is a directive: such a relative path
-        // gets the "./" that keeps it a path.
-        const bool looksLikeDirective = item.file.startsWith(QLatin1Char('#'));
-        out += utf8Line(looksLikeDirective ? QStringLiteral("./") + item.file : item.file);
+        // A line that starts with '#' is a directive, and players strip blanks
+        // at a line's start: such a relative path gets the "./" that keeps it
+        // the same path.
+        const bool readOtherwise =
+            !item.file.isEmpty() && QStringView(u"# \t\v\f").contains(item.file.front());
+        out += utf8Line(readOtherwise ? QStringLiteral("./") + item.file : item.file);
     }
     return out;
 }
@@ -236,11 +240,14 @@ std::optional<ExportFormat> formatOfFilter(const QString& filter) {
     return std::nullopt;
 }
 
-std::optional<QString> exportedLength(const QString& written) {
-    const QByteArray utf8 = written.toUtf8();
-    if (const std::optional<QByteArrayView> seconds = plainSeconds(utf8))
-        return QString::fromUtf8(*seconds);
-    return std::nullopt;
+std::optional<QString> exportedLength(QByteArrayView written) {
+    const std::optional<std::int32_t> counted = listedSeconds(written);
+    if (!counted)
+        return std::nullopt;
+    // Players read a plain value alike, its fraction too.
+    if (const std::optional<QByteArrayView> plain = plainSeconds(written))
+        return QString::fromLatin1(*plain);
+    return QString::number(*counted);
 }
 
 QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,

@@ -2,6 +2,7 @@
 // same titles, lengths and files; the CSV guard against formulas; well-formed
 // XML from hostile text; the formats' names; the save to a file.
 
+#include "entries/length_bins.h"
 #include "entries/location.h"
 #include "entries/playlist_export.h"
 #include "playlist/playlist_reader.h"
@@ -93,7 +94,8 @@ QList<Read> expected(bool withoutFiles, bool milliseconds) {
         {QStringLiteral("=SUM(A1)"), QString(), QStringLiteral("/abs/path/x#y%20.mp3")},
         {QStringLiteral("@user"), ms("187.25", "187250"),
          QStringLiteral("http://radio.example/stream?a=1&b=%20")},
-        {QStringLiteral("-минус"), QString(), QStringLiteral("C:\\Music\\a;b.mp3")},
+        // No number: 0 s, as the list counts it.
+        {QStringLiteral("-минус"), ms("0", "0"), QStringLiteral("C:\\Music\\a;b.mp3")},
         {QStringLiteral("Без файла"), ms("60", "60000"), QString()},
         {QStringLiteral("+плюс"), ms("0", "0"), gMusic + QStringLiteral("/#hash.mp3")},
         {QStringLiteral("\tтаб"), ms("3600", "3600000"), QStringLiteral("/abs/Файл один.mp3")},
@@ -284,8 +286,8 @@ const QList<HostilePlace>& hostilePlaces() {
          "http://пример.рф/песня"},
         {"a control character in an address", "http://h/a\x01z", "http://h/a%01z",
          "http://h/a\x01z"},
-        {"a share of another system", "\\\\server\\share\\x y.mp3",
-         "file://server/share/x%20y.mp3", "file://server/share/x y.mp3"},
+        {"a share of another system", "\\\\server\\share\\x y.mp3", "file://server/share/x%20y.mp3",
+         "file://server/share/x y.mp3"},
         {"a drive of another system", "C:\\Music\\a;b%.mp3", "file:///C:/Music/a;b%25.mp3",
          "file:///C:/Music/a;b%.mp3"},
         {"another machine's file URL", "file://otherhost/x y", "file://otherhost/x%20y",
@@ -344,7 +346,8 @@ class TestPlaylistExport : public QObject {
     void plsLayout();
     void csvGuardsFormulas();
     void xmlFromHostileText();
-    void m3u8PathLikeDirective();
+    void m3u8PathStart_data();
+    void m3u8PathStart();
     void xspfHostilePlaces_data();
     void xspfHostilePlaces();
     void xspfReadByPython();
@@ -450,10 +453,25 @@ void TestPlaylistExport::xmlFromHostileText() {
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }
 
-void TestPlaylistExport::m3u8PathLikeDirective() {
-    const QByteArray bytes = exportEntries(readEntries("File1=#1.mp3\nTitle1=a\nLength1=x\n"),
+void TestPlaylistExport::m3u8PathStart_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("a directive's '#'") << QByteArray("#1.mp3") << QByteArray("./#1.mp3");
+    QTest::newRow("a blank") << QByteArray(" lead.mp3") << QByteArray("./ lead.mp3");
+    QTest::newRow("a tab") << QByteArray("\tlead.mp3") << QByteArray("./\tlead.mp3");
+    QTest::newRow("a blank after the folder")
+        << QByteArray("sub/ lead.mp3") << QByteArray("sub/ lead.mp3");
+    QTest::newRow("an address") << QByteArray("http://h/#x") << QByteArray("http://h/#x");
+}
+
+// Players strip a line's leading blanks and skip '#' lines: a path that starts
+// so gets "./" in front, which names the same file.
+void TestPlaylistExport::m3u8PathStart() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, line);
+    const QByteArray bytes = exportEntries(readEntries("File1=" + file + "\nTitle1=a\nLength1=5\n"),
                                            ExportFormat::M3u8, sourceFolder(), sourceFolder());
-    QCOMPARE(bytes, QByteArray("#EXTM3U\n#EXTINF:-1,a\n./#1.mp3\n"));
+    QCOMPARE(bytes, "#EXTM3U\n#EXTINF:5,a\n" + line + '\n');
 }
 
 void TestPlaylistExport::xspfHostilePlaces_data() {
@@ -517,28 +535,47 @@ for loc in ET.parse(sys.argv[1]).getroot().iterfind("x:trackList/x:track/x:locat
 }
 
 void TestPlaylistExport::lengths_data() {
-    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QString>("exported");  // "-" for none
-    QTest::newRow("whole") << QStringLiteral("245") << QStringLiteral("245");
-    QTest::newRow("fraction and blanks")
-        << QStringLiteral(" \t187.25 ") << QStringLiteral("187.25");
-    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
-    QTest::newRow("a stream") << QStringLiteral("-1") << QStringLiteral("-");
-    QTest::newRow("empty") << QString() << QStringLiteral("-");
-    QTest::newRow("text") << QStringLiteral("abc") << QStringLiteral("-");
-    QTest::newRow("digits then text") << QStringLiteral("12 сек") << QStringLiteral("-");
-    QTest::newRow("two points") << QStringLiteral("1.2.3") << QStringLiteral("-");
-    QTest::newRow("a point alone") << QStringLiteral(".") << QStringLiteral("-");
-    QTest::newRow("exponent") << QStringLiteral("1e3") << QStringLiteral("-");
-    QTest::newRow("plus sign") << QStringLiteral("+5") << QStringLiteral("-");
-    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << QStringLiteral("-");
+    QTest::newRow("whole") << QByteArray("245") << QStringLiteral("245");
+    QTest::newRow("fraction and blanks") << QByteArray(" \t187.25 ") << QStringLiteral("187.25");
+    QTest::newRow("zero") << QByteArray("0") << QStringLiteral("0");
+    QTest::newRow("leading zeros") << QByteArray("0245") << QStringLiteral("0245");
+    QTest::newRow("a stream") << QByteArray("-1") << QStringLiteral("-");
+    QTest::newRow("below zero") << QByteArray("-5 sec") << QStringLiteral("-");
+    QTest::newRow("beyond 32 bits") << QByteArray("3000000000") << QStringLiteral("-");
+    QTest::newRow("infinite") << QByteArray("1e999") << QStringLiteral("-");
+    // The list's leading number, in the whole seconds it counts.
+    QTest::newRow("digits then text") << QByteArray("245 sec") << QStringLiteral("245");
+    QTest::newRow("plus sign") << QByteArray("+187") << QStringLiteral("187");
+    QTest::newRow("exponent") << QByteArray("1e2") << QStringLiteral("100");
+    QTest::newRow("Cyrillic text") << QByteArray("12 сек") << QStringLiteral("12");
+    QTest::newRow("blanks between digits") << QByteArray(" 1 2 ") << QStringLiteral("12");
+    QTest::newRow("two points") << QByteArray("1.2.3") << QStringLiteral("1");
+    QTest::newRow("half to even") << QByteArray("2.5 x") << QStringLiteral("2");
+    QTest::newRow("half to even, up") << QByteArray("3.5 x") << QStringLiteral("4");
+    QTest::newRow("text") << QByteArray("abc") << QStringLiteral("0");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("0");
+    QTest::newRow("a point alone") << QByteArray(".") << QStringLiteral("0");
+    QTest::newRow("Arabic-Indic digits") << QByteArray("\u0661\u0662") << QStringLiteral("0");
 }
 
+// The written length is the one the list counts: the list reads the new
+// file's length line as it read the old one's.
 void TestPlaylistExport::lengths() {
-    QFETCH(QString, written);
+    QFETCH(QByteArray, written);
     QFETCH(QString, exported);
     const std::optional<QString> got = exportedLength(written);
     QCOMPARE(got.value_or(QStringLiteral("-")), exported);
+    const auto listed = [](const QByteArray& length) {
+        const LoadedPlaylist list = parsePlaylist("Title1=t\nLength1=" + length + '\n');
+        return trackLengths(*list.rows).counted;
+    };
+    const std::vector<TrackLength> before = listed(written);
+    const std::vector<TrackLength> after = listed(got.value_or(QStringLiteral("-1")).toUtf8());
+    QCOMPARE(after.size(), before.size());
+    if (!before.empty())
+        QCOMPARE(after[0].seconds, before[0].seconds);
 }
 
 void TestPlaylistExport::formats_data() {

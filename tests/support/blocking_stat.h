@@ -37,11 +37,9 @@ class BlockingStat {
                     ++state->held;
                     state->changed.notify_all();
                     // Bounded, so that a fault makes a test fail instead of hang.
-                    if (!state->changed.wait_for(lock, kLongest,
-                                                 [&] { return state->released; }))
+                    if (!state->changed.wait_for(lock, kLongest, [&] { return state->released; }))
                         state->timedOut = true;
                     --state->held;
-                    ++state->returned;
                     state->changed.notify_all();
                 }
             }
@@ -54,12 +52,17 @@ class BlockingStat {
         std::unique_lock lock(state_->mutex);
         return state_->changed.wait_for(lock, kLongest, [&] { return state_->held > 0; });
     }
-    // Calls held now; calls made in all; held calls that have returned.
-    int held() const { return locked([](const State& s) { return s.held; }); }
-    int calls() const { return locked([](const State& s) { return s.calls; }); }
-    int returned() const { return locked([](const State& s) { return s.returned; }); }
+    // Calls held now; calls made in all.
+    int held() const {
+        return locked([](const State& s) { return s.held; });
+    }
+    int calls() const {
+        return locked([](const State& s) { return s.calls; });
+    }
     // Whether a held call gave up waiting: nothing let it go in time.
-    bool timedOut() const { return locked([](const State& s) { return s.timedOut; }); }
+    bool timedOut() const {
+        return locked([](const State& s) { return s.timedOut; });
+    }
 
     void release() const {
         const std::lock_guard lock(state_->mutex);
@@ -78,7 +81,6 @@ class BlockingStat {
         bool timedOut = false;
         int held = 0;
         int calls = 0;
-        int returned = 0;
     };
 
     template <typename Read>
