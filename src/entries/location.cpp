@@ -52,9 +52,9 @@ qsizetype schemeLength(QByteArrayView w) {
 // Schemes of addresses that have no "//": what such a value names is no file.
 // Other words before a colon ("live:1.mp3") stay names of files.
 bool isSchemeWithoutSlashes(QByteArrayView w) {
-    static constexpr const char* kSchemes[] = {"about", "blob", "data",  "javascript",
-                                               "magnet", "mailto", "news", "sip", "sips",
-                                               "sms", "tel", "urn", "vbscript", "xmpp"};
+    static constexpr const char* kSchemes[] = {"about",  "blob", "data",     "javascript", "magnet",
+                                               "mailto", "news", "sip",      "sips",       "sms",
+                                               "tel",    "urn",  "vbscript", "xmpp"};
     const qsizetype colon = w.indexOf(':');
     if (colon < 2)
         return false;
@@ -520,18 +520,19 @@ QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {
     QByteArray out;
     QByteArray path;
     bool relative = false;
-    switch (locateUtf8(written, playlistFolder, path, relative)) {
-        case LocationKind::Local:
-            out = "file://";
-            appendEscaped(out, path, inPath, false);
-            break;
-        case LocationKind::Address:
-        case LocationKind::OtherSystem:
-            if (const qsizetype scheme = schemeLength(written))
-                appendAddressUri(out, written, scheme);  // file://host/... too
-            else
-                appendOtherSystemUri(out, written);
-            break;
+    const LocationKind kind = locateUtf8(written, playlistFolder, path, relative);
+    if (kind == LocationKind::Local) {
+        out = "file://";
+        appendEscaped(out, path, inPath, false);
+    } else if (const qsizetype scheme = schemeLength(written)) {
+        appendAddressUri(out, written, scheme);  // file://host/... too
+    } else if (kind == LocationKind::Address) {
+        // A scheme without "//" (data:, mailto:): the rest is a path.
+        const qsizetype colon = written.indexOf(':');
+        out.append(written.first(colon + 1));
+        appendAddressTail(out, written.sliced(colon + 1));
+    } else {
+        appendOtherSystemUri(out, written);
     }
     return out;
 }

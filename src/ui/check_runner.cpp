@@ -55,7 +55,12 @@ std::optional<std::size_t> CheckOutcome::rowOfEntry(std::int64_t entry) const {
 }
 
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
-                      WorkProgress& progress, const entries::StatCall& stat) {
+                      WorkProgress& progress) {
+    return runCheckWithStat(request, cancel, progress, {});
+}
+
+CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<bool>& cancel,
+                              WorkProgress& progress, const entries::StatCall& stat) {
     CheckOutcome out;
     try {
         entries::EntriesLoad load =

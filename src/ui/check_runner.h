@@ -51,10 +51,12 @@ using CheckJob = std::function<CheckOutcome(
     const CheckRequest& request, const std::atomic<bool>& cancel, WorkProgress& progress)>;
 
 // The real work: the entry reading, the list's title lines, the check with
-// the list's number of each finding's entry, and the rows to mark. stat, when
-// given, stands in for the system's.
+// the list's number of each finding's entry, and the rows to mark.
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
-                      WorkProgress& progress, const entries::StatCall& stat = {});
+                      WorkProgress& progress);
+// The same, asking the file system through stat, which stands in for the system's.
+CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<bool>& cancel,
+                              WorkProgress& progress, const entries::StatCall& stat);
 
 // Runs one check at a time on a thread of its own and hands the outcome back
 // on the thread of the window that owns the runner. Stopping never waits: a
@@ -82,8 +84,7 @@ class CheckRunner : public QObject {
     void finished();
 
   private:
-    CheckJob job_ = [](const CheckRequest& request, const std::atomic<bool>& cancel,
-                       WorkProgress& progress) { return runCheck(request, cancel, progress); };
+    CheckJob job_ = runCheck;
     // Each run its own, shared with its worker, which may outlive the runner.
     std::shared_ptr<WorkProgress> progress_ = std::make_shared<WorkProgress>();
     CheckOutcome outcome_;

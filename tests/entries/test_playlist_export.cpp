@@ -292,6 +292,10 @@ const QList<HostilePlace>& hostilePlaces() {
          "file:///C:/Music/a;b%.mp3"},
         {"another machine's file URL", "file://otherhost/x y", "file://otherhost/x%20y",
          "file://otherhost/x y"},
+        {"a scheme without slashes", "javascript:alert(1) x", "javascript:alert(1)%20x",
+         "javascript:alert(1) x"},
+        {"data with blanks and hashes", "data:text/plain,a b#c#d", "data:text/plain,a%20b#c%23d",
+         "data:text/plain,a b#c#d"},
         {"a relative path with a blank first", "песни/ a.mp3",
          "file:///srv/a/%D0%BF%D0%B5%D1%81%D0%BD%D0%B8/%20a.mp3", "file:///srv/a/песни/ a.mp3"},
     };

@@ -184,7 +184,7 @@ struct HungWindow : CheckedWindow {
         command().runner().setJob([call = stat.call(), ended = ended](
                                       const ui::CheckRequest& request,
                                       const std::atomic<bool>& cancel, ui::WorkProgress& progress) {
-            ui::CheckOutcome out = ui::runCheck(request, cancel, progress, call);
+            ui::CheckOutcome out = ui::runCheckWithStat(request, cancel, progress, call);
             *ended = true;
             return out;
         });
@@ -308,8 +308,7 @@ void TestMainWindowCheck::report() {
                           QStringLiteral("Путей другой системы: 0"), QStringLiteral("Повторов: 0"),
                           QStringLiteral("Замечаний: 5"),
                           QStringLiteral("Другие программы прочтут иначе: 0"),
-                          QStringLiteral("Кодировка: UTF-8"),
-                          QStringLiteral("Концы строк: LF")}));
+                          QStringLiteral("Кодировка: UTF-8"), QStringLiteral("Концы строк: LF")}));
     // The stray title is the list's track 1, so each entry is one more there.
     QCOMPARE(w.findings(),
              (QStringList{
@@ -625,8 +624,8 @@ void TestMainWindowCheck::outOfMemory() {
     file.close();
     bytes = QByteArray();
     w.load(file.fileName());
-    w.command().runner().setJob([](const ui::CheckRequest& request,
-                                   const std::atomic<bool>& cancel, ui::WorkProgress& progress) {
+    w.command().runner().setJob([](const ui::CheckRequest& request, const std::atomic<bool>& cancel,
+                                   ui::WorkProgress& progress) {
         return withAddressSpaceLimit(rlim_t{128} << 20,
                                      [&] { return ui::runCheck(request, cancel, progress); });
     });
