@@ -106,6 +106,58 @@ bool sameEntries(const PlaylistEntries& a, const PlaylistEntries& b) {
     return true;
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+        return (c | 0x20) - 'a' + 10;
+    return -1;
+}
+
+// %XX decoded where it is one, any other byte as it is.
+QByteArray decoded(QByteArrayView w) {
+    QByteArray out;
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        if (w[i] == '%' && i + 2 < w.size() && hexValue(w[i + 1]) >= 0 &&
+            hexValue(w[i + 2]) >= 0) {
+            out.append(static_cast<char>(hexValue(w[i + 1]) * 16 + hexValue(w[i + 2])));
+            i += 2;
+        } else {
+            out.append(w[i]);
+        }
+    }
+    return out;
+}
+
+// A URI of RFC 3986's characters only, every '%' an escape.
+bool onlyUriCharacters(QByteArrayView uri) {
+    static constexpr QByteArrayView kAllowed(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=");
+    for (qsizetype i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%') {
+            if (i + 2 >= uri.size() || hexValue(uri[i + 1]) < 0 || hexValue(uri[i + 2]) < 0)
+                return false;
+        } else if (!kAllowed.contains(uri[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every place as a URI: never empty, and its escapes give back the local
+// path's bytes, or an address's own bytes (their escapes decoded too).
+void checkUri(QByteArrayView written, QByteArrayView folder, LocationKind kind,
+              const QByteArray& path) {
+    const QByteArray uri = locationUri(written, folder);
+    check(!uri.isEmpty(), "empty location");
+    check(onlyUriCharacters(uri), "location not a URI");
+    if (kind == LocationKind::Local)
+        check(uri.startsWith("file://") && decoded(uri.sliced(7)) == path,
+              "location is another file");
+    else if (kind == LocationKind::Address)
+        check(decoded(uri) == decoded(written), "location is another address");
+}
+
 // The public QString form says what the UTF-8 form the check uses says.
 void checkLocations(const PlaylistEntries& e, const QString& folder) {
     if (e.encoding != playlist::TextEncoding::Utf8)
@@ -116,6 +168,8 @@ void checkLocations(const PlaylistEntries& e, const QString& folder) {
         QByteArray path;
         bool relative = false;
         const LocationKind kind = locateUtf8(written, folderBytes, path, relative);
+        if (!written.isEmpty())
+            checkUri(written, folderBytes, kind, path);
         const Location location = locate(e.text(entry.file), folder);
         check(location.kind == kind && location.relative == relative, "two locations differ");
         if (kind == LocationKind::Local) {

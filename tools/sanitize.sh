@@ -41,7 +41,9 @@ case "$mode" in
     run_tests
     ;;
   thread)
-    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp
+    # A test that reads a written file back with python3 forks while QtTest's
+    # watchdog runs; the child only execs, so the fork is let be.
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/tools/tsan.supp
     # The core's tests, where the reader's threads run, with nothing of ours let
     # go (tools/tsan.supp says what is, and why).
     run_tests --label-exclude gui

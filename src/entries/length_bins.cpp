@@ -1,8 +1,7 @@
 #include "length_bins.h"
 
-#include "playlist/length_statistics.h"
+#include "length_rules.h"
 #include "playlist/playlist_data.h"
-#include "playlist/pls_line_rules.h"
 
 #include <algorithm>
 
@@ -68,8 +67,7 @@ TrackLengths trackLengths(const playlist::PlaylistRows& rows) {
         // Sub-item 1 is the title; every later one came from a length line.
         for (std::uint32_t sub = 2; sub <= rows.subItemCount(row) && !found; ++sub) {
             const QByteArrayView value = rows.subItemUtf8(row, sub);
-            const std::optional<std::int32_t> seconds = playlist::countedLength(
-                playlist::rules::leadingNumber(value.data(), value.data() + value.size()));
+            const std::optional<std::int32_t> seconds = listedSeconds(value);
             if (seconds) {
                 out.counted.push_back({track, *seconds});
                 found = true;

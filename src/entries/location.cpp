@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QDir>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -51,9 +52,9 @@ qsizetype schemeLength(QByteArrayView w) {
 // Schemes of addresses that have no "//": what such a value names is no file.
 // Other words before a colon ("live:1.mp3") stay names of files.
 bool isSchemeWithoutSlashes(QByteArrayView w) {
-    static constexpr const char* kSchemes[] = {"about", "blob", "data",  "javascript",
-                                               "magnet", "mailto", "news", "sip", "sips",
-                                               "sms", "tel", "urn", "vbscript", "xmpp"};
+    static constexpr const char* kSchemes[] = {"about",  "blob", "data",     "javascript", "magnet",
+                                               "mailto", "news", "sip",      "sips",       "sms",
+                                               "tel",    "urn",  "vbscript", "xmpp"};
     const qsizetype colon = w.indexOf(':');
     if (colon < 2)
         return false;
@@ -80,15 +81,18 @@ int hexValue(char c) {
     return -1;
 }
 
+// Whether a %XX escape starts at i.
+bool isEscapeAt(QByteArrayView w, qsizetype i) {
+    return w[i] == '%' && i + 2 < w.size() && hexValue(w[i + 1]) >= 0 && hexValue(w[i + 2]) >= 0;
+}
+
 // %XX escapes decoded; a '%' that starts none stays as it is.
 QByteArray percentDecoded(QByteArrayView in) {
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
-        const int high = in[i] == '%' && i + 2 < in.size() ? hexValue(in[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(in[i + 2]) : -1;
-        if (low >= 0) {
-            out.append(static_cast<char>(high * 16 + low));
+        if (isEscapeAt(in, i)) {
+            out.append(static_cast<char>(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2])));
             i += 2;
         } else {
             out.append(in[i]);
@@ -252,6 +256,176 @@ bool sameFile(const QByteArray& a, const QByteArray& b) {
            x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
+// The characters of RFC 3986 that a URI holds as they are.
+bool isUnreserved(char c) {
+    return isLetter(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+bool isSubDelimiter(char c) {
+    return QByteArrayView("!$&'()*+,;=").contains(c);
+}
+// What a path segment holds, and a query or a fragment besides '/' and '?'.
+bool isPathCharacter(char c) {
+    return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@';
+}
+bool inPath(char c) {
+    return isPathCharacter(c) || c == '/';
+}
+bool inQuery(char c) {
+    return inPath(c) || c == '?';
+}
+
+// Appends bytes, each that keep refuses as %XX; with keepEscapes, a %XX that
+// is there stays one (an address's own escapes), any other '%' becomes %25.
+template <typename Keep>
+void appendEscaped(QByteArray& out, QByteArrayView in, Keep keep, bool keepEscapes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (keepEscapes && isEscapeAt(in, i)) {
+            out.append(in.sliced(i, 3));
+            i += 2;
+        } else if (keep(c)) {
+            out.append(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out.append('%');
+            out.append(kHex[byte >> 4]);
+            out.append(kHex[byte & 0xF]);
+        }
+    }
+}
+
+bool allOf(QByteArrayView w, bool (*test)(char)) {
+    return std::all_of(w.begin(), w.end(), test);
+}
+
+// A host name of RFC 3986 whose escapes stand only for bytes beyond ASCII (a
+// name in another script as UTF-8): an escaped blank or '%' names no host.
+bool isRegisteredName(QByteArrayView w) {
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        if (isEscapeAt(w, i)) {
+            if (hexValue(w[i + 1]) < 8)
+                return false;
+            i += 2;
+        } else if (!isUnreserved(w[i]) && !isSubDelimiter(w[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isHexDigit(char c) {
+    return hexValue(c) >= 0;
+}
+
+// "[...]": an IPv6 address's characters, or "v" HEX "." and more.
+bool isIpLiteral(QByteArrayView w) {
+    if (w.size() < 3 || w.front() != '[' || w.back() != ']')
+        return false;
+    const QByteArrayView inside = w.sliced(1, w.size() - 2);
+    if (inside.front() == 'v' || inside.front() == 'V') {
+        const qsizetype point = inside.indexOf('.');
+        return point > 1 && point + 1 < inside.size() &&
+               allOf(inside.sliced(1, point - 1), isHexDigit) &&
+               allOf(inside.sliced(point + 1),
+                     [](char c) { return isUnreserved(c) || isSubDelimiter(c) || c == ':'; });
+    }
+    return inside.contains(':') &&
+           allOf(inside, [](char c) { return isHexDigit(c) || c == ':' || c == '.'; });
+}
+
+// Digits that name a port, 65535 at most, or none.
+bool isPort(QByteArrayView w) {
+    int value = 0;
+    for (const char c : w) {
+        if (!isDigit(c))
+            return false;
+        value = std::min(value * 10 + (c - '0'), 65536);
+    }
+    return value <= 65535;
+}
+
+// [userinfo "@"] host [":" port], already escaped.
+bool isAuthority(QByteArrayView w) {
+    const qsizetype at = w.indexOf('@');
+    if (at >= 0) {
+        const QByteArrayView user = w.first(at);
+        for (qsizetype i = 0; i < user.size(); ++i) {
+            if (isEscapeAt(user, i))
+                i += 2;
+            else if (!isUnreserved(user[i]) && !isSubDelimiter(user[i]) && user[i] != ':')
+                return false;
+        }
+        w = w.sliced(at + 1);
+    }
+    const qsizetype close = w.startsWith('[') ? w.indexOf(']') : -1;
+    const qsizetype colon = w.indexOf(':', close < 0 ? 0 : close);
+    const QByteArrayView host = w.first(colon < 0 ? w.size() : colon);
+    if (colon >= 0 && !isPort(w.sliced(colon + 1)))
+        return false;
+    return w.startsWith('[') ? isIpLiteral(host) : isRegisteredName(host);
+}
+
+// Path, query and fragment of an address, each with what it may hold.
+void appendAddressTail(QByteArray& out, QByteArrayView tail) {
+    const qsizetype hash = tail.indexOf('#');
+    const QByteArrayView beforeFragment = hash < 0 ? tail : tail.first(hash);
+    const qsizetype question = beforeFragment.indexOf('?');
+    appendEscaped(out, question < 0 ? beforeFragment : beforeFragment.first(question), inPath,
+                  true);
+    if (question >= 0) {
+        out.append('?');
+        appendEscaped(out, beforeFragment.sliced(question + 1), inQuery, true);
+    }
+    if (hash >= 0) {
+        out.append('#');
+        appendEscaped(out, tail.sliced(hash + 1), inQuery, true);
+    }
+}
+
+void appendAddressUri(QByteArray& out, QByteArrayView w, qsizetype scheme) {
+    out.append(w.first(scheme + 1));  // the scheme and ':'
+    const QByteArrayView rest = w.sliced(scheme + 3);
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#')
+        ++end;
+    QByteArray authority;
+    appendEscaped(
+        authority, rest.first(end),
+        [](char c) { return isPathCharacter(c) || c == '[' || c == ']'; }, true);
+    if (isAuthority(authority)) {
+        out.append("//");
+        out.append(authority);
+    } else {
+        // No host could be this: the place is kept whole as an opaque path.
+        out.append("%2F%2F");
+        appendEscaped(out, rest.first(end), isPathCharacter, true);
+    }
+    appendAddressTail(out, rest.sliced(end));
+}
+
+// C:\dir\x as file:///C:/dir/x; \\server\share\x as file://server/share/x;
+// \\?\C:\x, whose "server" is none, as file:////%3F/C:/x (the UNC form in a path).
+void appendOtherSystemUri(QByteArray& out, QByteArrayView w) {
+    QByteArray path = w.toByteArray();
+    path.replace('\\', '/');
+    out.append("file://");
+    if (path.startsWith("//")) {
+        const qsizetype slash = path.indexOf('/', 2);
+        const QByteArrayView server =
+            QByteArrayView(path).sliced(2, (slash < 0 ? path.size() : slash) - 2);
+        if (!server.isEmpty() &&
+            allOf(server, [](char c) { return isUnreserved(c) || isSubDelimiter(c); })) {
+            out.append(server);
+            appendEscaped(out, QByteArrayView(path).sliced(2 + server.size()), inPath, false);
+            return;
+        }
+    } else {
+        out.append('/');
+    }
+    appendEscaped(out, path, inPath, false);
+}
+
 }  // namespace
 
 LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, QByteArray& path,
@@ -340,6 +514,27 @@ QString RelativePaths::relativePath(const QString& path) const {
         return relativeSteps(steps_, to, common, folderOnly);
     // The folder as it really is has no link to climb out of.
     return relativeSteps(realSteps_, to, commonSteps(realSteps_, to), folderOnly);
+}
+
+QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {
+    QByteArray out;
+    QByteArray path;
+    bool relative = false;
+    const LocationKind kind = locateUtf8(written, playlistFolder, path, relative);
+    if (kind == LocationKind::Local) {
+        out = "file://";
+        appendEscaped(out, path, inPath, false);
+    } else if (const qsizetype scheme = schemeLength(written)) {
+        appendAddressUri(out, written, scheme);  // file://host/... too
+    } else if (kind == LocationKind::Address) {
+        // A scheme without "//" (data:, mailto:): the rest is a path.
+        const qsizetype colon = written.indexOf(':');
+        out.append(written.first(colon + 1));
+        appendAddressTail(out, written.sliced(colon + 1));
+    } else {
+        appendOtherSystemUri(out, written);
+    }
+    return out;
 }
 
 QString cleanedPath(const QString& path) {

@@ -73,6 +73,15 @@ class RelativePaths {
     std::vector<bool> climbsHold_;  // [k]: k ".." steps from steps_ reach where they read
 };
 
+// Where an entry's file is as a URI (RFC 3986) that is never empty and whose
+// percent escapes decode to the bytes the entry names: a local path as a
+// file:// URI of its absolute path; an address as written, each character a
+// URI may not hold escaped, or, when its host or port cannot be one (a space,
+// a '[' not closed, a port beyond 65535), with the "//" escaped too, which
+// keeps every byte as a path; a path of another system as the file URI that
+// names it there ('\' as '/', \\server as the host, \\?\ as a "////" path).
+QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder);
+
 // A path with "." and ".." steps and repeated '/' removed, lexically; ".."
 // above the root stays at the root, as the kernel takes it.
 QString cleanedPath(const QString& path);

@@ -4,6 +4,7 @@
 #include "place_table.h"
 #include "playlist/file_names.h"
 #include "playlist/processors.h"
+#include "playlist/worker_threads.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace korvelin::entries {
 
@@ -36,7 +36,8 @@ struct Located {
     FileState state = FileState::NoPath;
 };
 
-// Entries go to workers in blocks of this many.
+// Entries go to workers in blocks of this many, each block's paths into a pool
+// of its own.
 constexpr std::size_t kBlock = 4096;
 // How often, in entries, the steps on one thread look at the cancel flag.
 constexpr std::size_t kCancelPoll = 1 << 16;
@@ -44,12 +45,14 @@ constexpr std::size_t kCancelPoll = 1 << 16;
 constexpr std::uint64_t kAddressSalt = 0x5bd1e9955bd1e995ULL;
 
 // Asks the file system only whether something is at the path, and what.
-FileState stateAt(const QByteArray& path) {
+FileState stateAt(const QByteArray& path, const StatCall& statCall) {
     // A file name cannot hold a NUL, and stat would see a shorter path.
     if (path.contains('\0'))
         return FileState::Missing;
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0) {
+    const int failed =
+        statCall ? statCall(path.constData(), &info) : ::stat(path.constData(), &info);
+    if (failed != 0) {
         // Refused is not absent: the file may be there for another user.
         // ENAMETOOLONG, ENOTDIR, ELOOP... nothing a player can use.
         return errno == EACCES ? FileState::NoAccess : FileState::Missing;
@@ -79,17 +82,11 @@ class Locator {
         int threads = options_.threads > 0 ? options_.threads : playlist::availableProcessors();
         threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
                                                            std::max<std::size_t>(blocks, 1)));
-        std::vector<std::thread> workers;
-        workers.reserve(static_cast<std::size_t>(threads - 1));
-        try {
-            for (int i = 1; i < threads; ++i)
-                workers.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked: the others and this one do it all.
+        {
+            playlist::WorkerThreads workers;
+            workers.start(threads - 1, [this] { work(); });
+            work();
         }
-        work();
-        for (std::thread& worker : workers)
-            worker.join();
         if (failure_)
             std::rethrow_exception(failure_);
         return !stop_.load();
@@ -105,15 +102,20 @@ class Locator {
         try {
             for (;;) {
                 const std::size_t block = nextBlock_.fetch_add(1);
-                if (block >= pools_.size() || stop_.load(std::memory_order_relaxed))
+                if (block >= pools_.size())
                     return;
-                if (cancelled(options_)) {
-                    stop_ = true;
-                    return;
-                }
                 const std::size_t end = std::min(located_.size(), (block + 1) * kBlock);
-                for (std::size_t i = block * kBlock; i < end; ++i)
+                for (std::size_t i = block * kBlock; i < end; ++i) {
+                    // Each stat may take long (a share gone away): a cancel is
+                    // seen before the next one.
+                    if (stop_.load(std::memory_order_relaxed))
+                        return;
+                    if (cancelled(options_)) {
+                        stop_ = true;
+                        return;
+                    }
                     locate(i, pools_[block], path, memo);
+                }
                 report(end - block * kBlock);
             }
         } catch (...) {
@@ -135,7 +137,7 @@ class Locator {
             case LocationKind::Local:
                 out.path = pool.add(QByteArrayView(path));
                 out.hash = seededHash(path);
-                out.state = stateAt(path);
+                out.state = stateAt(path, options_.stat);
                 break;
             case LocationKind::Address:
                 out.hash = seededHash(written) ^ kAddressSalt;

@@ -9,6 +9,7 @@
 #include "playlist_entries.h"
 #include "text_pool.h"
 
+#include <sys/stat.h>
 #include <QString>
 #include <QStringList>
 
@@ -47,14 +48,22 @@ QStringList summaryLines(const CheckResult& result,
 // done of total steps; may be called on any worker thread, never two at once.
 using CheckProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
+// How the check asks the file system about a path, with stat's signature: a
+// stand-in shows what a file system that does not answer does to the check.
+using StatCall = std::function<int(const char* path, struct stat* info)>;
+
 struct CheckOptions {
     int threads = 0;  // 0 picks from the machine
+    // Looked at before every entry: a cancelled check asks nothing more.
     const std::atomic<bool>* cancel = nullptr;
     CheckProgress progress;
+    StatCall stat;  // empty: the system's
 };
 
 // Checks entries read from a playlist in playlistFolder (absolute), on worker
-// threads. None when cancelled; std::bad_alloc when memory runs out.
+// threads. None when cancelled; std::bad_alloc when memory runs out. A worker
+// held in a stat that does not return holds the call up: a window runs it on
+// a thread it can leave behind.
 std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
                                          const CheckOptions& options = {});

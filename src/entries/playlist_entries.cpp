@@ -1,5 +1,6 @@
 #include "playlist_entries.h"
 
+#include "length_rules.h"
 #include "place_table.h"
 #include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
@@ -492,23 +493,6 @@ class EntriesReader final : public LineConsumer {
 };
 
 }  // namespace
-
-std::optional<QByteArrayView> plainSeconds(QByteArrayView value) {
-    const auto [b, e] = trimmed(value.data(), value.data() + value.size());
-    bool digit = false;
-    bool point = false;
-    for (const char* p = b; p != e; ++p) {
-        if (isDigit(*p))
-            digit = true;
-        else if (*p == '.' && !point)
-            point = true;
-        else
-            return std::nullopt;
-    }
-    if (!digit)
-        return std::nullopt;
-    return QByteArrayView(b, e - b);
-}
 
 PlaylistEntries readEntries(QByteArrayView bytes) {
     playlist::MemorySource source(bytes);

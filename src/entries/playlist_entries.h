@@ -52,10 +52,6 @@ struct PlaylistEntries {
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }
 };
 
-// A length as a number of seconds that players read alike: digits with at most
-// one point, blanks around them; the digits without the blanks, or none.
-std::optional<QByteArrayView> plainSeconds(QByteArrayView value);
-
 // Reads the entries from bytes in memory.
 PlaylistEntries readEntries(QByteArrayView bytes);
 // Reads the entries from a source: 0, or the errno of a failed read.

@@ -1,12 +1,13 @@
 #include "playlist_export.h"
 
 #include "csv.h"
+#include "length_rules.h"
 #include "location.h"
 #include "safe_write.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -72,13 +73,21 @@ class ItemReader {
         }
         out.hasTitle = entry.title.present();
         out.title = entries_.text(entry.title);
-        out.length = exportedLength(entries_.text(entry.length));
+        if (entry.length.present())
+            out.length = exportedLength(entries_.utf8(entry.length));
         return out;
+    }
+
+    // The entry's place as a URI, from its bytes: a percent escape of bytes
+    // that are no UTF-8 names them still.
+    QByteArray uri(const Entry& entry) const {
+        return locationUri(entries_.utf8(entry.file), fromBytes_);
     }
 
   private:
     const PlaylistEntries& entries_;
     QString from_;
+    QByteArray fromBytes_ = QFile::encodeName(from_);
     RelativePaths to_;
     const std::atomic<bool>* cancel_;
     mutable std::int64_t items_ = 0;
@@ -117,10 +126,12 @@ QByteArray writeM3u8(const PlaylistEntries& entries, const ItemReader& reader) {
             continue;
         out += utf8Line(QStringLiteral("#EXTINF:") + item.length.value_or(QStringLiteral("-1")) +
                         QLatin1Char(',') + item.title);
-        // A line that starts with '#' is a directive: such a relative path
-        // gets the "./" that keeps it a path.
-        const bool looksLikeDirective = item.file.startsWith(QLatin1Char('#'));
-        out += utf8Line(looksLikeDirective ? QStringLiteral("./") + item.file : item.file);
+        // A line that starts with '#' is a directive, and players strip blanks
+        // at a line's start: such a relative path gets the "./" that keeps it
+        // the same path.
+        const bool readOtherwise =
+            !item.file.isEmpty() && QStringView(u"# \t\v\f").contains(item.file.front());
+        out += utf8Line(readOtherwise ? QStringLiteral("./") + item.file : item.file);
     }
     return out;
 }
@@ -143,31 +154,6 @@ QString xmlText(const QString& text) {
             out[i] = QChar(QChar::ReplacementCharacter);
     }
     return out;
-}
-
-// A local path as a file:// URI; an address as the URI it is; a path of
-// another system as the file URI that names it there.
-QString locationUri(const Item& item) {
-    switch (item.where.kind) {
-        case LocationKind::Local:
-            return QString::fromLatin1(QUrl::fromLocalFile(item.where.path).toEncoded());
-        case LocationKind::Address:
-            return QString::fromLatin1(QUrl(item.where.path).toEncoded());
-        case LocationKind::OtherSystem:
-            break;
-    }
-    QString path = item.where.path;
-    if (path.contains(QLatin1String("://")))
-        return QString::fromLatin1(QUrl(path).toEncoded());
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.startsWith(QLatin1String("//"))) {
-        // \\server\share\file: the server is the URI's host.
-        return QString::fromLatin1(QUrl(QStringLiteral("file:") + path).toEncoded());
-    }
-    QUrl url;
-    url.setScheme(QStringLiteral("file"));
-    url.setPath(QLatin1Char('/') + path);
-    return QString::fromLatin1(url.toEncoded());
 }
 
 // Milliseconds of a length, none when they would not fit 64 bits.
@@ -195,7 +181,7 @@ QByteArray writeXspf(const PlaylistEntries& entries, const ItemReader& reader) {
         if (!item.hasFile)
             continue;
         xml.writeStartElement(QStringLiteral("track"));
-        xml.writeTextElement(QStringLiteral("location"), locationUri(item));
+        xml.writeTextElement(QStringLiteral("location"), QString::fromLatin1(reader.uri(entry)));
         if (item.hasTitle)
             xml.writeTextElement(QStringLiteral("title"), xmlText(item.title));
         if (item.length) {
@@ -254,11 +240,14 @@ std::optional<ExportFormat> formatOfFilter(const QString& filter) {
     return std::nullopt;
 }
 
-std::optional<QString> exportedLength(const QString& written) {
-    const QByteArray utf8 = written.toUtf8();
-    if (const std::optional<QByteArrayView> seconds = plainSeconds(utf8))
-        return QString::fromUtf8(*seconds);
-    return std::nullopt;
+std::optional<QString> exportedLength(QByteArrayView written) {
+    const std::optional<std::int32_t> counted = listedSeconds(written);
+    if (!counted)
+        return std::nullopt;
+    // Players read a plain value alike, its fraction too.
+    if (const std::optional<QByteArrayView> plain = plainSeconds(written))
+        return QString::fromLatin1(*plain);
+    return QString::number(*counted);
 }
 
 QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,

@@ -26,10 +26,10 @@ QString formatExtension(ExportFormat format);
 QStringList exportFilters();
 std::optional<ExportFormat> formatOfFilter(const QString& filter);
 
-// A length the new file gives as a number: digits with at most one point,
-// blanks around them, as written without the blanks; none for anything else
-// (a stream's -1, no length, text).
-std::optional<QString> exportedLength(const QString& written);
+// The length the new file gives for a length line's text: the seconds the
+// list counts (length_rules.h), a plain value as written without its blanks;
+// none where the list counts none (a stream's -1, a value beyond 32 bits).
+std::optional<QString> exportedLength(QByteArrayView written);
 
 // The bytes of the new file. Folders are absolute: the one of the playlist the
 // entries were read from, and the one of the new file. A set cancel flag

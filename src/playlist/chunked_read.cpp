@@ -36,6 +36,7 @@
 #include "line_ends.h"
 #include "processors.h"
 #include "utf8_check.h"
+#include "worker_threads.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -45,8 +46,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace korvelin::playlist {
@@ -228,27 +227,20 @@ class Crew {
             shared_.stop = true;
         }
         shared_.changed.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
+        threads_.join();
     }
     Crew(const Crew&) = delete;
     Crew& operator=(const Crew&) = delete;
 
     // Starts up to count workers; as many as the system gives.
     void start(int count) {
-        for (int i = 0; i < count; ++i) {
-            try {
-                threads_.emplace_back(work, std::ref(shared_));
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
+        threads_.start(count, [s = &shared_] { work(*s); });
     }
     std::size_t size() const { return threads_.size(); }
 
   private:
     Shared& shared_;
-    std::vector<std::thread> threads_;
+    WorkerThreads threads_;
 };
 
 // Stitches the chunks into the consumer in file order, as they are read.

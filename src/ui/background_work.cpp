@@ -6,6 +6,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace korvelin::ui {
@@ -16,31 +19,69 @@ constexpr int kPollMs = 100;
 
 }  // namespace
 
+// What a worker shares with its owner, held by both, so that a worker left
+// behind never reaches an owner that is gone.
+struct BackgroundWork::Run {
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    BackgroundWork* owner = nullptr;  // none once stopped
+    bool done = false;
+    bool ended = false;  // the work has returned
+    std::condition_variable endedChanged;
+    Delivery delivery;
+};
+
 void BackgroundWork::start(Work work) {
     stop();
-    cancel_ = false;
-    const std::uint64_t run = ++run_;
-    worker_ = std::thread([this, run, work = std::move(work)] {
-        Delivery delivery = work(cancel_);
-        // Queued to this object: dropped with it, and by a later run or a stop.
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, delivery = std::move(delivery)] {
-                if (run != run_)
-                    return;
-                worker_.join();
-                if (delivery)
-                    delivery();
-            },
-            Qt::QueuedConnection);
-    });
+    auto run = std::make_shared<Run>();
+    run->owner = this;
+    run_ = run;
+    std::thread([run, work = std::move(work)] {
+        Delivery delivery = work(run->cancel);
+        const std::lock_guard<std::mutex> lock(run->mutex);
+        run->ended = true;
+        run->endedChanged.notify_all();
+        if (!run->owner)
+            return;
+        run->delivery = std::move(delivery);
+        run->done = true;
+        // Queued to the owner: dropped with it; a later run or a stop drops it too.
+        QMetaObject::invokeMethod(run->owner, "deliver", Qt::QueuedConnection);
+    }).detach();
+}
+
+void BackgroundWork::deliver() {
+    if (!run_)
+        return;
+    Delivery delivery;
+    {
+        const std::lock_guard<std::mutex> lock(run_->mutex);
+        if (!run_->done)
+            return;  // posted by a run stopped since
+        delivery = std::move(run_->delivery);
+    }
+    run_.reset();
+    if (delivery)
+        delivery();
 }
 
 void BackgroundWork::stop() {
-    ++run_;
-    cancel_ = true;
-    if (worker_.joinable())
-        worker_.join();
+    if (!run_)
+        return;
+    const std::shared_ptr<Run> run = std::move(run_);
+    run->cancel = true;
+    const std::lock_guard<std::mutex> lock(run->mutex);
+    run->owner = nullptr;
+}
+
+void BackgroundWork::stopAndWait() {
+    if (!run_)
+        return;
+    const std::shared_ptr<Run> run = std::move(run_);
+    run->cancel = true;
+    std::unique_lock<std::mutex> lock(run->mutex);
+    run->owner = nullptr;
+    run->endedChanged.wait(lock, [&run] { return run->ended; });
 }
 
 void WorkProgress::reset() {

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <memory>
 
 class QProgressDialog;
 class QWidget;
@@ -19,10 +19,12 @@ class QWidget;
 namespace korvelin::ui {
 
 class BackgroundWork : public QObject {
+    Q_OBJECT
   public:
     // What to do with a result, on the owner's thread.
     using Delivery = std::function<void()>;
-    // The work itself, on the worker thread; it polls cancel.
+    // The work itself, on the worker thread; it polls cancel. It must hold
+    // what it uses: it may outlive the owner (see stop).
     using Work = std::function<Delivery(const std::atomic<bool>& cancel)>;
 
     explicit BackgroundWork(QObject* parent = nullptr) : QObject(parent) {}
@@ -33,15 +35,25 @@ class BackgroundWork : public QObject {
     // Starts the work, a running one stopped first; its delivery runs once it
     // is done, unless it was stopped or started again meanwhile.
     void start(Work work);
-    // Cancels running work and waits for its thread; its delivery is dropped.
+    // Cancels running work and drops its delivery, without waiting: a worker
+    // held in the kernel (a stat on a share gone away) must not hold up the
+    // window, so it is left to end by itself, and the program can end before it.
     void stop();
+    // The same, then waits until the work has returned: for work that must
+    // finish what it started (a save removes its temporary file) and sees its
+    // cancel soon.
+    void stopAndWait();
     // Also while a finished work's delivery waits to run.
-    bool isRunning() const { return worker_.joinable(); }
+    bool isRunning() const { return run_ != nullptr; }
+
+  private Q_SLOTS:
+    // Posted by name by a worker that is done: what it hands over goes
+    // through the run's mutex, never through the posted event.
+    void deliver();
 
   private:
-    std::thread worker_;
-    std::atomic<bool> cancel_{false};
-    std::uint64_t run_ = 0;  // deliveries of earlier runs are dropped
+    struct Run;
+    std::shared_ptr<Run> run_;
 };
 
 // What long work has done, written from any thread: the bytes of the file it

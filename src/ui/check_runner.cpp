@@ -56,6 +56,11 @@ std::optional<std::size_t> CheckOutcome::rowOfEntry(std::int64_t entry) const {
 
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
                       WorkProgress& progress) {
+    return runCheckWithStat(request, cancel, progress, {});
+}
+
+CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<bool>& cancel,
+                              WorkProgress& progress, const entries::StatCall& stat) {
     CheckOutcome out;
     try {
         entries::EntriesLoad load =
@@ -71,6 +76,7 @@ CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& canc
         options.progress = [&progress](std::int64_t done, std::int64_t total) {
             progress.setSteps(done, total);
         };
+        options.stat = stat;
         std::optional<entries::CheckResult> result =
             entries::checkPlaylist(*load.entries, request.folder, options);
         if (!result || cancel.load())
@@ -95,9 +101,11 @@ CheckRunner::~CheckRunner() {
 
 void CheckRunner::start(const CheckRequest& request) {
     stop();
-    progress_.reset();
-    work_.start([this, request, job = job_](const std::atomic<bool>& cancel) {
-        auto outcome = std::make_shared<CheckOutcome>(job(request, cancel, progress_));
+    // A check left behind keeps writing to its own progress.
+    progress_ = std::make_shared<WorkProgress>();
+    work_.start([this, request, job = job_, progress = progress_](const std::atomic<bool>& cancel) {
+        auto outcome = std::make_shared<CheckOutcome>(job(request, cancel, *progress));
+        // Run on the runner's thread, only while it still waits for this check.
         return [this, outcome] {
             outcome_ = std::move(*outcome);
             Q_EMIT finished();

@@ -54,9 +54,13 @@ using CheckJob = std::function<CheckOutcome(
 // the list's number of each finding's entry, and the rows to mark.
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
                       WorkProgress& progress);
+// The same, asking the file system through stat, which stands in for the system's.
+CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<bool>& cancel,
+                              WorkProgress& progress, const entries::StatCall& stat);
 
 // Runs one check at a time on a thread of its own and hands the outcome back
-// on the thread of the window that owns the runner.
+// on the thread of the window that owns the runner. Stopping never waits: a
+// check held in a stat is left behind and its outcome dropped.
 class CheckRunner : public QObject {
     Q_OBJECT
   public:
@@ -67,11 +71,11 @@ class CheckRunner : public QObject {
     void setJob(CheckJob job) { job_ = std::move(job); }
     // Starts a check; one that runs is stopped first.
     void start(const CheckRequest& request);
-    // Cancels a running check and waits for its thread; its outcome is dropped.
+    // Cancels a running check at once; its outcome is dropped.
     void stop();
     bool isRunning() const { return work_.isRunning(); }
-    // What the running or last check reported.
-    const WorkProgress& progress() const { return progress_; }
+    // What the running or last check reported; another object after start().
+    const WorkProgress& progress() const { return *progress_; }
     // The outcome of the check that finished last.
     CheckOutcome takeOutcome() { return std::move(outcome_); }
 
@@ -81,9 +85,10 @@ class CheckRunner : public QObject {
 
   private:
     CheckJob job_ = runCheck;
-    WorkProgress progress_;
+    // Each run its own, shared with its worker, which may outlive the runner.
+    std::shared_ptr<WorkProgress> progress_ = std::make_shared<WorkProgress>();
     CheckOutcome outcome_;
-    BackgroundWork work_;  // last, so that its thread is joined first
+    BackgroundWork work_;
 };
 
 }  // namespace korvelin::ui

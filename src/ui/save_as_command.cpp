@@ -115,7 +115,8 @@ void SaveAsCommand::start(const QString& loadedPath) {
 }
 
 void SaveAsCommand::stop() {
-    work_.stop();
+    // A save sees its cancel within a piece of writing and removes what it began.
+    work_.stopAndWait();
     closeProgressDialog(dialog_, this);
 }
 

@@ -1,6 +1,7 @@
 // Tests src/entries/playlist_check: the findings of a playlist from its bytes,
 // the summary, cancelling, and inputs meant to break it.
 
+#include "blocking_stat.h"
 #include "entries/playlist_check.h"
 #include "playlist_samples.h"
 
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace korvelin;
 using namespace korvelin::entries;
@@ -72,6 +75,7 @@ class TestPlaylistCheck : public QObject {
     void summaryLineEnds();
     void sameOnAnyNumberOfThreads();
     void progressAndCancel();
+    void cancelDuringAStatThatHangs();
     void hostilePaths();
     void noAccess();
     void millionRepeats();
@@ -494,6 +498,31 @@ void TestPlaylistCheck::progressAndCancel() {
     };
     QVERIFY(!checkPlaylist(entries, dir_.path(), options));
     QVERIFY(lastDone < 50000);
+}
+
+// A stat that hangs holds its worker; a cancel meanwhile is seen before the
+// next stat, not at the end of a block, and the check gives nothing.
+void TestPlaylistCheck::cancelDuringAStatThatHangs() {
+    QByteArray bytes = header() + "File1=share/hung.mp3\n";
+    for (int n = 2; n <= 200; ++n)
+        bytes += "File" + QByteArray::number(n) + "=x" + QByteArray::number(n) + ".mp3\n";
+    const PlaylistEntries entries = readEntries(bytes);
+    BlockingStat stat("hung");
+    std::atomic<bool> cancel{false};
+    CheckOptions options;
+    options.threads = 1;
+    options.cancel = &cancel;
+    options.stat = stat.call();
+    std::optional<CheckResult> result;
+    std::thread worker([&] { result = checkPlaylist(entries, dir_.path(), options); });
+    QVERIFY(stat.waitUntilHeld());
+    cancel = true;
+    const int callsAtCancel = stat.calls();
+    stat.release();
+    worker.join();
+    QVERIFY(!result);
+    QCOMPARE(callsAtCancel, 1);
+    QCOMPARE(stat.calls(), 1);
 }
 
 void TestPlaylistCheck::hostilePaths() {

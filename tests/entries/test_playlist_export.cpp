@@ -2,6 +2,7 @@
 // same titles, lengths and files; the CSV guard against formulas; well-formed
 // XML from hostile text; the formats' names; the save to a file.
 
+#include "entries/length_bins.h"
 #include "entries/location.h"
 #include "entries/playlist_export.h"
 #include "playlist/playlist_reader.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -91,7 +94,8 @@ QList<Read> expected(bool withoutFiles, bool milliseconds) {
         {QStringLiteral("=SUM(A1)"), QString(), QStringLiteral("/abs/path/x#y%20.mp3")},
         {QStringLiteral("@user"), ms("187.25", "187250"),
          QStringLiteral("http://radio.example/stream?a=1&b=%20")},
-        {QStringLiteral("-минус"), QString(), QStringLiteral("C:\\Music\\a;b.mp3")},
+        // No number: 0 s, as the list counts it.
+        {QStringLiteral("-минус"), ms("0", "0"), QStringLiteral("C:\\Music\\a;b.mp3")},
         {QStringLiteral("Без файла"), ms("60", "60000"), QString()},
         {QStringLiteral("+плюс"), ms("0", "0"), gMusic + QStringLiteral("/#hash.mp3")},
         {QStringLiteral("\tтаб"), ms("3600", "3600000"), QStringLiteral("/abs/Файл один.mp3")},
@@ -243,6 +247,98 @@ PlaylistEntries sample() {
     return readEntries(kPlaylist);
 }
 
+// Places no URI library takes as they are, each with the URI it must give and
+// the bytes that URI's escapes decode to.
+struct HostilePlace {
+    const char* name;
+    QByteArray written;
+    QByteArray uri;
+    QByteArray decoded;
+};
+
+const QList<HostilePlace>& hostilePlaces() {
+    static const QList<HostilePlace> places{
+        {"an IPv6 host not closed", "http://[::1/x", "http:%2F%2F%5B::1/x", "http://[::1/x"},
+        {"a port beyond 65535", "http://host:99999999/", "http:%2F%2Fhost:99999999/",
+         "http://host:99999999/"},
+        {"blanks in host and path", "http://ex ample.com/a b", "http:%2F%2Fex%20ample.com/a%20b",
+         "http://ex ample.com/a b"},
+        {"a percent that escapes nothing", "http://%zz/", "http:%2F%2F%25zz/", "http://%zz/"},
+        {"a line feed escaped in the host", "javascript://%0Aalert(1)",
+         "javascript:%2F%2F%0Aalert(1)", "javascript://\nalert(1)"},
+        {"a path beyond the length limit of another system", "\\\\?\\C:\\x.mp3",
+         "file:////%3F/C:/x.mp3", "file:////?/C:/x.mp3"},
+        {"a file URL of bytes that are no UTF-8", "file:///m/%D0%BA%D0.mp3",
+         "file:///m/%D0%BA%D0.mp3", "file:///m/\xD0\xBA\xD0.mp3"},
+        {"an address of bytes that are no UTF-8", "http://h/%D0%BA%D0", "http://h/%D0%BA%D0",
+         "http://h/\xD0\xBA\xD0"},
+        {"brackets, hash and percent in a file name", "/m/[live] #1 100%.mp3",
+         "file:///m/%5Blive%5D%20%231%20100%25.mp3", "file:///m/[live] #1 100%.mp3"},
+        {"brackets and a second hash in an address", "http://h/a[1]?q=[2]#f#g",
+         "http://h/a%5B1%5D?q=%5B2%5D#f%23g", "http://h/a[1]?q=[2]#f#g"},
+        {"an IPv6 host and a port", "http://[::1]:8000/x", "http://[::1]:8000/x",
+         "http://[::1]:8000/x"},
+        {"user, query and fragment", "http://u:p@h:80/a?b=c&d=%20#t",
+         "http://u:p@h:80/a?b=c&d=%20#t", "http://u:p@h:80/a?b=c&d= #t"},
+        {"a host in another script", "http://пример.рф/песня",
+         "http://%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.%D1%80%D1%84/"
+         "%D0%BF%D0%B5%D1%81%D0%BD%D1%8F",
+         "http://пример.рф/песня"},
+        {"a control character in an address", "http://h/a\x01z", "http://h/a%01z",
+         "http://h/a\x01z"},
+        {"a share of another system", "\\\\server\\share\\x y.mp3", "file://server/share/x%20y.mp3",
+         "file://server/share/x y.mp3"},
+        {"a drive of another system", "C:\\Music\\a;b%.mp3", "file:///C:/Music/a;b%25.mp3",
+         "file:///C:/Music/a;b%.mp3"},
+        {"another machine's file URL", "file://otherhost/x y", "file://otherhost/x%20y",
+         "file://otherhost/x y"},
+        {"a scheme without slashes", "javascript:alert(1) x", "javascript:alert(1)%20x",
+         "javascript:alert(1) x"},
+        {"data with blanks and hashes", "data:text/plain,a b#c#d", "data:text/plain,a%20b#c%23d",
+         "data:text/plain,a b#c#d"},
+        {"a relative path with a blank first", "песни/ a.mp3",
+         "file:///srv/a/%D0%BF%D0%B5%D1%81%D0%BD%D0%B8/%20a.mp3", "file:///srv/a/песни/ a.mp3"},
+    };
+    return places;
+}
+
+// The XSPF of one entry for each hostile place.
+QByteArray hostileXspf() {
+    QByteArray pls = "[playlist]\n";
+    int n = 0;
+    for (const HostilePlace& place : hostilePlaces())
+        pls += "File" + QByteArray::number(++n) + '=' + place.written + '\n';
+    return exportEntries(readEntries(pls), ExportFormat::Xspf, QStringLiteral("/srv/a"),
+                         QStringLiteral("/srv/b"));
+}
+
+QList<QByteArray> xspfLocations(const QByteArray& xspf) {
+    QXmlStreamReader xml(xspf);
+    QList<QByteArray> out;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QLatin1String("location"))
+            out << xml.readElementText().toUtf8();
+    }
+    return xml.hasError() ? QList<QByteArray>{} : out;
+}
+
+// Only what RFC 3986 lets a URI hold, every '%' starting an escape.
+bool onlyUriCharacters(const QByteArray& uri) {
+    static const QByteArray kAllowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=";
+    for (qsizetype i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%') {
+            if (i + 2 >= uri.size() || !isxdigit(static_cast<unsigned char>(uri[i + 1])) ||
+                !isxdigit(static_cast<unsigned char>(uri[i + 2])))
+                return false;
+        } else if (!kAllowed.contains(uri[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class TestPlaylistExport : public QObject {
@@ -254,7 +350,11 @@ class TestPlaylistExport : public QObject {
     void plsLayout();
     void csvGuardsFormulas();
     void xmlFromHostileText();
-    void m3u8PathLikeDirective();
+    void m3u8PathStart_data();
+    void m3u8PathStart();
+    void xspfHostilePlaces_data();
+    void xspfHostilePlaces();
+    void xspfReadByPython();
     void lengths_data();
     void lengths();
     void formats_data();
@@ -357,35 +457,129 @@ void TestPlaylistExport::xmlFromHostileText() {
     QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }
 
-void TestPlaylistExport::m3u8PathLikeDirective() {
-    const QByteArray bytes = exportEntries(readEntries("File1=#1.mp3\nTitle1=a\nLength1=x\n"),
+void TestPlaylistExport::m3u8PathStart_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("a directive's '#'") << QByteArray("#1.mp3") << QByteArray("./#1.mp3");
+    QTest::newRow("a blank") << QByteArray(" lead.mp3") << QByteArray("./ lead.mp3");
+    QTest::newRow("a tab") << QByteArray("\tlead.mp3") << QByteArray("./\tlead.mp3");
+    QTest::newRow("a blank after the folder")
+        << QByteArray("sub/ lead.mp3") << QByteArray("sub/ lead.mp3");
+    QTest::newRow("an address") << QByteArray("http://h/#x") << QByteArray("http://h/#x");
+}
+
+// Players strip a line's leading blanks and skip '#' lines: a path that starts
+// so gets "./" in front, which names the same file.
+void TestPlaylistExport::m3u8PathStart() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, line);
+    const QByteArray bytes = exportEntries(readEntries("File1=" + file + "\nTitle1=a\nLength1=5\n"),
                                            ExportFormat::M3u8, sourceFolder(), sourceFolder());
-    QCOMPARE(bytes, QByteArray("#EXTM3U\n#EXTINF:-1,a\n./#1.mp3\n"));
+    QCOMPARE(bytes, "#EXTM3U\n#EXTINF:5,a\n" + line + '\n');
+}
+
+void TestPlaylistExport::xspfHostilePlaces_data() {
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < hostilePlaces().size(); ++i)
+        QTest::newRow(hostilePlaces()[i].name) << i;
+}
+
+// Every place is written, as a URI whose escapes give back the bytes the
+// playlist names.
+void TestPlaylistExport::xspfHostilePlaces() {
+    QFETCH(int, index);
+    const HostilePlace& place = hostilePlaces()[index];
+    const QList<QByteArray> locations = xspfLocations(hostileXspf());
+    QCOMPARE(locations.size(), hostilePlaces().size());
+    const QByteArray& uri = locations[index];
+    QCOMPARE(uri, place.uri);
+    QVERIFY(onlyUriCharacters(uri));
+    QCOMPARE(QByteArray::fromPercentEncoding(uri), place.decoded);
+    // A URL reader takes it, except a host escaped as UTF-8, which RFC 3986
+    // allows and Qt does not.
+    if (!place.uri.startsWith("http://%D0"))
+        QVERIFY2(QUrl(QString::fromLatin1(uri), QUrl::StrictMode).isValid(), uri.constData());
+}
+
+// Python's XML parser and its URL decoding read the same places, each a URI
+// by the grammar of RFC 3986.
+void TestPlaylistExport::xspfReadByPython() {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.xspf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(hostileXspf());
+    file.close();
+    static const char kScript[] = R"py(
+import re, sys, urllib.parse, xml.etree.ElementTree as ET
+u = r"[A-Za-z0-9._~-]"; p = r"%[0-9A-Fa-f]{2}"; s = r"[!$&'()*+,;=]"
+pchar = f"(?:{u}|{p}|{s}|[:@])"
+host = rf"(?:\[(?:[0-9A-Fa-f:.]+|v[0-9A-Fa-f]+\.(?:{u}|{s}|:)+)\]|(?:{u}|{p}|{s})*)"
+authority = rf"(?:(?:{u}|{p}|{s}|:)*@)?{host}(?::[0-9]*)?"
+hier = rf"(?://{authority}(?:/{pchar}*)*|/?(?:{pchar}+(?:/{pchar}*)*)?)"
+uri = re.compile(rf"[A-Za-z][A-Za-z0-9+.-]*:{hier}(?:\?(?:{pchar}|[/?])*)?(?:#(?:{pchar}|[/?])*)?")
+ns = {"x": "http://xspf.org/ns/0/"}
+for loc in ET.parse(sys.argv[1]).getroot().iterfind("x:trackList/x:track/x:location", ns):
+    text = loc.text or ""
+    print(("ok " if uri.fullmatch(text) else "BAD ") + urllib.parse.unquote_to_bytes(text).hex())
+)py";
+    QProcess run;
+    run.start(python, {QStringLiteral("-c"), QString::fromUtf8(kScript), path});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.readAllStandardError(), QByteArray());
+    QList<QByteArray> want;
+    for (const HostilePlace& place : hostilePlaces())
+        want << "ok " + place.decoded.toHex();
+    QByteArray out = run.readAllStandardOutput();
+    out.chop(1);
+    QCOMPARE(out.split('\n'), want);
 }
 
 void TestPlaylistExport::lengths_data() {
-    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QString>("exported");  // "-" for none
-    QTest::newRow("whole") << QStringLiteral("245") << QStringLiteral("245");
-    QTest::newRow("fraction and blanks")
-        << QStringLiteral(" \t187.25 ") << QStringLiteral("187.25");
-    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("0");
-    QTest::newRow("a stream") << QStringLiteral("-1") << QStringLiteral("-");
-    QTest::newRow("empty") << QString() << QStringLiteral("-");
-    QTest::newRow("text") << QStringLiteral("abc") << QStringLiteral("-");
-    QTest::newRow("digits then text") << QStringLiteral("12 сек") << QStringLiteral("-");
-    QTest::newRow("two points") << QStringLiteral("1.2.3") << QStringLiteral("-");
-    QTest::newRow("a point alone") << QStringLiteral(".") << QStringLiteral("-");
-    QTest::newRow("exponent") << QStringLiteral("1e3") << QStringLiteral("-");
-    QTest::newRow("plus sign") << QStringLiteral("+5") << QStringLiteral("-");
-    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << QStringLiteral("-");
+    QTest::newRow("whole") << QByteArray("245") << QStringLiteral("245");
+    QTest::newRow("fraction and blanks") << QByteArray(" \t187.25 ") << QStringLiteral("187.25");
+    QTest::newRow("zero") << QByteArray("0") << QStringLiteral("0");
+    QTest::newRow("leading zeros") << QByteArray("0245") << QStringLiteral("0245");
+    QTest::newRow("a stream") << QByteArray("-1") << QStringLiteral("-");
+    QTest::newRow("below zero") << QByteArray("-5 sec") << QStringLiteral("-");
+    QTest::newRow("beyond 32 bits") << QByteArray("3000000000") << QStringLiteral("-");
+    QTest::newRow("infinite") << QByteArray("1e999") << QStringLiteral("-");
+    // The list's leading number, in the whole seconds it counts.
+    QTest::newRow("digits then text") << QByteArray("245 sec") << QStringLiteral("245");
+    QTest::newRow("plus sign") << QByteArray("+187") << QStringLiteral("187");
+    QTest::newRow("exponent") << QByteArray("1e2") << QStringLiteral("100");
+    QTest::newRow("Cyrillic text") << QByteArray("12 сек") << QStringLiteral("12");
+    QTest::newRow("blanks between digits") << QByteArray(" 1 2 ") << QStringLiteral("12");
+    QTest::newRow("two points") << QByteArray("1.2.3") << QStringLiteral("1");
+    QTest::newRow("half to even") << QByteArray("2.5 x") << QStringLiteral("2");
+    QTest::newRow("half to even, up") << QByteArray("3.5 x") << QStringLiteral("4");
+    QTest::newRow("text") << QByteArray("abc") << QStringLiteral("0");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("0");
+    QTest::newRow("a point alone") << QByteArray(".") << QStringLiteral("0");
+    QTest::newRow("Arabic-Indic digits") << QByteArray("\u0661\u0662") << QStringLiteral("0");
 }
 
+// The written length is the one the list counts: the list reads the new
+// file's length line as it read the old one's.
 void TestPlaylistExport::lengths() {
-    QFETCH(QString, written);
+    QFETCH(QByteArray, written);
     QFETCH(QString, exported);
     const std::optional<QString> got = exportedLength(written);
     QCOMPARE(got.value_or(QStringLiteral("-")), exported);
+    const auto listed = [](const QByteArray& length) {
+        const LoadedPlaylist list = parsePlaylist("Title1=t\nLength1=" + length + '\n');
+        return trackLengths(*list.rows).counted;
+    };
+    const std::vector<TrackLength> before = listed(written);
+    const std::vector<TrackLength> after = listed(got.value_or(QStringLiteral("-1")).toUtf8());
+    QCOMPARE(after.size(), before.size());
+    if (!before.empty())
+        QCOMPARE(after[0].seconds, before[0].seconds);
 }
 
 void TestPlaylistExport::formats_data() {

@@ -2,6 +2,7 @@
 // work off the window's thread with its progress and cancel, the one report
 // window, the marks in the list and the way from a finding to its row.
 
+#include "blocking_stat.h"
 #include "gui_test_main.h"
 #include "main_window_fixture.h"
 #include "memory_limit.h"
@@ -24,11 +25,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressDialog>
-#include <QScreen>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 
 #include <fcntl.h>
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace korvelin;
@@ -63,24 +66,33 @@ const QByteArray kPlaylist =
 constexpr int kRowOfEntry2 = 2;
 constexpr int kRowOfEntry3 = 3;
 
-// A check that holds until it is cancelled or let go, as a long one does.
+// A check that holds until it is cancelled or let go, as a long one does. Its
+// state is shared with the job, which a stop leaves to end by itself.
 struct HeldCheck {
-    std::atomic<bool> release{false};
-    std::atomic<bool> sawCancel{false};
-    std::atomic<bool> started{false};
-    std::atomic<ui::WorkProgress*> reported{nullptr};  // where the check reports to
+    struct State {
+        std::atomic<bool> release{false};
+        std::atomic<bool> sawCancel{false};
+        std::atomic<bool> started{false};
+        std::atomic<ui::WorkProgress*> reported{nullptr};  // where the check reports to
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
 
-    ui::CheckJob job() {
-        return [this](const ui::CheckRequest& request, const std::atomic<bool>& cancel,
-                      ui::WorkProgress& progress) {
+    bool started() const { return state->started; }
+    bool sawCancel() const { return state->sawCancel; }
+    void release() const { state->release = true; }
+    ui::WorkProgress* reported() const { return state->reported; }
+
+    ui::CheckJob job() const {
+        return [state = state](const ui::CheckRequest& request, const std::atomic<bool>& cancel,
+                               ui::WorkProgress& progress) {
             // Half the file read.
             progress.reading.bytesTotal = 4000;
             progress.reading.bytesRead = 2000;
-            reported = &progress;
-            started = true;
-            while (!cancel && !release)
+            state->reported = &progress;
+            state->started = true;
+            while (!cancel && !state->release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sawCancel = cancel.load();
+            state->sawCancel = cancel.load();
             return cancel ? ui::CheckOutcome{} : ui::runCheck(request, cancel, progress);
         };
     }
@@ -104,7 +116,7 @@ struct CheckedWindow : Window {
     bool startHeld(HeldCheck& held) {
         command().runner().setJob(held.job());
         checkItem()->trigger();
-        return QTest::qWaitFor([&] { return held.started.load(); });
+        return QTest::qWaitFor([&] { return held.started(); });
     }
     // Runs the command and waits for its end.
     bool check() {
@@ -158,6 +170,38 @@ struct CheckedWindow : Window {
     }
 };
 
+// A window whose playlist names a file on a share that went away: the real
+// check, but its stat does not answer for that file until let go.
+struct HungWindow : CheckedWindow {
+    testing::BlockingStat stat{"hung"};
+    QString hung;
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+
+    HungWindow() {
+        hung = writeFile(dir, QStringLiteral("hung.pls"),
+                         "[playlist]\nFile1=here.mp3\nTitle1=Здесь\n"
+                         "File2=share/hung.mp3\nTitle2=Где-то\n");
+        command().runner().setJob([call = stat.call(), ended = ended](
+                                      const ui::CheckRequest& request,
+                                      const std::atomic<bool>& cancel, ui::WorkProgress& progress) {
+            ui::CheckOutcome out = ui::runCheckWithStat(request, cancel, progress, call);
+            *ended = true;
+            return out;
+        });
+    }
+    // Starts the check of the hung playlist and waits until its stat hangs.
+    bool startHung() {
+        load(hung);
+        checkItem()->trigger();
+        return stat.waitUntilHeld();
+    }
+    // Lets the stat go and waits until the check left behind has ended.
+    bool letGo() {
+        stat.release();
+        return QTest::qWaitFor([this] { return ended->load(); });
+    }
+};
+
 }  // namespace
 
 class TestMainWindowCheck : public QObject {
@@ -184,6 +228,9 @@ class TestMainWindowCheck : public QObject {
     void progressAppearsAndCancels();
     void loadStopsTheCheck();
     void closingStopsTheCheck();
+    void nothingWaitsOnAHungStat_data();
+    void nothingWaitsOnAHungStat();
+    void programEndsWhileAStatHangs();
 };
 
 void TestMainWindowCheck::menuItem() {
@@ -261,14 +308,13 @@ void TestMainWindowCheck::report() {
                           QStringLiteral("Путей другой системы: 0"), QStringLiteral("Повторов: 0"),
                           QStringLiteral("Замечаний: 5"),
                           QStringLiteral("Другие программы прочтут иначе: 0"),
-                          QStringLiteral("Кодировка: UTF-8"),
-                          QStringLiteral("Концы строк: LF")}));
+                          QStringLiteral("Кодировка: UTF-8"), QStringLiteral("Концы строк: LF")}));
     // The stray title is the list's track 1, so each entry is one more there.
-    QCOMPARE(w.findings(), (QStringList{QStringLiteral("2||Строка не распознана|"),
-                                        QStringLiteral("5|2|Файл не найден|3"),
-                                        QStringLiteral("7|3|Папка вместо файла|4"),
-                                        QStringLiteral("11|5|Файл не найден|"),
-                                        QStringLiteral("11|5|Нет названия|")}));
+    QCOMPARE(w.findings(),
+             (QStringList{
+                 QStringLiteral("2||Строка не распознана|"), QStringLiteral("5|2|Файл не найден|3"),
+                 QStringLiteral("7|3|Папка вместо файла|4"), QStringLiteral("11|5|Файл не найден|"),
+                 QStringLiteral("11|5|Нет названия|")}));
     // Its progress went through every byte and every entry.
     const ui::WorkProgress& progress = w.command().runner().progress();
     QCOMPARE(progress.reading.bytesRead.load(), QFileInfo(w.playlist).size());
@@ -291,8 +337,8 @@ void TestMainWindowCheck::numbersOfTheList() {
                      "NumberOfEntries=2\nVersion=2\n"));
     QCOMPARE(w.rows().size(), 4);  // the track, a separator and the two summary rows
     QVERIFY(w.check());
-    QCOMPARE(w.summary().mid(0, 2), (QStringList{QStringLiteral("Записей: 2"),
-                                                 QStringLiteral("Треков в списке: 1")}));
+    QCOMPARE(w.summary().mid(0, 2),
+             (QStringList{QStringLiteral("Записей: 2"), QStringLiteral("Треков в списке: 1")}));
     QCOMPARE(w.findings(), (QStringList{QStringLiteral("3|1|Ключ в другом регистре|"),
                                         QStringLiteral("4|2|Файл не найден|1")}));
     // The number there is the one the list shows in its first column.
@@ -578,8 +624,8 @@ void TestMainWindowCheck::outOfMemory() {
     file.close();
     bytes = QByteArray();
     w.load(file.fileName());
-    w.command().runner().setJob([](const ui::CheckRequest& request,
-                                   const std::atomic<bool>& cancel, ui::WorkProgress& progress) {
+    w.command().runner().setJob([](const ui::CheckRequest& request, const std::atomic<bool>& cancel,
+                                   ui::WorkProgress& progress) {
         return withAddressSpaceLimit(rlim_t{128} << 20,
                                      [&] { return ui::runCheck(request, cancel, progress); });
     });
@@ -649,13 +695,13 @@ void TestMainWindowCheck::progressAppearsAndCancels() {
     QCOMPARE(progress->findChild<QPushButton*>()->text(), QStringLiteral("Отмена"));
     // The reading is the first half of the bar, the entries the second.
     QTRY_COMPARE(progress->value() * 4, progress->maximum());
-    held.reported.load()->setSteps(3, 4);
+    held.reported()->setSteps(3, 4);
     QTRY_COMPARE(progress->value() * 8, progress->maximum() * 7);
     QVERIFY(w.command().isRunning());
 
     QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     QVERIFY(!w.command().isRunning());
-    QVERIFY(held.sawCancel);
+    QTRY_VERIFY(held.sawCancel());
     QVERIFY(!w.progress() || !w.progress()->isVisible());
     // Everything as before the command.
     QCoreApplication::processEvents();
@@ -665,7 +711,7 @@ void TestMainWindowCheck::progressAppearsAndCancels() {
     QVERIFY(w.toolkit.messages.isEmpty());
 
     // Let go, the same check ends with its report.
-    held.release = true;
+    held.release();
     QVERIFY(w.check());
     QCOMPARE(w.findings(), findings);
     QVERIFY(!w.progress() || !w.progress()->isVisible());
@@ -681,7 +727,7 @@ void TestMainWindowCheck::loadStopsTheCheck() {
     w.toolkit.onYield = [&] { stoppedBeforeTheList = !w.command().isRunning(); };
     w.load(w.playlist);
     QVERIFY(stoppedBeforeTheList);
-    QVERIFY(held.sawCancel);
+    QTRY_VERIFY(held.sawCancel());
     QCoreApplication::processEvents();
     QCOMPARE(done.size(), 0);
     QVERIFY(!w.report());
@@ -698,8 +744,80 @@ void TestMainWindowCheck::closingStopsTheCheck() {
     QVERIFY(w.startHeld(held));
     w.mf.close();
     QVERIFY(!w.command().isRunning());
-    QVERIFY(held.sawCancel);
+    QTRY_VERIFY(held.sawCancel());
     QVERIFY(!report || !report->isVisible());
+}
+
+enum class Meanwhile { Cancel, Load, Close };
+
+void TestMainWindowCheck::nothingWaitsOnAHungStat_data() {
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::newRow("Отмена") << Meanwhile::Cancel;
+    QTest::newRow("a new load") << Meanwhile::Load;
+    QTest::newRow("closing the window") << Meanwhile::Close;
+}
+
+// Each takes effect while the stat still hangs; the check left behind ends
+// later and its outcome is dropped.
+void TestMainWindowCheck::nothingWaitsOnAHungStat() {
+    QFETCH(Meanwhile, meanwhile);
+    HungWindow w;
+    showActive(w.mf);
+    QVERIFY(w.startHung());
+    QSignalSpy done(&w.command().runner(), &ui::CheckRunner::finished);
+    switch (meanwhile) {
+        case Meanwhile::Cancel:
+            QVERIFY(w.progress());
+            Q_EMIT w.progress()->canceled();  // what «Отмена» does
+            break;
+        case Meanwhile::Load:
+            w.load(w.playlist);
+            break;
+        case Meanwhile::Close:
+            w.mf.close();
+            break;
+    }
+    QCOMPARE(w.stat.held(), 1);
+    QVERIFY(!w.command().isRunning());
+    QVERIFY(!w.progress() || !w.progress()->isVisible());
+    if (meanwhile == Meanwhile::Load) {
+        // The new list is there, and its own check ends beside the hung one.
+        QVERIFY(w.rows().join(QLatin1Char(' ')).contains(QStringLiteral("Папка")));
+        QVERIFY(w.check());
+        QVERIFY(w.report());
+        QCOMPARE(w.stat.held(), 1);
+        QVERIFY(w.marks().contains(w.missingMark(kRowOfEntry2, QStringLiteral("нет.mp3"))));
+    }
+    const QStringList findings = w.report() ? w.findings() : QStringList();
+    const qsizetype reports = done.size();
+
+    QVERIFY(w.letGo());
+    QCoreApplication::processEvents();
+    QCOMPARE(done.size(), reports);
+    QCOMPARE(w.report() ? w.findings() : QStringList(), findings);
+    QVERIFY(w.toolkit.messages.isEmpty());
+    QVERIFY(!w.stat.timedOut());
+}
+
+// Ctrl+Q closes the last window and the program's loop ends, the stat still
+// hanging on a worker that is left behind.
+void TestMainWindowCheck::programEndsWhileAStatHangs() {
+    HungWindow w;
+    showActive(w.mf);
+    QVERIFY(w.startHung());
+    int heldAtTheEnd = -1;
+    QTimer::singleShot(0, &w.mf, [&w] { QTest::keyClick(&w.mf, Qt::Key_Q, Qt::ControlModifier); });
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &w.mf,
+                     [&] { heldAtTheEnd = w.stat.held(); });
+    // A window left open elsewhere would keep the loop running: fail, not hang.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(heldAtTheEnd, 1);
+    QVERIFY(!w.mf.isVisible());
+    QVERIFY(w.letGo());
 }
 
 KORVELIN_GUI_TEST_MAIN(TestMainWindowCheck)
