@@ -560,7 +560,7 @@ void MainWindow::closeListWindows() {
 }
 
 void MainWindow::showLengths() {
-    if (!state_.loaded)
+    if (!state_.loaded || loading_)
         return;
     if (!lengthsWindow_) {
         lengthsWindow_ = new LengthsWindow(toolkit_);
