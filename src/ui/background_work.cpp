@@ -22,18 +22,30 @@ void BackgroundWork::start(Work work) {
     const std::uint64_t run = ++run_;
     worker_ = std::thread([this, run, work = std::move(work)] {
         Delivery delivery = work(cancel_);
-        // Queued to this object: dropped with it, and by a later run or a stop.
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, delivery = std::move(delivery)] {
-                if (run != run_)
-                    return;
-                worker_.join();
-                if (delivery)
-                    delivery();
-            },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(finishedMutex_);
+            finishedRun_ = run;
+            finished_ = std::move(delivery);
+        }
+        // Queued by name, to this object: the event carries nothing the worker
+        // wrote, and it is dropped with the object.
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
     });
+}
+
+void BackgroundWork::deliver() {
+    Delivery delivery;
+    {
+        const std::lock_guard lock(finishedMutex_);
+        // Stopped or started again meanwhile, or already delivered.
+        if (finishedRun_ != run_)
+            return;
+        finishedRun_ = 0;
+        delivery = std::exchange(finished_, nullptr);
+    }
+    worker_.join();
+    if (delivery)
+        delivery();
 }
 
 void BackgroundWork::stop() {
@@ -41,6 +53,9 @@ void BackgroundWork::stop() {
     cancel_ = true;
     if (worker_.joinable())
         worker_.join();
+    const std::lock_guard lock(finishedMutex_);
+    finishedRun_ = 0;
+    finished_ = nullptr;
 }
 
 void WorkProgress::reset() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class QProgressDialog;
@@ -19,6 +20,7 @@ class QWidget;
 namespace korvelin::ui {
 
 class BackgroundWork : public QObject {
+    Q_OBJECT
   public:
     // What to do with a result, on the owner's thread.
     using Delivery = std::function<void()>;
@@ -39,9 +41,17 @@ class BackgroundWork : public QObject {
     bool isRunning() const { return worker_.joinable(); }
 
   private:
+    // Runs the delivery of the run that finished last, if it is the current one.
+    Q_INVOKABLE void deliver();
+
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     std::uint64_t run_ = 0;  // deliveries of earlier runs are dropped
+    // The worker hands its delivery over here, not inside the queued call:
+    // Qt's event queue locks in code the thread sanitizer does not see.
+    std::mutex finishedMutex_;
+    std::uint64_t finishedRun_ = 0;  // 0 once taken
+    Delivery finished_;
 };
 
 // What long work has done, written from any thread: the bytes of the file it
