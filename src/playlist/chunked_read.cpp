@@ -58,39 +58,32 @@ constexpr int kMaxThreads = 8;
 // Just after the first line end in [p, e), where e[0] may be looked at when
 // e < known (the byte after); nullptr when no line end is sure to end there.
 const char* afterFirstLineEnd(const char* p, const char* e, const char* known) {
-    for (const char* at = findLineEnd(p, e); at != e; at = findLineEnd(at + 1, e)) {
-        if (*at == '\n')
-            return at + 1;
-        if (at + 1 == known)
-            return nullptr;  // a CR at the end of what is known: CR LF or CR alone
-        if (at[1] != '\n')
-            return at + 1;
-        if (at + 2 <= e)
-            return at + 2;
-        return nullptr;  // the LF of this CR LF is the byte after e
-    }
-    return nullptr;
+    const char* at = findLineEnd(p, e);
+    if (at == e)
+        return nullptr;
+    const LineEnd kind = lineEndAt(at, known);
+    // Undecided, or the LF of this CR LF is the byte after e.
+    if (kind == LineEnd::None || at + lineEndBytes(kind) > e)
+        return nullptr;
+    return at + lineEndBytes(kind);
 }
 
 // Just after the last line end in [p, e), under the same rules.
 const char* afterLastLineEndIn(const char* p, const char* e, const char* known) {
     for (const char* at = e; at != p; --at) {
         const char c = at[-1];
-        if (c == '\n')
-            return at;
-        if (c == '\r' && at != known && *at != '\n')
+        if (c == '\n' || (c == '\r' && lineEndAt(at - 1, known) == LineEnd::Cr))
             return at;
     }
     return nullptr;
 }
 
 // Hands the whole lines of [b, e) to a part; e is just after a line end, and
-// a CR there is a CR alone, so the byte after it may be looked at.
+// a CR there is a CR alone.
 bool cutWholeLines(const char* b, const char* e, TextEncoding encoding, LinePart& part) {
     if (encoding == TextEncoding::Utf8 && !isValidUtf8(QByteArrayView(b, e - b)))
         return false;
-    const char* end = e != b && e[-1] == '\r' ? e + 1 : e;
-    forEachLine(b, end, [&part](const char* lb, const char* le, LineEnd lineEnd) {
+    forEachLineToEnd(b, e, [&part](const char* lb, const char* le, LineEnd lineEnd) {
         part.addLine(lb, le, lineEnd);
     });
     return true;
@@ -323,12 +316,8 @@ bool Stitcher::waitFor(Chunk& c) {
 // Places the line across the chunk's start and the chunk's part.
 bool Stitcher::place(Chunk& c, std::int64_t bytesDone) {
     carry_.append(c.bytes.data(), c.first - c.bytes.data());
-    const qsizetype lineBytes = carry_.size();
-    // A CR that ends it is a CR alone; the cutting looks at the byte after it.
-    if (carry_.endsWith('\r'))
-        carry_.append(*c.first);
     c.across->clear();
-    if (!cutWholeLines(carry_.constData(), carry_.constData() + lineBytes, s_.encoding,
+    if (!cutWholeLines(carry_.constData(), carry_.constData() + carry_.size(), s_.encoding,
                        *c.across) ||
         !c.textOk) {
         result_.textOk = false;
