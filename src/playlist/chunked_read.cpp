@@ -26,10 +26,10 @@
 // if no worker has taken it, or runs a step. A chunk that is not UTF-8 stops
 // everything: the whole file is read again as Windows-1251. A failed read
 // stops everything with its errno, and a worker's exception is thrown again on
-// the loading thread; every thread is joined on every way out. The line the
-// last chunk leaves open, and bytes the file gained since it was measured, go
-// to the one-pass cutter after it. A file that shrank reads short: what was
-// read is what is stitched.
+// the loading thread; every thread is joined (or, when kept, idle again) on
+// every way out. The line the last chunk leaves open, and bytes the file
+// gained since it was measured, go to the one-pass cutter after it. A file
+// that shrank reads short: what was read is what is stitched.
 
 #include "chunked_read.h"
 
@@ -211,16 +211,19 @@ void work(Shared& s) {
     }
 }
 
-// The worker threads, stopped and joined however the reading ends.
+// The worker threads, stopped and joined (or given back) however the reading
+// ends.
 class Crew {
   public:
-    explicit Crew(Shared& shared) : shared_(shared) {}
+    Crew(Shared& shared, WorkerThreads* kept) : shared_(shared), kept_(kept) {}
     ~Crew() {
         {
             std::lock_guard lock(shared_.mutex);
             shared_.stop = true;
         }
         shared_.changed.notify_all();
+        if (kept_)
+            kept_->wait();
         for (std::thread& t : threads_)
             t.join();
     }
@@ -229,6 +232,11 @@ class Crew {
 
     // Starts up to count workers; as many as the system gives.
     void start(int count) {
+        if (kept_) {
+            started_ = std::min(count, kept_->size());
+            kept_->run(started_, [this] { work(shared_); });
+            return;
+        }
         for (int i = 0; i < count; ++i) {
             try {
                 threads_.emplace_back(work, std::ref(shared_));
@@ -236,12 +244,15 @@ class Crew {
                 break;
             }
         }
+        started_ = static_cast<int>(threads_.size());
     }
-    std::size_t size() const { return threads_.size(); }
+    int size() const { return started_; }
 
   private:
     Shared& shared_;
+    WorkerThreads* kept_;
     std::vector<std::thread> threads_;
+    int started_ = 0;
 };
 
 // Stitches the chunks into the consumer in file order, as they are read.
@@ -374,6 +385,73 @@ bool Stitcher::waitForSteps() {
 
 }  // namespace
 
+struct WorkerThreads::State {
+    std::mutex mutex;
+    std::condition_variable wake;  // a job to take, or the end
+    std::condition_variable idle;  // no thread in the job
+    std::function<void()> job;
+    int toTake = 0;
+    int running = 0;
+    bool quit = false;
+    std::vector<std::thread> threads;
+
+    void loop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return quit || toTake > 0; });
+            if (quit)
+                return;
+            --toTake;
+            ++running;
+            lock.unlock();
+            job();  // left alone until no thread runs it
+            lock.lock();
+            if (--running == 0)
+                idle.notify_all();
+        }
+    }
+};
+
+WorkerThreads::WorkerThreads(int count) : state_(std::make_unique<State>()) {
+    for (int i = 0; i < count; ++i) {
+        try {
+            state_->threads.emplace_back(&State::loop, state_.get());
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+WorkerThreads::~WorkerThreads() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->quit = true;
+    }
+    state_->wake.notify_all();
+    for (std::thread& t : state_->threads)
+        t.join();
+}
+
+int WorkerThreads::size() const {
+    return static_cast<int>(state_->threads.size());
+}
+
+void WorkerThreads::run(int count, std::function<void()> job) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->job = std::move(job);
+        state_->toTake = std::min(count, size());
+    }
+    state_->wake.notify_all();
+}
+
+void WorkerThreads::wait() {
+    std::unique_lock lock(state_->mutex);
+    state_->toTake = 0;
+    state_->idle.wait(lock, [this] { return state_->running == 0; });
+    state_->job = nullptr;
+}
+
 ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, TextEncoding encoding,
                          LineConsumer& consumer, LineCutter& cutter) {
     const std::int64_t size = source.expectedSize();
@@ -406,7 +484,7 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
             return {};  // a consumer without parts is read in one pass
     }
 
-    Crew crew(s);
+    Crew crew(s, options.workers);
     crew.start(threads);
     if (crew.size() == 0)
         return {};  // no thread to be had: the caller reads it all

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace korvelin::playlist {
 
@@ -29,6 +31,30 @@ class LineCutter {
     QByteArray carry_;
 };
 
+// Worker threads kept from one reading to the next (ReadOptions::workers),
+// for a caller that reads many small inputs in a row, such as the fuzzer:
+// starting the threads would cost it more than the readings. One job at a time.
+class WorkerThreads {
+  public:
+    // Starts up to count threads; as many as the system gives.
+    explicit WorkerThreads(int count);
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    int size() const;
+    // Runs job on up to count of the threads and returns at once; wait()
+    // comes before the next.
+    void run(int count, std::function<void()> job);
+    // Returns once no thread runs the job; a thread that has not taken it yet
+    // never will.
+    void wait();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 struct ChunkedRead {
     std::int64_t bytesRead = 0;  // the bytes read on threads; the rest is the caller's
     bool textOk = true;          // false when they were not UTF-8 in UTF-8 mode
@@ -39,8 +65,8 @@ struct ChunkedRead {
 // threads into the consumer's parts, stitched in file order, and feeds the
 // line the last chunk leaves open to the cutter. Reads nothing when the input
 // is small, when one thread is all there is, when the consumer has no parts or
-// when no thread can be started. Every thread is joined before it returns or
-// throws.
+// when no thread can be started. Every thread is joined, or a kept one idle
+// again, before it returns or throws.
 ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, TextEncoding encoding,
                          LineConsumer& consumer, LineCutter& cutter);
 

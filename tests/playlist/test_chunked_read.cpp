@@ -1,5 +1,6 @@
 // Tests src/playlist/chunked_read: reads in chunks on several threads, against the reference.
 
+#include "playlist/chunked_read.h"
 #include "playlist/line_reading.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_reader.h"
@@ -34,6 +35,7 @@ class TestChunkedRead : public QObject {
     void fileChangingWhileRead();
     void nothingReadPastARead_data();
     void nothingReadPastARead();
+    void keptWorkersServeManyReadings();
 };
 
 namespace {
@@ -287,6 +289,30 @@ void TestChunkedRead::nothingReadPastARead() {
                                     .arg(chunk)
                                     .arg(QString::fromLatin1(chunked.lines.join(' ')))));
         }
+    }
+}
+
+void TestChunkedRead::keptWorkersServeManyReadings() {
+    // One set of kept threads for reading after reading, a thrown one among
+    // them: each reading gets the lines of one pass.
+    WorkerThreads workers(3);
+    QCOMPARE(workers.size(), 3);
+    const QByteArray bytes = QByteArray(kWinamp).replace("\n", "\r\n").repeated(3);
+    MemorySource whole(bytes);
+    RecordingConsumer onePass;
+    QCOMPARE(readLines(whole, onePass), 0);
+    for (int round = 0; round < 30; ++round) {
+        ReadOptions options = tinyChunks(1 + round % 3, 1 + round % 17);
+        options.workers = &workers;
+        if (round % 10 == 5) {
+            UnrulySource throwing(bytes, bytes.size(), UnrulySource::Fault::Throw, 40);
+            RecordingConsumer dropped(true);
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, readLines(throwing, dropped, options));
+            continue;
+        }
+        RecordingConsumer chunked(true);
+        QCOMPARE(readLines(whole, chunked, options), 0);
+        QCOMPARE(chunked.lines, onePass.lines);
     }
 }
 
