@@ -121,21 +121,21 @@ void AboutWindow::createControls() {
 
     createLine(1, 60, 5624, 2160, 1, rgb(128, 128, 128), this)->lower();
 
-    lblDescription = createLabel("lblDescription", twipsRect(1680, 900, 3885, 1125),
-                                 kBlue, Qt::AlignHCenter, this);
+    lblDescription = createLabel("lblDescription", twipsRect(1680, 900, 3885, 1125), kBlue,
+                                 Qt::AlignHCenter, this);
     setTextColor(lblDescription, rgb(0, 0, 0));
     lblDescription->lower();
 
-    lblTitle = createLabel("lblTitle", twipsRect(1680, 60, 3885, 405), kBlue,
-                           Qt::AlignHCenter, this);
+    lblTitle =
+        createLabel("lblTitle", twipsRect(1680, 60, 3885, 405), kBlue, Qt::AlignHCenter, this);
     setTextColor(lblTitle, rgb(0, 0, 0));
     lblTitle->setFont(interfaceFont(12, false));
     lblTitle->lower();
 
     createLine(0, 0, 5549, 2160, 2, rgb(0, 0, 255), this)->lower();
 
-    lblVersion = createLabel("lblVersion", twipsRect(1680, 540, 3885, 225), kBlue,
-                             Qt::AlignRight, this);
+    lblVersion =
+        createLabel("lblVersion", twipsRect(1680, 540, 3885, 225), kBlue, Qt::AlignRight, this);
     lblVersion->lower();
 
     lblDisclaimer = createLabel("lblDisclaimer", twipsRect(600, 2400, 4650, 1305),
