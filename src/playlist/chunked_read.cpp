@@ -437,12 +437,15 @@ int WorkerThreads::size() const {
 }
 
 void WorkerThreads::run(int count, std::function<void()> job) {
+    int taking = 0;
     {
         std::lock_guard lock(state_->mutex);
         state_->job = std::move(job);
-        state_->toTake = std::min(count, size());
+        taking = state_->toTake = std::min(count, size());
     }
-    state_->wake.notify_all();
+    // Only as many as take the job are woken.
+    for (int i = 0; i < taking; ++i)
+        state_->wake.notify_one();
 }
 
 void WorkerThreads::wait() {
