@@ -115,7 +115,10 @@ struct Shared {
     std::vector<Chunk> ring;  // chunk i in slot i % ring.size()
 
     std::mutex mutex;
-    std::condition_variable changed;
+    // Each task wakes one worker at most, so that a chunk of a few lines does
+    // not wake every thread; the loading thread waits apart.
+    std::condition_variable toWorkers;  // a task to take, or the end
+    std::condition_variable toLoader;   // a chunk read, a step run, or the end
     std::int64_t nextChunk = 0;  // the next chunk a worker reads
     std::vector<Chunk*> toFill;  // placed chunks whose steps are to run
     std::size_t filling = 0;     // placed chunks whose steps have not run yet
@@ -179,6 +182,7 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
         c->fillPart = nullptr;
         c->state = Chunk::State::Free;
         --s.filling;
+        s.toWorkers.notify_one();  // the slot is free for a chunk ahead
     } else if (canRead) {
         const std::int64_t index = s.nextChunk++;
         Chunk& c = s.slot(index);
@@ -192,7 +196,9 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
     } else {
         return false;
     }
-    s.changed.notify_all();
+    if (s.stop)
+        s.toWorkers.notify_all();
+    s.toLoader.notify_one();
     return true;
 }
 
@@ -201,13 +207,14 @@ void work(Shared& s) {
         std::unique_lock lock(s.mutex);
         while (!s.stop) {
             if (!runTask(s, lock, false))
-                s.changed.wait(lock);
+                s.toWorkers.wait(lock);
         }
     } catch (...) {
         std::lock_guard lock(s.mutex);
         s.failure = std::current_exception();
         s.stop = true;
-        s.changed.notify_all();
+        s.toWorkers.notify_all();
+        s.toLoader.notify_one();
     }
 }
 
@@ -221,7 +228,7 @@ class Crew {
             std::lock_guard lock(shared_.mutex);
             shared_.stop = true;
         }
-        shared_.changed.notify_all();
+        shared_.toWorkers.notify_all();
         if (kept_)
             kept_->wait();
         for (std::thread& t : threads_)
@@ -319,7 +326,7 @@ bool Stitcher::waitFor(Chunk& c) {
     std::unique_lock lock(s_.mutex);
     while (c.state != Chunk::State::Read && !s_.stop) {
         if (!runTask(s_, lock, &s_.slot(s_.nextChunk) == &c))
-            s_.changed.wait(lock);
+            s_.toLoader.wait(lock);
     }
     return !stopped();
 }
@@ -374,12 +381,12 @@ void Stitcher::handOver(Chunk& c) {
             ++s_.filling;
         }
     }
-    s_.changed.notify_all();
+    s_.toWorkers.notify_one();
 }
 
 bool Stitcher::waitForSteps() {
     std::unique_lock lock(s_.mutex);
-    s_.changed.wait(lock, [this] { return s_.stop || s_.filling == 0; });
+    s_.toLoader.wait(lock, [this] { return s_.stop || s_.filling == 0; });
     return !stopped();
 }
 
