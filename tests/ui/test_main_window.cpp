@@ -290,6 +290,13 @@ void TestMainWindow::noSecondLoadDuringTheYield() {
 void TestMainWindow::serviceWaitsForTheLoad() {
     // While a load yields, the list is empty and the old playlist is going:
     // no item of Сервис may start on it.
+    const auto lengthsWindows = [] {
+        int n = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            n += qobject_cast<ui::LengthsWindow*>(window) != nullptr ? 1 : 0;
+        return n;
+    };
+    const int before = lengthsWindows();
     Window w;
     w.load(cyrillic::kUtf8File);
     w.toolkit.saveAnswers << QStringLiteral("never.m3u8");
@@ -301,13 +308,13 @@ void TestMainWindow::serviceWaitsForTheLoad() {
     };
     w.load(cyrillic::kCp1251File);
     QCOMPARE(w.toolkit.yields, 2);
-    QVERIFY(w.mf.findChildren<ui::LengthsWindow*>().isEmpty());
+    QCOMPARE(lengthsWindows(), before);
     QVERIFY(w.mf.findChildren<QProgressDialog*>().isEmpty());
     QVERIFY(w.toolkit.saves.isEmpty());
     QVERIFY(w.toolkit.messages.isEmpty());
     // Once the load is done, they work again.
     w.action("show_lengths")->trigger();
-    QCOMPARE(w.mf.findChildren<ui::LengthsWindow*>().size(), 1);
+    QCOMPARE(lengthsWindows(), before + 1);
 }
 
 void TestMainWindow::modelIsConsistent() {
