@@ -119,9 +119,9 @@ struct Shared {
     // not wake every thread; the loading thread waits apart.
     std::condition_variable toWorkers;  // a task to take, or the end
     std::condition_variable toLoader;   // a chunk read, a step run, or the end
-    std::int64_t nextChunk = 0;  // the next chunk a worker reads
-    std::vector<Chunk*> toFill;  // placed chunks whose steps are to run
-    std::size_t filling = 0;     // placed chunks whose steps have not run yet
+    std::int64_t nextChunk = 0;         // the next chunk a worker reads
+    std::vector<Chunk*> toFill;         // placed chunks whose steps are to run
+    std::size_t filling = 0;            // placed chunks whose steps have not run yet
     bool stop = false;
     bool notUtf8 = false;  // a chunk was not UTF-8, so neither is the file
     int error = 0;
