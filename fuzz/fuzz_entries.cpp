@@ -55,7 +55,7 @@ bool findingsInOrder(const std::vector<Finding>& findings) {
 
 void checkValue(const PlaylistEntries& e, const EntryValue& v) {
     check(v.line >= 0 && v.line <= e.lines, "value line out of range");
-    check(v.text.begin + std::uint64_t{v.text.size} <= e.texts.byteSize(),
+    check(v.text.offset + std::uint64_t{v.text.size} <= e.texts.byteSize(),
           "value outside the pool");
 }
 
@@ -77,7 +77,7 @@ void checkEntries(const PlaylistEntries& e) {
     check(findingsInOrder(e.findings), "reading's findings out of line order");
     for (const Finding& f : e.findings) {
         check(f.line >= 1 && f.line <= std::max<std::int64_t>(e.lines, 1), "finding line");
-        check(f.detail.begin + std::uint64_t{f.detail.size} <= e.texts.byteSize(),
+        check(f.detail.offset + std::uint64_t{f.detail.size} <= e.texts.byteSize(),
               "detail outside the pool");
         check(f.kind == FindingKind::UnrecognisedLine ? f.entry == 0 : f.entry >= 0,
               "unrecognised line of an entry");
@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(r.findings.size() >= entries.findings.size(), "reading's findings lost");
     check(findingsInOrder(r.findings), "findings out of line order");
     for (const Finding& f : r.findings) {
-        check(f.detail.begin + std::uint64_t{f.detail.size} <= r.texts.byteSize(),
+        check(f.detail.offset + std::uint64_t{f.detail.size} <= r.texts.byteSize(),
               "detail outside the pool");
         checkShown(r.texts.utf8(f.detail));
     }

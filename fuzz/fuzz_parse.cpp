@@ -7,6 +7,7 @@
 #include "playlist/loaded_playlist.h"
 #include "playlist/playlist_builder.h"
 #include "playlist/playlist_reader.h"
+#include "playlist/worker_threads.h"
 #include "reference_playlist.h"
 
 #include <QStringList>
@@ -154,7 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The chunked road on threads, with chunk sizes and threads from the input.
+    // The threads are kept from one input to the next: starting them took
+    // most of the time of an input.
+    static KeptWorkers workers(5);
     ReadOptions chunked;
+    chunked.workers = &workers;
     chunked.threads = 2 + static_cast<int>(state % 4);
     chunked.chunkBytes = 1 + static_cast<std::int64_t>((state >> 8) % 97);
     chunked.minBytes = 0;

@@ -81,9 +81,8 @@ void ShellOutput::field(QByteArrayView bytes) {
     // character, so that the buffer stays a block whatever the field's size.
     while (!bytes.isEmpty()) {
         qsizetype cut = std::min(bytes.size(), kBlockBytes);
-        for (int back = 0; back < 3 && cut < bytes.size() &&
-                           (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80;
-             ++back)
+        for (int back = 0;
+             back < 3 && cut < bytes.size() && playlist::isUtf8Continuation(bytes[cut]); ++back)
             --cut;
         appendVisible(buffer_, bytes.first(cut));
         bytes = bytes.sliced(cut);

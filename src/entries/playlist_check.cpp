@@ -355,7 +355,7 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
         pool = TextPool();
         const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
         for (std::size_t i = block * kBlock; i < end; ++i)
-            located[i].path.begin += base;
+            located[i].path.offset += base;
     }
 
     std::vector<Finding> own;

@@ -6,6 +6,7 @@
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line_rules.h"
+#include "playlist/utf8_check.h"
 
 #include <sys/stat.h>
 
@@ -159,7 +160,7 @@ const char* cutForDetail(const char* b, const char* e, TextEncoding encoding) {
         return b + std::min<std::ptrdiff_t>(e - b, kMaxLineDetail);
     int count = 0;
     for (const char* p = b; p != e; ++p) {
-        if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80 && count++ == kMaxLineDetail)
+        if (!playlist::isUtf8Continuation(*p) && count++ == kMaxLineDetail)
             return p;
     }
     return e;

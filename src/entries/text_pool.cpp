@@ -91,7 +91,7 @@ TextRef TextPool::addWindows1251(QByteArrayView bytes) {
 }
 
 std::uint32_t TextPool::append(const TextPool& other) {
-    return add(QByteArrayView(other.data_.get(), static_cast<qsizetype>(other.size_))).begin;
+    return add(QByteArrayView(other.data_.get(), static_cast<qsizetype>(other.size_))).offset;
 }
 
 }  // namespace korvelin::entries

@@ -10,11 +10,8 @@
 
 namespace korvelin::entries {
 
-// A text kept in a TextPool: where its UTF-8 bytes are.
-struct TextRef {
-    std::uint32_t begin = 0;
-    std::uint32_t size = 0;
-};
+// A text kept in a TextPool: where its UTF-8 bytes are, as for the list's cells.
+using playlist::TextRef;
 
 // Many short texts in one UTF-8 buffer: a million entries hold three texts
 // each, and one QString apiece would cost several times their bytes.
@@ -35,7 +32,7 @@ class TextPool {
     std::uint32_t append(const TextPool& other);
 
     QByteArrayView utf8(TextRef ref) const {
-        return QByteArrayView(data_.get() + ref.begin, ref.size);
+        return QByteArrayView(data_.get() + ref.offset, ref.size);
     }
     QString text(TextRef ref) const { return playlist::textFromUtf8(utf8(ref)); }
     std::size_t byteSize() const { return size_; }

@@ -26,10 +26,10 @@
 // if no worker has taken it, or runs a step. A chunk that is not UTF-8 stops
 // everything: the whole file is read again as Windows-1251. A failed read
 // stops everything with its errno, and a worker's exception is thrown again on
-// the loading thread; every thread is joined on every way out. The line the
-// last chunk leaves open, and bytes the file gained since it was measured, go
-// to the one-pass cutter after it. A file that shrank reads short: what was
-// read is what is stitched.
+// the loading thread; every thread is joined (or, when kept, idle again) on
+// every way out. The line the last chunk leaves open, and bytes the file
+// gained since it was measured, go to the one-pass cutter after it. A file
+// that shrank reads short: what was read is what is stitched.
 
 #include "chunked_read.h"
 
@@ -57,39 +57,32 @@ constexpr int kMaxThreads = 8;
 // Just after the first line end in [p, e), where e[0] may be looked at when
 // e < known (the byte after); nullptr when no line end is sure to end there.
 const char* afterFirstLineEnd(const char* p, const char* e, const char* known) {
-    for (const char* at = findLineEnd(p, e); at != e; at = findLineEnd(at + 1, e)) {
-        if (*at == '\n')
-            return at + 1;
-        if (at + 1 == known)
-            return nullptr;  // a CR at the end of what is known: CR LF or CR alone
-        if (at[1] != '\n')
-            return at + 1;
-        if (at + 2 <= e)
-            return at + 2;
-        return nullptr;  // the LF of this CR LF is the byte after e
-    }
-    return nullptr;
+    const char* at = findLineEnd(p, e);
+    if (at == e)
+        return nullptr;
+    const LineEnd kind = lineEndAt(at, known);
+    // Undecided, or the LF of this CR LF is the byte after e.
+    if (kind == LineEnd::None || at + lineEndBytes(kind) > e)
+        return nullptr;
+    return at + lineEndBytes(kind);
 }
 
 // Just after the last line end in [p, e), under the same rules.
 const char* afterLastLineEndIn(const char* p, const char* e, const char* known) {
     for (const char* at = e; at != p; --at) {
         const char c = at[-1];
-        if (c == '\n')
-            return at;
-        if (c == '\r' && at != known && *at != '\n')
+        if (c == '\n' || (c == '\r' && lineEndAt(at - 1, known) == LineEnd::Cr))
             return at;
     }
     return nullptr;
 }
 
 // Hands the whole lines of [b, e) to a part; e is just after a line end, and
-// a CR there is a CR alone, so the byte after it may be looked at.
+// a CR there is a CR alone.
 bool cutWholeLines(const char* b, const char* e, TextEncoding encoding, LinePart& part) {
     if (encoding == TextEncoding::Utf8 && !isValidUtf8(QByteArrayView(b, e - b)))
         return false;
-    const char* end = e != b && e[-1] == '\r' ? e + 1 : e;
-    forEachLine(b, end, [&part](const char* lb, const char* le, LineEnd lineEnd) {
+    forEachLineToEnd(b, e, [&part](const char* lb, const char* le, LineEnd lineEnd) {
         part.addLine(lb, le, lineEnd);
     });
     return true;
@@ -121,10 +114,13 @@ struct Shared {
     std::vector<Chunk> ring;  // chunk i in slot i % ring.size()
 
     std::mutex mutex;
-    std::condition_variable changed;
-    std::int64_t nextChunk = 0;  // the next chunk a worker reads
-    std::vector<Chunk*> toFill;  // placed chunks whose steps are to run
-    std::size_t filling = 0;     // placed chunks whose steps have not run yet
+    // Each task wakes one worker at most, so that a chunk of a few lines does
+    // not wake every thread; the loading thread waits apart.
+    std::condition_variable toWorkers;  // a task to take, or the end
+    std::condition_variable toLoader;   // a chunk read, a step run, or the end
+    std::int64_t nextChunk = 0;         // the next chunk a worker reads
+    std::vector<Chunk*> toFill;         // placed chunks whose steps are to run
+    std::size_t filling = 0;            // placed chunks whose steps have not run yet
     bool stop = false;
     bool notUtf8 = false;  // a chunk was not UTF-8, so neither is the file
     int error = 0;
@@ -185,6 +181,7 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
         c->fillPart = nullptr;
         c->state = Chunk::State::Free;
         --s.filling;
+        s.toWorkers.notify_one();  // the slot is free for a chunk ahead
     } else if (canRead) {
         const std::int64_t index = s.nextChunk++;
         Chunk& c = s.slot(index);
@@ -198,7 +195,9 @@ bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
     } else {
         return false;
     }
-    s.changed.notify_all();
+    if (s.stop)
+        s.toWorkers.notify_all();
+    s.toLoader.notify_one();
     return true;
 }
 
@@ -207,26 +206,30 @@ void work(Shared& s) {
         std::unique_lock lock(s.mutex);
         while (!s.stop) {
             if (!runTask(s, lock, false))
-                s.changed.wait(lock);
+                s.toWorkers.wait(lock);
         }
     } catch (...) {
         std::lock_guard lock(s.mutex);
         s.failure = std::current_exception();
         s.stop = true;
-        s.changed.notify_all();
+        s.toWorkers.notify_all();
+        s.toLoader.notify_one();
     }
 }
 
-// The worker threads, stopped and joined however the reading ends.
+// The worker threads, stopped and joined (or given back) however the reading
+// ends.
 class Crew {
   public:
-    explicit Crew(Shared& shared) : shared_(shared) {}
+    Crew(Shared& shared, KeptWorkers* kept) : shared_(shared), kept_(kept) {}
     ~Crew() {
         {
             std::lock_guard lock(shared_.mutex);
             shared_.stop = true;
         }
-        shared_.changed.notify_all();
+        shared_.toWorkers.notify_all();
+        if (kept_)
+            kept_->wait();
         threads_.join();
     }
     Crew(const Crew&) = delete;
@@ -234,13 +237,21 @@ class Crew {
 
     // Starts up to count workers; as many as the system gives.
     void start(int count) {
+        if (kept_) {
+            started_ = std::min(count, kept_->size());
+            kept_->run(started_, [this] { work(shared_); });
+            return;
+        }
         threads_.start(count, [s = &shared_] { work(*s); });
+        started_ = static_cast<int>(threads_.size());
     }
-    std::size_t size() const { return threads_.size(); }
+    int size() const { return started_; }
 
   private:
     Shared& shared_;
+    KeptWorkers* kept_;
     WorkerThreads threads_;
+    int started_ = 0;
 };
 
 // Stitches the chunks into the consumer in file order, as they are read.
@@ -307,7 +318,7 @@ bool Stitcher::waitFor(Chunk& c) {
     std::unique_lock lock(s_.mutex);
     while (c.state != Chunk::State::Read && !s_.stop) {
         if (!runTask(s_, lock, &s_.slot(s_.nextChunk) == &c))
-            s_.changed.wait(lock);
+            s_.toLoader.wait(lock);
     }
     return !stopped();
 }
@@ -315,12 +326,8 @@ bool Stitcher::waitFor(Chunk& c) {
 // Places the line across the chunk's start and the chunk's part.
 bool Stitcher::place(Chunk& c, std::int64_t bytesDone) {
     carry_.append(c.bytes.data(), c.first - c.bytes.data());
-    const qsizetype lineBytes = carry_.size();
-    // A CR that ends it is a CR alone; the cutting looks at the byte after it.
-    if (carry_.endsWith('\r'))
-        carry_.append(*c.first);
     c.across->clear();
-    if (!cutWholeLines(carry_.constData(), carry_.constData() + lineBytes, s_.encoding,
+    if (!cutWholeLines(carry_.constData(), carry_.constData() + carry_.size(), s_.encoding,
                        *c.across) ||
         !c.textOk) {
         result_.textOk = false;
@@ -366,12 +373,12 @@ void Stitcher::handOver(Chunk& c) {
             ++s_.filling;
         }
     }
-    s_.changed.notify_all();
+    s_.toWorkers.notify_one();
 }
 
 bool Stitcher::waitForSteps() {
     std::unique_lock lock(s_.mutex);
-    s_.changed.wait(lock, [this] { return s_.stop || s_.filling == 0; });
+    s_.toLoader.wait(lock, [this] { return s_.stop || s_.filling == 0; });
     return !stopped();
 }
 
@@ -409,7 +416,7 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
             return {};  // a consumer without parts is read in one pass
     }
 
-    Crew crew(s);
+    Crew crew(s, options.workers);
     crew.start(threads);
     if (crew.size() == 0)
         return {};  // no thread to be had: the caller reads it all

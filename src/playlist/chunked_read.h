@@ -39,8 +39,8 @@ struct ChunkedRead {
 // threads into the consumer's parts, stitched in file order, and feeds the
 // line the last chunk leaves open to the cutter. Reads nothing when the input
 // is small, when one thread is all there is, when the consumer has no parts or
-// when no thread can be started. Every thread is joined before it returns or
-// throws.
+// when no thread can be started. Every thread is joined, or a kept one idle
+// again, before it returns or throws.
 ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, TextEncoding encoding,
                          LineConsumer& consumer, LineCutter& cutter);
 

@@ -54,29 +54,36 @@ inline const char* afterLastLineEnd(const char* p, const char* e) {
     return e;
 }
 
+// The line end that the CR or LF at at begins, the bytes being known up to
+// known: an LF, a CR LF or a CR alone; None for a CR at known - 1, which an LF
+// may still follow.
+inline LineEnd lineEndAt(const char* at, const char* known) {
+    if (*at == '\n')
+        return LineEnd::Lf;
+    if (at + 1 == known)
+        return LineEnd::None;
+    return at[1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+}
+
+inline int lineEndBytes(LineEnd end) {
+    return end == LineEnd::CrLf ? 2 : 1;
+}
+
 // Calls addLine(begin, end, lineEnd) for each line of [p, e) whose end is
-// known, empty lines included: a line ends at an LF, at a CR LF, or at a CR
-// that something other than an LF follows. Returns where the rest starts: just
-// after the last line end, or at a CR at e - 1, which an LF may still follow.
+// known, empty lines included (lineEndAt). Returns where the rest starts: just
+// after the last line end, or at the start of a line ending in a CR at e - 1.
 template <typename AddLine>
 const char* forEachLine(const char* p, const char* e, AddLine&& addLine) {
     const char* lineStart = p;
-    // An LF that a CR just before has ended a line with is no line end of its own.
     auto end = [&](const char* at) {
+        // The LF of a CR LF just taken is no line end of its own.
         if (at < lineStart)
             return true;
-        if (*at == '\n') {
-            addLine(lineStart, at, LineEnd::Lf);
-            lineStart = at + 1;
-        } else if (at + 1 == e) {
+        const LineEnd kind = lineEndAt(at, e);
+        if (kind == LineEnd::None)
             return false;
-        } else if (at[1] == '\n') {
-            addLine(lineStart, at, LineEnd::CrLf);
-            lineStart = at + 2;
-        } else {
-            addLine(lineStart, at, LineEnd::Cr);
-            lineStart = at + 1;
-        }
+        addLine(lineStart, at, kind);
+        lineStart = at + lineEndBytes(kind);
         return true;
     };
 #ifdef KORVELIN_LINE_ENDS_SSE2
@@ -93,6 +100,19 @@ const char* forEachLine(const char* p, const char* e, AddLine&& addLine) {
             return lineStart;
     }
     return lineStart;
+}
+
+// forEachLine where nothing follows e, or a CR at e - 1 is known to stand
+// alone: that CR ends its line, and an open last line ends with None.
+template <typename AddLine>
+void forEachLineToEnd(const char* p, const char* e, AddLine&& addLine) {
+    const char* rest = forEachLine(p, e, addLine);
+    if (rest == e)
+        return;
+    if (e[-1] == '\r')
+        addLine(rest, e - 1, LineEnd::Cr);
+    else
+        addLine(rest, e, LineEnd::None);
 }
 
 }  // namespace korvelin::playlist

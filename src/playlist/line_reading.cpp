@@ -58,14 +58,12 @@ bool LineCutter::feed(QByteArrayView bytes) {
 
 bool LineCutter::finish() {
     const QByteArray rest = std::exchange(carry_, QByteArray());
-    if (rest.isEmpty())
-        return true;
     if (encoding_ == TextEncoding::Utf8 && !isValidUtf8(rest))
         return false;
-    if (rest.endsWith('\r'))
-        consumer_.addLine(rest.constData(), rest.constData() + rest.size() - 1, LineEnd::Cr);
-    else
-        consumer_.addLine(rest.constData(), rest.constData() + rest.size(), LineEnd::None);
+    forEachLineToEnd(rest.constData(), rest.constData() + rest.size(),
+                     [this](const char* b, const char* e, LineEnd lineEnd) {
+                         consumer_.addLine(b, e, lineEnd);
+                     });
     return true;
 }
 

@@ -105,12 +105,15 @@ class PlaylistSource {
 // Inputs from this size on are read on several threads.
 constexpr std::int64_t kParallelMinBytes = 1 << 20;
 
+class KeptWorkers;
+
 // How a large playlist is read on several threads. Zero picks from the
 // machine and the size; tests force many small chunks on small inputs.
 struct ReadOptions {
     int threads = 0;                            // worker threads; 1 reads on the calling thread
     std::int64_t chunkBytes = 0;                // the size of the chunks the bytes are cut in
     std::int64_t minBytes = kParallelMinBytes;  // the smallest input read on threads
+    KeptWorkers* workers = nullptr;             // threads kept between readings, or started
 };
 
 // Reads every line of the source into the consumer. Returns 0 and the

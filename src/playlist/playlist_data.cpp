@@ -1,6 +1,7 @@
 #include "playlist_data.h"
 
 #include "shown_number.h"
+#include "utf8_check.h"
 
 namespace korvelin::playlist {
 
@@ -30,7 +31,7 @@ QString decodeShown(QByteArrayView utf8, bool* wasCut) {
     if (utf8.size() <= kBytes)
         return cutText(textFromUtf8(utf8), false, wasCut);
     qsizetype end = kBytes;
-    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+    while (end > 0 && isUtf8Continuation(utf8[end]))
         --end;
     return cutText(textFromUtf8(utf8.first(end)), true, wasCut);
 }

@@ -32,7 +32,8 @@ struct ShownCell {
 
 enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
 
-// A piece of a UTF-8 text pool.
+// A piece of a UTF-8 text pool: the list's cells, and the texts of the entries
+// (entries::TextPool).
 struct TextRef {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;

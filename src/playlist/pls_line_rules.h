@@ -5,6 +5,7 @@
 // one character) and UTF-16 (the QString interface).
 
 #include "pls_line.h"
+#include "utf8_check.h"
 
 #include <charconv>
 #include <cmath>
@@ -29,7 +30,7 @@ inline char32_t unitValue(char16_t c) {
 // Whether a code unit continues the character before it, so that fixed
 // positions count characters rather than bytes or surrogate halves.
 inline bool continuesCharacter(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return isUtf8Continuation(c);
 }
 inline bool continuesCharacter(unsigned char) {
     return false;

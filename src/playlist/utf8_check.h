@@ -14,4 +14,10 @@ bool isValidUtf8(QByteArrayView bytes);
 // starts bytes, by the same rule; 0 when there is none (ASCII included).
 int multiByteSequenceLength(QByteArrayView bytes);
 
+// Whether a byte continues a UTF-8 sequence (10xxxxxx) rather than beginning a
+// character, so that a cut before it would split one.
+inline bool isUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
 }  // namespace korvelin::playlist

@@ -5,6 +5,8 @@
 // joined before the work's state goes away.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -42,6 +44,30 @@ class WorkerThreads {
 
   private:
     std::vector<std::thread> threads_;
+};
+
+// Worker threads kept from one reading to the next (ReadOptions::workers),
+// for a caller that reads many small inputs in a row, such as the fuzzer:
+// starting the threads would cost it more than the readings. One job at a time.
+class KeptWorkers {
+  public:
+    // Starts up to count threads; as many as the system gives.
+    explicit KeptWorkers(int count);
+    ~KeptWorkers();
+    KeptWorkers(const KeptWorkers&) = delete;
+    KeptWorkers& operator=(const KeptWorkers&) = delete;
+
+    int size() const;
+    // Runs job on up to count of the threads and returns at once; wait()
+    // comes before the next.
+    void run(int count, std::function<void()> job);
+    // Returns once no thread runs the job; a thread that has not taken it yet
+    // never will.
+    void wait();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace korvelin::playlist

@@ -91,7 +91,7 @@ AboutWindow::AboutWindow() : QDialog(nullptr) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, true);
     setAttribute(Qt::WA_DeleteOnClose, true);
-    setBackground(this, rgb(192, 192, 255));
+    setBackground(this, kPaleBlue);
     // The designed default size: the texts were laid out for it.
     setFont(interfaceFont(8.25, false));
 
@@ -107,35 +107,35 @@ void AboutWindow::createControls() {
     picIcon = new LogoPicture(LogoPicture::Fit::Unscaled, this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     picIcon->setGeometry(twipsRect(60, 60, 1560, 1965));
-    setBackground(picIcon, rgb(128, 128, 255));
+    setBackground(picIcon, kBlue);
     picIcon->lower();
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setGeometry(twipsRect(4440, 3840, 1260, 345));
     cmdOK->setFont(interfaceFont(8.25, true));
-    setButtonColor(cmdOK, rgb(128, 128, 255));
+    setButtonColor(cmdOK, kBlue);
     cmdOK->setDefault(true);
     cmdOK->lower();
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
     createLine(1, 60, 5624, 2160, 1, rgb(128, 128, 128), this)->lower();
 
-    lblDescription = createLabel("lblDescription", twipsRect(1680, 900, 3885, 1125),
-                                 rgb(128, 128, 255), Qt::AlignHCenter, this);
+    lblDescription = createLabel("lblDescription", twipsRect(1680, 900, 3885, 1125), kBlue,
+                                 Qt::AlignHCenter, this);
     setTextColor(lblDescription, rgb(0, 0, 0));
     lblDescription->lower();
 
-    lblTitle = createLabel("lblTitle", twipsRect(1680, 60, 3885, 405), rgb(128, 128, 255),
-                           Qt::AlignHCenter, this);
+    lblTitle =
+        createLabel("lblTitle", twipsRect(1680, 60, 3885, 405), kBlue, Qt::AlignHCenter, this);
     setTextColor(lblTitle, rgb(0, 0, 0));
     lblTitle->setFont(interfaceFont(12, false));
     lblTitle->lower();
 
     createLine(0, 0, 5549, 2160, 2, rgb(0, 0, 255), this)->lower();
 
-    lblVersion = createLabel("lblVersion", twipsRect(1680, 540, 3885, 225), rgb(128, 128, 255),
-                             Qt::AlignRight, this);
+    lblVersion =
+        createLabel("lblVersion", twipsRect(1680, 540, 3885, 225), kBlue, Qt::AlignRight, this);
     lblVersion->lower();
 
     lblDisclaimer = createLabel("lblDisclaimer", twipsRect(600, 2400, 4650, 1305),

@@ -28,7 +28,7 @@ CheckWindow::CheckWindow(toolkit::Toolkit* toolkit)
     setObjectName(QStringLiteral("check_window"));
     setWindowTitle(QStringLiteral("Проверка списка"));
     setAttribute(Qt::WA_DeleteOnClose, true);
-    setBackground(this, rgb(192, 192, 255));
+    setBackground(this, kPaleBlue);
     createControls();
     resize(720, 480);
 }
@@ -71,7 +71,7 @@ void CheckWindow::createControls() {
         b->setObjectName(QLatin1String(name));
         // Enter presses it while it has the focus, as Space does.
         b->setAutoDefault(true);
-        setButtonColor(b, rgb(128, 128, 255));
+        setButtonColor(b, kBlue);
         // The flat face has no padding of its own.
         b->setMinimumSize(b->sizeHint() + QSize(24, 8));
         b->setAccessibleName(accessible);

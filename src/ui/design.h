@@ -22,6 +22,13 @@ inline QColor rgb(int red, int green, int blue) {
     return QColor(red, green, blue);
 }
 
+// The designed colours that several windows share, named once: the blue of
+// the list, the buttons and the About window's labels; the pale blue behind
+// the frames and the other windows; the navy of the list's text.
+inline constexpr QColor kBlue(128, 128, 255);
+inline constexpr QColor kPaleBlue(192, 192, 255);
+inline constexpr QColor kNavy(0, 0, 128);
+
 // Window titles treat "[*]" as a placeholder; this one shows a text as written.
 QString literalWindowTitle(QString title);
 

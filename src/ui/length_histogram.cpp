@@ -13,10 +13,10 @@ namespace korvelin::ui {
 
 namespace {
 
-const QColor kBackground = rgb(192, 192, 255);
-const QColor kBar = rgb(128, 128, 255);
+const QColor kBackground = kPaleBlue;
+const QColor kBar = kBlue;
 const QColor kMarkedBar = rgb(64, 64, 224);
-const QColor kInk = rgb(0, 0, 128);
+const QColor kInk = kNavy;
 const QColor kGrid = rgb(160, 160, 240);
 constexpr int kMargin = 8;
 constexpr int kGap = 4;

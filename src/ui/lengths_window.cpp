@@ -35,9 +35,9 @@ void describe(QWidget* widget, const QString& name, const QString& description) 
 
 void colourList(QAbstractItemView* view) {
     QPalette p = view->palette();
-    p.setColor(QPalette::Base, rgb(128, 128, 255));
+    p.setColor(QPalette::Base, kBlue);
     p.setColor(QPalette::AlternateBase, rgb(144, 144, 255));
-    p.setColor(QPalette::Text, rgb(0, 0, 128));
+    p.setColor(QPalette::Text, kNavy);
     view->setPalette(p);
 }
 
@@ -95,7 +95,7 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment) {
 
 QPushButton* createButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    setButtonColor(button, rgb(128, 128, 255));
+    setButtonColor(button, kBlue);
     return button;
 }
 
@@ -108,7 +108,7 @@ LengthsWindow::LengthsWindow(toolkit::Toolkit& toolkit)
     setWindowTitle(QStringLiteral("Длительности треков"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setBackground(this, rgb(192, 192, 255));
+    setBackground(this, kPaleBlue);
     createControls();
     resize(900, 620);
 }

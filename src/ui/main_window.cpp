@@ -68,7 +68,7 @@ QGroupBox* createFrame(const QString& title, const QRect& place, QWidget* parent
     auto* frame = new QGroupBox(title, parent);
     frame->setGeometry(place);
     QPalette p = frame->palette();
-    p.setColor(QPalette::Window, rgb(192, 192, 255));
+    p.setColor(QPalette::Window, kPaleBlue);
     p.setColor(QPalette::WindowText, rgb(0, 0, 255));  // the caption
     frame->setPalette(p);
     frame->setAutoFillBackground(true);
@@ -85,7 +85,7 @@ QLabel* createStatisticsLine(const char* name, const QString& text, const QRect&
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     label->setPalette(p);
-    setBackground(label, rgb(192, 192, 255));
+    setBackground(label, kPaleBlue);
     return label;
 }
 
@@ -95,7 +95,7 @@ QPushButton* createButton(const char* name, const QString& text, const QRect& pl
     button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
     button->setAutoDefault(false);
-    setButtonColor(button, rgb(128, 128, 255));
+    setButtonColor(button, kBlue);
     return button;
 }
 
@@ -214,7 +214,7 @@ void MainWindow::createControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(twipsRect(0, 0, 8790, 7530).size());
-    setBackground(client, rgb(128, 128, 255));
+    setBackground(client, kBlue);
     setCentralWidget(client);
 
     fr_v = createFrame(QStringLiteral("Просмотрщик базы"), twipsRect(0, 0, 8775, 6135), client);
@@ -228,8 +228,8 @@ void MainWindow::createControls() {
     list->setGeometry(twipsRect(120, 600, 8535, 5415));
     list->setFont(listFont());
     QPalette listPalette = list->palette();
-    listPalette.setColor(QPalette::Base, rgb(128, 128, 255));
-    listPalette.setColor(QPalette::Text, rgb(0, 0, 128));
+    listPalette.setColor(QPalette::Base, kBlue);
+    listPalette.setColor(QPalette::Text, kNavy);
     list->setPalette(listPalette);
 
     fr_s = createFrame(QStringLiteral("Статистика"), twipsRect(0, 6180, 7335, 1335), client);
@@ -560,7 +560,7 @@ void MainWindow::closeListWindows() {
 }
 
 void MainWindow::showLengths() {
-    if (!state_.loaded)
+    if (!state_.loaded || loading_)
         return;
     if (!lengthsWindow_) {
         lengthsWindow_ = new LengthsWindow(toolkit_);

@@ -42,7 +42,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text,
     b->setObjectName(QLatin1String(name));
     // Enter presses it while it has the focus, as Space does.
     b->setAutoDefault(true);
-    setButtonColor(b, rgb(128, 128, 255));
+    setButtonColor(b, kBlue);
     b->setMinimumSize(b->sizeHint() + QSize(24, 8));
     QString accessible = text;
     accessible.remove(QStringLiteral("..."));
@@ -81,7 +81,7 @@ RepairWindow::RepairWindow(toolkit::Toolkit* toolkit, QWidget* parent)
     setObjectName(QStringLiteral("repair_window"));
     setWindowTitle(QStringLiteral("Исправление путей"));
     setAttribute(Qt::WA_DeleteOnClose, true);
-    setBackground(this, rgb(192, 192, 255));
+    setBackground(this, kPaleBlue);
     createControls();
     resize(900, 600);
 }

@@ -91,8 +91,8 @@ void TestListTitles::trackOfEntry_data() {
         "которые начинаются так.");
     QTest::newRow("first") << plain << qint64{1} << 1 << QString();
     QTest::newRow("second") << plain << qint64{2} << 2 << QString();
-    QTest::newRow("no such entry") << plain << qint64{3} << 0
-                                   << QStringLiteral("Запись 3 не показана в списке.");
+    QTest::newRow("no such entry")
+        << plain << qint64{3} << 0 << QStringLiteral("Запись 3 не показана в списке.");
     // A stray title line is a track of the list before the entries' own.
     QTest::newRow("after a stray title")
         << QByteArray("Title=stray\nFile1=a\nTitle1=A\n") << qint64{1} << 2 << QString();
@@ -100,12 +100,22 @@ void TestListTitles::trackOfEntry_data() {
         << QByteArray("Title2=B\nTitle1=A\n") << qint64{1} << 2 << QString();
     QTest::newRow("no title line")
         << QByteArray("File1=a\nLength1=3\n") << qint64{1} << 0
-        << QStringLiteral("Запись 1 не показана в списке: у неё нет строки названия "
-                          "«Title1=», а список показывает только треки с названием.");
+        << QStringLiteral(
+               "Запись 1 не показана в списке: у неё нет строки названия "
+               "«Title1=», а список показывает только треки с названием.");
     QTest::newRow("title in other case")
         << QByteArray("File1=a\nTITLE1=A\n") << qint64{1} << 0 << otherKey;
     QTest::newRow("title after a blank")
         << QByteArray("File1=a\n Title1=A\n") << qint64{1} << 0 << otherKey;
+    // Zeros before the number do not count towards its 18 digits; a title with
+    // 19 digits after them is a track of the list and no entry's title.
+    const QByteArray zeros(30, '0');
+    QTest::newRow("zeros before 18 digits")
+        << "File" + zeros + "999999999999999999=a\nTitle" + zeros + "999999999999999999=A\n"
+        << qint64{999999999999999999} << 1 << QString();
+    QTest::newRow("19 digits after the zeros")
+        << "Title" + zeros + "1000000000000000000=long\nFile1=a\nTitle1=A\n"
+        << qint64{1} << 2 << QString();
     // The entry's title is its first title line; the repeat is a track of its own.
     QTest::newRow("repeated number")
         << QByteArray("Title1=A\nTitle1=again\nTitle2=B\n") << qint64{2} << 3 << QString();
@@ -144,7 +154,8 @@ void TestListTitles::numberingAgreesWithTheLookUp() {
         // A list of fewer tracks numbers none past its last.
         numberInList(findings, entries, 1);
         for (const Finding& f : findings)
-            QVERIFY(f.listTrack == 0 || (f.listTrack == 1 && listTrackOfEntry(entries, f.entry) == 1));
+            QVERIFY(f.listTrack == 0 ||
+                    (f.listTrack == 1 && listTrackOfEntry(entries, f.entry) == 1));
     }
 }
 

@@ -82,6 +82,9 @@ void TestPlaylistEntries::entries_data() {
     QTest::newRow("large numbers, none beyond")
         << QByteArray("File999999999999999999=a\nFile1000000000000000000=b\n")
         << QStringList{QStringLiteral("999999999999999999: a@1 | - | -")};
+    QTest::newRow("zeros before the number do not count")
+        << "File" + QByteArray(40, '0') + "999999999999999999=a\nFile00" + "1000000000000000000=b\n"
+        << QStringList{QStringLiteral("999999999999999999: a@1 | - | -")};
     QTest::newRow("not entries") << QByteArray(
                                         "File=a\nFile0=b\nFile-1=c\nFile1\nFile 1=d\nFiles1=e\n")
                                  << QStringList();

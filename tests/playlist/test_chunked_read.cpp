@@ -1,14 +1,17 @@
 // Tests src/playlist/chunked_read: reads in chunks on several threads, against the reference.
 
+#include "playlist/chunked_read.h"
 #include "playlist/line_reading.h"
 #include "playlist/playlist_file.h"
 #include "playlist/playlist_reader.h"
+#include "playlist/worker_threads.h"
 #include "playlist_samples.h"
 #include "playlist_soup.h"
 #include "recording_consumer.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
@@ -31,6 +34,9 @@ class TestChunkedRead : public QObject {
     void workerExceptionComesOut();
     void fileChangingWhileRead_data();
     void fileChangingWhileRead();
+    void nothingReadPastARead_data();
+    void nothingReadPastARead();
+    void keptWorkersServeManyReadings();
 };
 
 namespace {
@@ -67,6 +73,29 @@ class UnrulySource : public PlaylistSource {
     std::int64_t expected_;
     Fault fault_;
     std::int64_t faultFrom_;
+};
+
+// A file read into the caller's buffer, which holds other bytes after what
+// was read, as a buffer reused from a longer read does: a byte looked at past
+// the end of a read is not the file's. The file may have grown since it was
+// measured.
+class CopyingSource : public PlaylistSource {
+  public:
+    CopyingSource(QByteArray bytes, std::int64_t measured)
+        : bytes_(std::move(bytes)), measured_(measured) {}
+    std::int64_t expectedSize() const override { return measured_; }
+    QByteArrayView read(std::int64_t offset, qsizetype n, ReadBuffer& buffer, int& error) override {
+        const QByteArrayView got = MemorySource(bytes_).read(offset, n, buffer, error);
+        const QByteArrayView stray = "x=stray";
+        buffer.resize(static_cast<std::size_t>(got.size() + stray.size()));
+        std::copy(got.begin(), got.end(), buffer.begin());
+        std::copy(stray.begin(), stray.end(), buffer.begin() + got.size());
+        return QByteArrayView(buffer.data(), got.size());
+    }
+
+  private:
+    QByteArray bytes_;
+    std::int64_t measured_;
 };
 
 }  // namespace
@@ -224,6 +253,68 @@ void TestChunkedRead::fileChangingWhileRead() {
     LoadedPlaylist out;
     QCOMPARE(readPlaylist(source, out, tinyChunks(3, 13)), 0);
     QCOMPARE(dumpRows(out), dumpRows(parsePlaylist(actual)));
+}
+
+void TestChunkedRead::nothingReadPastARead_data() {
+    // The file as measured, and what it has grown by when it is read: the
+    // last chunk ends in a CR whose LF is not yet known.
+    QTest::addColumn<QByteArray>("measured");
+    QTest::addColumn<QByteArray>("grown");
+    QTest::newRow("one line, cut after its CR") << QByteArray("Title1=a\r") << QByteArray("\nb\n");
+    QTest::newRow("lines before, the last cut after its CR")
+        << QByteArray("Title1=a\nTitle2=b\r") << QByteArray("\nLength2=7\r\n");
+    QTest::newRow("CR LF throughout, cut inside a pair")
+        << QByteArray("[playlist]\r\nTitle1=a\r\nLength1=5\r\nTitle2=b\r")
+        << QByteArray("\nLength2=6\r\n");
+    QTest::newRow("CR alone before the cut") << QByteArray("a\rb\r\rc\r") << QByteArray("\n\r");
+    QTest::newRow("not grown, last a CR alone") << QByteArray("a\r\nb\r") << QByteArray();
+}
+
+void TestChunkedRead::nothingReadPastARead() {
+    // Chunk ends fall everywhere, the end of the last read among them; a CR
+    // there is a CR LF or a CR alone only by what the file holds after it.
+    QFETCH(QByteArray, measured);
+    QFETCH(QByteArray, grown);
+    const QByteArray actual = measured + grown;
+    MemorySource whole(actual);
+    RecordingConsumer onePass;
+    QCOMPARE(readLines(whole, onePass), 0);
+    for (int threads : {2, 3}) {
+        for (std::int64_t chunk = 1; chunk <= measured.size(); ++chunk) {
+            CopyingSource source(actual, measured.size());
+            RecordingConsumer chunked(true);
+            QCOMPARE(readLines(source, chunked, tinyChunks(threads, chunk)), 0);
+            QVERIFY2(chunked.lines == onePass.lines,
+                     qPrintable(QStringLiteral("%1 threads, chunks of %2 bytes: %3")
+                                    .arg(threads)
+                                    .arg(chunk)
+                                    .arg(QString::fromLatin1(chunked.lines.join(' ')))));
+        }
+    }
+}
+
+void TestChunkedRead::keptWorkersServeManyReadings() {
+    // One set of kept threads for reading after reading, a thrown one among
+    // them: each reading gets the lines of one pass.
+    KeptWorkers workers(3);
+    QCOMPARE(workers.size(), 3);
+    const QByteArray bytes = QByteArray(kWinamp).replace("\n", "\r\n").repeated(3);
+    MemorySource whole(bytes);
+    RecordingConsumer onePass;
+    QCOMPARE(readLines(whole, onePass), 0);
+    for (int round = 0; round < 30; ++round) {
+        ReadOptions options = tinyChunks(1 + round % 3, 1 + round % 17);
+        options.workers = &workers;
+        if (round % 10 == 5) {
+            UnrulySource throwing(bytes, bytes.size(), UnrulySource::Fault::Throw, 40);
+            RecordingConsumer dropped(true);
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, readLines(throwing, dropped, options));
+            continue;
+        }
+        RecordingConsumer chunked(true);
+        QCOMPARE(readLines(whole, chunked, options), 0);
+        QCOMPARE(chunked.lines, onePass.lines);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChunkedRead)

@@ -134,6 +134,8 @@ void TestPlsLine::leadingNumberBitForBit_data() {
     QTest::newRow("point before exponent") << "5.e2";
     QTest::newRow("point first, then exponent") << ".5e1";
     QTest::newRow("exponent minus only") << "2e-";
+    QTest::newRow("zeros before 19 digits")
+        << QString(20, QLatin1Char('0')) + QStringLiteral("1234567890123456789.5");
     QTest::newRow("zeros before an overflow") << "00020e307";
     QTest::newRow("zeros before the largest") << "00017e307";
     QTest::newRow("fraction that overflows") << "0.0002e312";

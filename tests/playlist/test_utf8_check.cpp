@@ -15,6 +15,7 @@ class TestUtf8Check : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void utf8CheckMatchesQt();
+    void continuationBytes();
 };
 
 void TestUtf8Check::utf8CheckMatchesQt() {
@@ -75,6 +76,20 @@ void TestUtf8Check::utf8CheckMatchesQt() {
         KORVELIN_CHECK_UTF8(text);
     }
 #undef KORVELIN_CHECK_UTF8
+}
+
+void TestUtf8Check::continuationBytes() {
+    // In the UTF-8 of every character of every length, only the first byte
+    // begins it: a cut before any other would split the character.
+    for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x800 ? 1 : 0x3F) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const QByteArray utf8 = QString::fromUcs4(&c, 1).toUtf8();
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            if (isUtf8Continuation(utf8[i]) != (i > 0))
+                QFAIL(qPrintable(QStringLiteral("U+%1, byte %2").arg(quint32(c), 0, 16).arg(i)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUtf8Check)

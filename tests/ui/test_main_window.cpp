@@ -4,6 +4,7 @@
 
 #include "qt_toolkit/playlist_model.h"
 #include "qt_toolkit/qt_list_view.h"
+#include "ui/lengths_window.h"
 #include "ui/main_window.h"
 
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -41,6 +43,7 @@ class TestMainWindow : public QObject {
     void versionRowScrolledIntoView();
     void fileTextsShownLiterally();
     void noSecondLoadDuringTheYield();
+    void serviceWaitsForTheLoad();
     void modelIsConsistent();
     void exitClosesTheWindow();
     void reportsDoNothingBeforeALoad();
@@ -282,6 +285,36 @@ void TestMainWindow::noSecondLoadDuringTheYield() {
     QCOMPARE(w.toolkit.dialog->shown, 2);
     QCOMPARE(w.toolkit.yields, 2);
     QCOMPARE(w.rows(), cyrillic::kRows);
+}
+
+void TestMainWindow::serviceWaitsForTheLoad() {
+    // While a load yields, the list is empty and the old playlist is going:
+    // no item of Сервис may start on it.
+    const auto lengthsWindows = [] {
+        int n = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            n += qobject_cast<ui::LengthsWindow*>(window) != nullptr ? 1 : 0;
+        return n;
+    };
+    const int before = lengthsWindows();
+    Window w;
+    w.load(cyrillic::kUtf8File);
+    w.toolkit.saveAnswers << QStringLiteral("never.m3u8");
+    w.toolkit.onYield = [&] {
+        for (const char* item : {"check_list", "show_lengths", "save_as"}) {
+            QVERIFY(w.action(item)->isEnabled());
+            w.action(item)->trigger();
+        }
+    };
+    w.load(cyrillic::kCp1251File);
+    QCOMPARE(w.toolkit.yields, 2);
+    QCOMPARE(lengthsWindows(), before);
+    QVERIFY(w.mf.findChildren<QProgressDialog*>().isEmpty());
+    QVERIFY(w.toolkit.saves.isEmpty());
+    QVERIFY(w.toolkit.messages.isEmpty());
+    // Once the load is done, they work again.
+    w.action("show_lengths")->trigger();
+    QCOMPARE(lengthsWindows(), before + 1);
 }
 
 void TestMainWindow::modelIsConsistent() {
