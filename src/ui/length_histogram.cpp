@@ -146,6 +146,10 @@ QRect LengthHistogram::barRect(int index) const {
     return barRect(layoutFor(size()), index);
 }
 
+QRect LengthHistogram::barRect(int index, const QSize& size) const {
+    return barRect(layoutFor(size), index);
+}
+
 QRect LengthHistogram::barRect(const Layout& layout, int index) const {
     if (index < 0 || index >= static_cast<int>(bins_.bins.size()))
         return {};
@@ -186,9 +190,11 @@ int LengthHistogram::titleHeight() const {
     return kMargin + QFontMetrics(titleFont(font())).height();
 }
 
-QImage LengthHistogram::picture(qreal devicePixelRatio, const QString& title) const {
+QImage LengthHistogram::picture(qreal devicePixelRatio, const QString& title, QSize size) const {
+    if (size.isEmpty())
+        size = this->size();
     const int band = title.isEmpty() ? 0 : titleHeight();
-    const QSize whole(width(), height() + band);
+    const QSize whole(size.width(), size.height() + band);
     QImage image(whole * devicePixelRatio, QImage::Format_RGB32);
     image.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&image);
@@ -201,7 +207,7 @@ QImage LengthHistogram::picture(qreal devicePixelRatio, const QString& title) co
     }
     // The picture is of the lengths, not of where the keyboard is.
     painter.translate(0, band);
-    paint(painter, size(), -1);
+    paint(painter, size, -1);
     return image;
 }
 

@@ -25,13 +25,17 @@ class LengthHistogram : public QWidget {
     // Where bin index's bar is, in the widget; an empty bin has a bar of no
     // height on the axis.
     QRect barRect(int index) const;
+    // The same in a drawing of another size.
+    QRect barRect(int index, const QSize& size) const;
     // The bin whose column holds a point, -1 for none.
     int binAt(const QPoint& point) const;
     // Its range, count and total duration.
     QString binToolTip(int index) const;
     // The histogram to be saved, at a device pixel ratio: as the widget shows
-    // it, with no bin marked, under a title line when one is given.
-    QImage picture(qreal devicePixelRatio, const QString& title = QString()) const;
+    // it, with no bin marked, under a title line when one is given; at the
+    // widget's size unless another is given.
+    QImage picture(qreal devicePixelRatio, const QString& title = QString(),
+                   QSize size = QSize()) const;
     // How much higher than the widget a picture with a title is.
     int titleHeight() const;
 

@@ -51,6 +51,7 @@ class TestLengthHistogram : public QObject {
     void pictureTitle();
     void openBin();
     void countsUprightWhereTheyFit();
+    void pictureAtAnotherSize();
 };
 
 void TestLengthHistogram::bars_data() {
@@ -276,6 +277,26 @@ void TestLengthHistogram::countsUprightWhereTheyFit() {
                                          .arg(histogram.barRect(15).width())));
     QVERIFY(!upright(10));
     QVERIFY(!upright(5));
+}
+
+// A picture drawn at a size not the widget's puts its bars by that size.
+void TestLengthHistogram::pictureAtAnotherSize() {
+    ui::LengthHistogram histogram;
+    histogram.resize(400, 240);
+    histogram.setBins(binsOf({10, 0, 7}));
+    const QSize large(900, 500);
+    const QImage image = histogram.picture(1.0, QString(), large);
+    QCOMPARE(image.size(), large);
+    for (int i : {0, 2}) {
+        const QRect bar = histogram.barRect(i, large);
+        QVERIFY(bar.height() > histogram.barRect(i).height());
+        QCOMPARE(QColor(image.pixel(bar.center())), kBar);
+    }
+    // Where the widget's own layout puts the last bar, the large picture has
+    // the empty bin before it.
+    const QRect own = histogram.barRect(2);
+    QVERIFY(own.center().x() < histogram.barRect(2, large).left());
+    QVERIFY(QColor(image.pixel(own.center())) != kBar);
 }
 
 KORVELIN_GUI_TEST_MAIN(TestLengthHistogram)
