@@ -9,6 +9,7 @@
 #include "entries/location.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
+#include "piece_source.h"
 #include "playlist/line_reading.h"
 
 #include <algorithm>
@@ -32,20 +33,7 @@ void check(bool ok, const char* what) {
         fail(what);
 }
 
-// A source that gives its bytes a few at a time.
-class PieceSource : public playlist::PlaylistSource {
-  public:
-    PieceSource(QByteArrayView bytes, qsizetype piece) : bytes_(bytes), piece_(piece) {}
-    std::int64_t expectedSize() const override { return bytes_.size(); }
-    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer&, int&) override {
-        const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
-        return bytes_.sliced(start, std::min({n, piece_, bytes_.size() - start}));
-    }
-
-  private:
-    QByteArrayView bytes_;
-    qsizetype piece_;
-};
+using testing::PieceSource;
 
 bool findingsInOrder(const std::vector<Finding>& findings) {
     return std::is_sorted(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
@@ -118,8 +106,7 @@ int hexValue(char c) {
 QByteArray decoded(QByteArrayView w) {
     QByteArray out;
     for (qsizetype i = 0; i < w.size(); ++i) {
-        if (w[i] == '%' && i + 2 < w.size() && hexValue(w[i + 1]) >= 0 &&
-            hexValue(w[i + 2]) >= 0) {
+        if (w[i] == '%' && i + 2 < w.size() && hexValue(w[i + 1]) >= 0 && hexValue(w[i + 2]) >= 0) {
             out.append(static_cast<char>(hexValue(w[i + 1]) * 16 + hexValue(w[i + 2])));
             i += 2;
         } else {

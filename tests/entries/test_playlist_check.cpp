@@ -3,6 +3,7 @@
 
 #include "blocking_stat.h"
 #include "entries/playlist_check.h"
+#include "piece_source.h"
 #include "playlist_samples.h"
 
 #include <QDir>
@@ -44,21 +45,6 @@ QStringList rows(const CheckResult& result) {
 QByteArray header() {
     return "[playlist]\n";
 }
-
-// Bytes that come a few at a time, so that lines cross the reads.
-class PieceSource : public playlist::PlaylistSource {
-  public:
-    PieceSource(QByteArrayView bytes, qsizetype piece) : bytes_(bytes), piece_(piece) {}
-    std::int64_t expectedSize() const override { return bytes_.size(); }
-    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer&, int&) override {
-        const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
-        return bytes_.sliced(start, std::min({n, piece_, bytes_.size() - start}));
-    }
-
-  private:
-    QByteArrayView bytes_;
-    qsizetype piece_;
-};
 
 }  // namespace
 
@@ -395,8 +381,7 @@ void TestPlaylistCheck::summary() {
                           QStringLiteral("Путей другой системы: 1"), QStringLiteral("Повторов: 1"),
                           QStringLiteral("Замечаний: 5"),
                           QStringLiteral("Другие программы прочтут иначе: 0"),
-                          QStringLiteral("Кодировка: UTF-8"),
-                          QStringLiteral("Концы строк: LF")}));
+                          QStringLiteral("Кодировка: UTF-8"), QStringLiteral("Концы строк: LF")}));
     // The list's count, when given, stands beside the entries' own.
     QCOMPARE(summaryLines(result, 12).mid(0, 2),
              QStringList({QStringLiteral("Записей: 11"), QStringLiteral("Треков в списке: 12")}));
@@ -563,8 +548,9 @@ void TestPlaylistCheck::noAccess() {
         options.threads = 1;
         return rows(*checkPlaylist(entries, dir.path(), options));
     };
-    const QStringList expected{QStringLiteral("2|1|Нет доступа|") + locked + QStringLiteral("/a.mp3"),
-                               QStringLiteral("4|2|Файл не найден|") + dir.filePath(QStringLiteral("b.mp3"))};
+    const QStringList expected{
+        QStringLiteral("2|1|Нет доступа|") + locked + QStringLiteral("/a.mp3"),
+        QStringLiteral("4|2|Файл не найден|") + dir.filePath(QStringLiteral("b.mp3"))};
     if (::geteuid() != 0) {
         QCOMPARE(checkRows(), expected);
     } else {
@@ -573,7 +559,8 @@ void TestPlaylistCheck::noAccess() {
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            const bool same = ::setgid(65534) == 0 && ::setuid(65534) == 0 && checkRows() == expected;
+            const bool same =
+                ::setgid(65534) == 0 && ::setuid(65534) == 0 && checkRows() == expected;
             ::_exit(same ? 0 : 1);
         }
         int status = 0;
