@@ -54,49 +54,53 @@ constexpr std::size_t kBlockEntries = 4096;
 // Blocks made before they go to the sink, so that the output is never held whole.
 constexpr std::size_t kBlocksPerRound = 16;
 
-// Whether bytes are UTF-8 that QString takes as it is: no overlong forms, no
-// surrogates, nothing beyond U+10FFFF. Runs of ASCII are skipped a word at a
-// time, since the check runs on every field.
+// The bytes of the character at p, which is not ASCII, when it is UTF-8 that
+// QString takes as it is: no overlong form, no surrogate, nothing beyond
+// U+10FFFF; 0 otherwise.
+int characterBytes(const unsigned char* p, const unsigned char* end) {
+    const unsigned char c = *p;
+    int more = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high)
+        return 0;
+    for (int k = 2; k <= more; ++k) {
+        if (!playlist::rules::continuesCharacter(static_cast<char>(p[k])))
+            return 0;
+    }
+    return more + 1;
+}
+
+// Whether every character is as characterBytes takes it. Runs of ASCII are
+// skipped a word at a time, since the check runs on every field.
 bool isPlainUtf8(QByteArrayView utf8) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = p + utf8.size();
     while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c < 0x80) {
+        std::uint64_t word = 0;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+            p += 8;
+        } else if (*p < 0x80) {
             ++p;
-            continue;
-        }
-        int more = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
         } else {
-            return false;
-        }
-        if (end - p <= more || p[1] < low || p[1] > high)
-            return false;
-        for (int k = 2; k <= more; ++k) {
-            if (!playlist::rules::continuesCharacter(static_cast<char>(p[k])))
+            const int bytes = characterBytes(p, end);
+            if (bytes == 0)
                 return false;
+            p += bytes;
         }
-        p += more + 1;
     }
     return true;
 }
@@ -133,8 +137,10 @@ class EntryText {
   public:
     EntryText(const PlaylistEntries& entries, const QString& playlistFolder,
               const QString& targetFolder)
-        : entries_(entries), from_(QFile::encodeName(playlistFolder)),
-          fromUtf8_(playlistFolder.toUtf8()), to_(targetFolder) {}
+        : entries_(entries),
+          from_(QFile::encodeName(playlistFolder)),
+          fromUtf8_(playlistFolder.toUtf8()),
+          to_(targetFolder) {}
 
     const PlaylistEntries& entries() const { return entries_; }
     QByteArrayView utf8(const EntryValue& value) const { return entries_.utf8(value); }
@@ -293,8 +299,9 @@ std::optional<qint64> milliseconds(const QByteArray& length) {
 }
 
 void xspfHead(const PlaylistEntries& entries, QByteArray& out) {
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n";
+    out +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n";
     if (entries.playlistName.present())
         xmlElement(out, "  ", "title", entries.utf8(entries.playlistName));
     // An empty list is one empty element.
@@ -366,6 +373,49 @@ const FormatBytes& bytesOf(ExportFormat format) {
     return kCsv;
 }
 
+// Makes blocks first.. first + inRound - 1 into round, on up to threads
+// threads, the caller's among them.
+void makeRound(const FormatBytes& bytes, const EntryText& text, std::size_t first,
+               std::size_t inRound, std::vector<QByteArray>& round, int threads,
+               const std::atomic<bool>* cancel) {
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+    const std::vector<Entry>& entries = text.entries().entries;
+    const std::size_t count = entries.size();
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t b = next++; b < inRound && !stop; b = next++) {
+                if (cancelled()) {
+                    stop = true;
+                    break;
+                }
+                QByteArray& out = round[b];
+                out.clear();
+                const std::size_t begin = (first + b) * kBlockEntries;
+                const std::size_t end = std::min(count, begin + kBlockEntries);
+                for (std::size_t i = begin; i < end; ++i)
+                    bytes.entry(text, static_cast<std::int64_t>(i) + 1, entries[i], out);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            failure = std::current_exception();
+            stop = true;
+        }
+    };
+    {
+        playlist::WorkerThreads workers;
+        workers.start(std::min<int>(threads, static_cast<int>(inRound)) - 1, work);
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (stop || cancelled())
+        throw ExportCancelled();
+}
+
 // Writes the entries into the sink block by block; a large list's blocks are
 // made on threads, a round of them at a time, and go to the sink in order.
 // Throws ExportCancelled when the flag is seen, std::bad_alloc from any thread.
@@ -374,7 +424,6 @@ void writeEntries(const PlaylistEntries& entries, ExportFormat format,
                   const std::atomic<bool>* cancel) {
     const FormatBytes& bytes = bytesOf(format);
     const EntryText text(entries, playlistFolder, targetFolder);
-    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     QByteArray head;
     bytes.head(entries, head);
     if (!sink.append(head))
@@ -385,40 +434,7 @@ void writeEntries(const PlaylistEntries& entries, ExportFormat format,
     std::vector<QByteArray> round(std::min(blocks, kBlocksPerRound));
     for (std::size_t first = 0; first < blocks; first += round.size()) {
         const std::size_t inRound = std::min(round.size(), blocks - first);
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> stop{false};
-        std::mutex failureLock;
-        std::exception_ptr failure;
-        const auto work = [&] {
-            try {
-                for (std::size_t b = next++; b < inRound && !stop; b = next++) {
-                    if (cancelled()) {
-                        stop = true;
-                        break;
-                    }
-                    QByteArray& out = round[b];
-                    out.clear();
-                    const std::size_t begin = (first + b) * kBlockEntries;
-                    const std::size_t end = std::min(count, begin + kBlockEntries);
-                    for (std::size_t i = begin; i < end; ++i)
-                        bytes.entry(text, static_cast<std::int64_t>(i) + 1, entries.entries[i],
-                                    out);
-                }
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failureLock);
-                failure = std::current_exception();
-                stop = true;
-            }
-        };
-        {
-            playlist::WorkerThreads workers;
-            workers.start(std::min<int>(threads, static_cast<int>(inRound)) - 1, work);
-            work();
-        }
-        if (failure)
-            std::rethrow_exception(failure);
-        if (stop || cancelled())
-            throw ExportCancelled();
+        makeRound(bytes, text, first, inRound, round, threads, cancel);
         for (std::size_t b = 0; b < inRound; ++b) {
             if (!sink.append(round[b]))
                 return;
@@ -522,9 +538,7 @@ SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, E
         // The bytes go to the new file as they are made: the output is never held whole.
         const WriteResult written = writeFileSafely(
             targetPath,
-            [&](ByteSink& sink) {
-                writeEntries(*load.entries, format, from, to, sink, cancel);
-            },
+            [&](ByteSink& sink) { writeEntries(*load.entries, format, from, to, sink, cancel); },
             cancel);
         if (written.cancelled)
             return {SaveOutcome::Cancelled, {}};
