@@ -364,7 +364,8 @@ void TestShellCommands::saveAsOutOfMemory() {
         ::signal(SIGABRT, SIG_DFL);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-        // What the process holds now, and 340 MB more: enough to read the file, not to write it.
+        // What the process holds now, and 200 MB more: enough to read the file, not to write it
+        // as XSPF (340 MB is enough for both since the writers stream).
         QFile status(QStringLiteral("/proc/self/status"));
         long long kilobytes = 0;
         if (status.open(QIODevice::ReadOnly)) {
@@ -373,8 +374,8 @@ void TestShellCommands::saveAsOutOfMemory() {
                     kilobytes = line.mid(7).trimmed().split(' ').value(0).toLongLong();
             }
         }
-        const rlimit limit{static_cast<rlim_t>((kilobytes << 10) + (340 << 20)),
-                           static_cast<rlim_t>((kilobytes << 10) + (340 << 20))};
+        const rlimit limit{static_cast<rlim_t>((kilobytes << 10) + (200 << 20)),
+                           static_cast<rlim_t>((kilobytes << 10) + (200 << 20))};
         ::setrlimit(RLIMIT_AS, &limit);
         QByteArray said = "uncaught exception";
         try {

@@ -348,6 +348,7 @@ class TestPlaylistExport : public QObject {
     void roundTrip_data();
     void roundTrip();
     void plsLayout();
+    void largeListInOrder();
     void csvGuardsFormulas();
     void xmlFromHostileText();
     void m3u8PathStart_data();
@@ -424,6 +425,25 @@ void TestPlaylistExport::plsLayout() {
     // Numbered from 1 in the entries' order, no title line where there was none.
     QCOMPARE(bytes, QByteArray("[playlist]\nFile1=b.mp3\nLength1=-1\nFile2=a.mp3\nTitle2=A\n"
                                "Length2=5\nNumberOfEntries=2\nVersion=2\n"));
+}
+
+// A long list is written in blocks on several threads and more than one
+// round of them: every entry once, numbered and in order, with the tail last.
+void TestPlaylistExport::largeListInOrder() {
+    QByteArray pls = "[playlist]\n";
+    QByteArray m3u8 = "#EXTM3U\n";
+    const int count = 70001;
+    for (int n = 1; n <= count; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        const QByteArray length = QByteArray::number(n % 600);
+        pls += "File" + number + "=t" + number + ".mp3\nTitle" + number + "=Ё" + number +
+               "\nLength" + number + '=' + length + '\n';
+        m3u8 += "#EXTINF:" + length + ",Ё" + number + "\nt" + number + ".mp3\n";
+    }
+    const PlaylistEntries entries = readEntries(pls);
+    QCOMPARE(exportEntries(entries, ExportFormat::M3u8, sourceFolder(), sourceFolder()), m3u8);
+    pls += "NumberOfEntries=" + QByteArray::number(count) + "\nVersion=2\n";
+    QCOMPARE(exportEntries(entries, ExportFormat::Pls, sourceFolder(), sourceFolder()), pls);
 }
 
 void TestPlaylistExport::csvGuardsFormulas() {
