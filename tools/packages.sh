@@ -13,7 +13,7 @@ run_packages=(
 # The tests beside those: the desktop entry, metainfo and package checks, and
 # the benchmarks' smoke runs.
 test_packages=(
-  desktop-file-utils appstream lintian
+  desktop-file-utils appstream lintian python3
   libbenchmark-dev
 )
 # The static checks: clang-tidy and the clang build.

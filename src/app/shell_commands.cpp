@@ -149,7 +149,7 @@ ShellResult runFix(const QString& output, const QString& file, const FixOptions&
     }
     repair::RepairSettings settings;
     for (const auto& [from, to] : options.replacements)
-        settings.replacements.push_back({QFile::encodeName(from), QFile::encodeName(to)});
+        settings.replacements.push_back({playlist::nameBytes(from), playlist::nameBytes(to)});
     settings.paths = options.paths;
     settings.dropMissing = options.dropMissing;
     settings.dropRepeats = options.dropRepeats;

@@ -1,6 +1,7 @@
 #include "location.h"
 
 #include "playlist/file_names.h"
+#include "playlist/utf8_check.h"
 #include "playlist/playlist_data.h"
 
 #include <sys/stat.h>
@@ -539,10 +540,11 @@ QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {
 
 QString cleanedPath(const QString& path) {
     QByteArray out;
-    appendCleaned(out, path.toUtf8());
+    // As bytes, so that a name that is no UTF-8 stays itself.
+    appendCleaned(out, playlist::nameBytes(path));
     if (out.isEmpty() && !path.isEmpty())
         out = ".";
-    return textFromUtf8(out);
+    return playlist::isValidUtf8(out) ? textFromUtf8(out) : playlist::nameFromBytes(out);
 }
 
 }  // namespace korvelin::entries

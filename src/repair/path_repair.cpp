@@ -1,6 +1,7 @@
 #include "path_repair.h"
 
 #include "entries/location.h"
+#include "playlist/file_names.h"
 #include "playlist/utf8_check.h"
 #include "playlist/windows1251.h"
 
@@ -60,6 +61,34 @@ struct Resolved {
     bool relative = false;
 };
 
+// UTF-8 text in Windows-1251 bytes; empty when some character has none.
+QByteArray toWindows1251(QByteArrayView utf8) {
+    static const QHash<char16_t, char> bytes = [] {
+        QHash<char16_t, char> table;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char byte = static_cast<char>(b);
+            QByteArray one;
+            playlist::appendWindows1251AsUtf8(one, QByteArrayView(&byte, 1));
+            const QString c = QString::fromUtf8(one);
+            if (c.size() == 1 && c != QChar(QChar::ReplacementCharacter))
+                table.insert(c.front().unicode(), byte);
+        }
+        return table;
+    }();
+    QByteArray out;
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        if (c.unicode() < 0x80) {
+            out.append(static_cast<char>(c.unicode()));
+            continue;
+        }
+        const auto it = bytes.constFind(c.unicode());
+        if (it == bytes.constEnd())
+            return {};
+        out.append(it.value());
+    }
+    return out;
+}
+
 }  // namespace
 
 QString shownPath(QByteArrayView bytes) {
@@ -81,12 +110,22 @@ std::vector<Target> repairTargets(const RepairInput& input) {
         const std::size_t index = entryIndex(list, finding.entry);
         if (index >= list.entries.size())
             continue;
-        const QString written = list.text(list.entries[index].file);
         Target target;
         target.entry = index;
         target.otherSystem = !missing;
-        target.oldPath = missing ? entries::locate(written, input.playlistFolder).path.toUtf8()
-                                 : withSlashes(written.toUtf8());
+        // The bytes the check looked for, or wrote: a name that is no UTF-8 stays itself.
+        const QByteArrayView resolved = input.check->texts.utf8(finding.detail);
+        target.oldPath = missing && !resolved.isEmpty()
+                             ? resolved.toByteArray()
+                             : withSlashes(list.utf8(list.entries[index].file));
+        // The entries were turned into UTF-8 on reading; the files they name
+        // may have kept the bytes the playlist was written in.
+        if (list.encoding == playlist::TextEncoding::Windows1251 &&
+            playlist::isValidUtf8(target.oldPath)) {
+            QByteArray original = toWindows1251(target.oldPath);
+            if (original != target.oldPath)
+                target.windows1251Path = std::move(original);
+        }
         targets.push_back(std::move(target));
     }
     std::sort(targets.begin(), targets.end(),
@@ -199,9 +238,15 @@ SearchResult matchTargets(const std::vector<Target>& targets,
         BeginningCounter mine;
         for (std::size_t i = begin; i < end; ++i) {
             Match& match = result.matches[i];
-            match = matchPath(index, targets[i].oldPath);
+            const QByteArray* old = &targets[i].oldPath;
+            match = matchPath(index, *old);
+            // The playlist's own bytes only when the UTF-8 name finds nothing.
+            if (match.kind == MatchKind::NotFound && !targets[i].windows1251Path.isEmpty()) {
+                old = &targets[i].windows1251Path;
+                match = matchPath(index, *old);
+            }
             if (match.kind == MatchKind::ByName)
-                mine.add(targets[i].oldPath, result.tree->path(match.files.front()), i);
+                mine.add(*old, result.tree->path(match.files.front()), i);
         }
         const std::lock_guard<std::mutex> lock(countersMutex);
         counter.merge(mine);
@@ -233,11 +278,14 @@ std::optional<QByteArray> resolveTarget(const Target& target, const SearchResult
         return chosen->second;
     }
     for (const Replacement& r : settings.replacements) {
-        const std::optional<QByteArray> path = rewriteBeginning(target.oldPath, r.from, r.to);
+        std::optional<QByteArray> path = rewriteBeginning(target.oldPath, r.from, r.to);
+        // A beginning proposed from the playlist's own bytes.
+        if (!path && !target.windows1251Path.isEmpty())
+            path = rewriteBeginning(target.windows1251Path, r.from, r.to);
         if (!path)
             continue;
         const QByteArray cleaned =
-            QFile::encodeName(entries::cleanedPath(QFile::decodeName(*path)));
+            playlist::nameBytes(entries::cleanedPath(playlist::nameFromBytes(*path)));
         if (cleaned.startsWith('/') && fileExists(cleaned)) {
             row.how = How::Rewritten;
             return cleaned;
@@ -367,7 +415,7 @@ RepairPlan planRepair(const RepairInput& input, const std::vector<Target>& targe
             row.target = next;
             found = resolveTarget(targets[next++], search, settings, row);
             if (found)
-                resolved = {LocationKind::Local, shownPath(*found), where.relative};
+                resolved = {LocationKind::Local, playlist::nameFromBytes(*found), where.relative};
             countTarget(plan, row, settings.dropMissing);
         }
         bool relative = false;
@@ -435,7 +483,7 @@ QByteArray writeRepaired(const RepairInput& input, const RepairPlan& plan,
                          entries::ExportFormat format, const QString& targetFolder) {
     entries::PlaylistEntries copy = *input.entries;
     for (const auto& [index, text] : plan.files)
-        copy.entries[index].file.text = copy.texts.add(text);
+        copy.entries[index].file.text = copy.texts.add(QByteArrayView(playlist::nameBytes(text)));
     std::size_t kept = 0;
     for (std::size_t i = 0; i < copy.entries.size(); ++i) {
         if (!plan.dropped[i])

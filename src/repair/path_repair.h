@@ -40,6 +40,9 @@ struct Target {
     std::size_t entry = 0;
     QByteArray oldPath;
     bool otherSystem = false;
+    // Of a playlist read as Windows-1251: the path in those bytes, which its
+    // files may still be named in; empty when it is the same or has no such form.
+    QByteArray windows1251Path;
 };
 
 std::vector<Target> repairTargets(const RepairInput& input);

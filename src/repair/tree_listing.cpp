@@ -3,6 +3,8 @@
 #include "entries/location.h"
 #include "playlist/processors.h"
 
+#include "playlist/file_names.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -222,7 +224,7 @@ std::optional<FileTree> listTrees(const std::vector<QByteArray>& roots,
 }
 
 QByteArray folderBytes(const QString& folder) {
-    return QFile::encodeName(entries::cleanedPath(QDir(folder).absolutePath()));
+    return playlist::nameBytes(entries::cleanedPath(QDir(folder).absolutePath()));
 }
 
 }  // namespace korvelin::repair

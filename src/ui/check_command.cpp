@@ -111,8 +111,11 @@ void CheckCommand::markMissingFiles() {
     list_.setMarks(
         std::move(report_.markedRows),
         [result = report_.result, findings = std::move(report_.markFindings)](std::size_t i) {
-            return QStringLiteral("Файл не найден: ") +
-                   result->detail(result->findings[findings[i]]);
+            const entries::Finding& finding = result->findings[findings[i]];
+            const QString what = finding.kind == entries::FindingKind::NoAccess
+                                     ? QStringLiteral("Нет доступа: ")
+                                     : QStringLiteral("Файл не найден: ");
+            return what + result->detail(finding);
         });
 }
 

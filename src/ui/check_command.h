@@ -25,7 +25,7 @@ namespace korvelin::ui {
 
 // The command "Проверить список...": the check of the loaded playlist off the
 // window's thread with its progress, the report window, and the marks of the
-// entries whose files are missing in the main window's list.
+// entries whose files are missing or refused in the main window's list.
 class CheckCommand : public QObject {
     Q_OBJECT
   public:

@@ -12,10 +12,10 @@ namespace {
 
 bool marksMissingFile(entries::FindingKind kind) {
     return kind == entries::FindingKind::FileNotFound ||
-           kind == entries::FindingKind::FolderNotFile;
+           kind == entries::FindingKind::FolderNotFile || kind == entries::FindingKind::NoAccess;
 }
 
-// The rows of the entries whose files are missing, each once.
+// The rows of the entries whose files are missing or refused, each once.
 void findMarks(CheckOutcome& out) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> marks;  // row, finding
     const std::vector<entries::Finding>& findings = out.result->findings;

@@ -34,8 +34,8 @@ struct CheckOutcome {
     // The file is not the one the list shows: its rows are not the entries'.
     bool fileChanged = false;
     std::shared_ptr<const playlist::TrackNames> tracks;
-    // The rows whose entries' files are missing or folders, ascending, and the
-    // finding of each.
+    // The rows whose entries' files are missing, folders or refused to the
+    // check, ascending, and the finding of each.
     std::vector<std::uint32_t> markedRows;
     std::vector<std::uint32_t> markFindings;
 

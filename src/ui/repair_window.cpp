@@ -6,6 +6,8 @@
 #include "qt_toolkit/repair_model.h"
 #include "save_dialog.h"
 
+#include "playlist/file_names.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -261,7 +263,7 @@ repair::RepairSettings RepairWindow::settings() const {
     repair::RepairSettings out;
     if (!replaceFrom->text().isEmpty())
         out.replacements.push_back(
-            {QFile::encodeName(replaceFrom->text()), QFile::encodeName(replaceTo->text())});
+            {playlist::nameBytes(replaceFrom->text()), playlist::nameBytes(replaceTo->text())});
     out.paths = pathsRelative->isChecked()   ? repair::PathStyle::Relative
                 : pathsAbsolute->isChecked() ? repair::PathStyle::Absolute
                                              : repair::PathStyle::AsWritten;
@@ -384,8 +386,9 @@ void RepairWindow::finishSearch(std::shared_ptr<repair::SearchResult> result) {
         // Offered for the user to accept or edit; the table follows.
         const QSignalBlocker blockFrom(replaceFrom);
         const QSignalBlocker blockTo(replaceTo);
-        replaceFrom->setText(repair::shownPath(found_->proposal->first));
-        replaceTo->setText(repair::shownPath(found_->proposal->second));
+        // The bytes themselves, so that the proposal accepted as it is applies.
+        replaceFrom->setText(playlist::nameFromBytes(found_->proposal->first));
+        replaceTo->setText(playlist::nameFromBytes(found_->proposal->second));
     }
     replan();
 }

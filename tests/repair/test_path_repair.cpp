@@ -4,13 +4,19 @@
 
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
+#include "playlist/file_names.h"
 #include "repair/file_match.h"
 #include "repair/path_repair.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvelin;
 using namespace korvelin::repair;
@@ -40,7 +46,7 @@ QString matchText(const FileTree& tree, const Match& match) {
     static const char* const kinds[] = {"name", "other case", "ambiguous", "none"};
     QStringList files;
     for (const std::uint32_t file : match.files)
-        files << QString::fromUtf8(tree.path(file));
+        files << playlist::nameFromBytes(tree.path(file));
     return QString::fromLatin1(kinds[static_cast<int>(match.kind)]) +
            (files.isEmpty() ? QString() : QStringLiteral(": ") + files.join(QLatin1Char(' ')));
 }
@@ -78,6 +84,16 @@ QStringList fileLines(const QByteArray& pls) {
     return out;
 }
 
+// An empty file at a path of bytes, folders made on the way; Qt's names would
+// not keep bytes that are no UTF-8.
+void createBytes(const QByteArray& path) {
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.first(slash).constData(), 0700);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+}
+
 }  // namespace
 
 class TestPathRepair : public QObject {
@@ -96,6 +112,8 @@ class TestPathRepair : public QObject {
     void pathStyles();
     void dropOptions();
     void choiceAndRewriteComeFirst();
+    void namesOfBytes();
+    void windows1251NamesOnDisk();
 };
 
 void TestPathRepair::matching_data() {
@@ -439,6 +457,71 @@ void TestPathRepair::choiceAndRewriteComeFirst() {
     QCOMPARE(rows, (QStringList{QStringLiteral("x/1.mp3|выбран вручную"),
                                 QStringLiteral("y/2.mp3|заменой начала"),
                                 QStringLiteral("old/3.mp3|не найден")}));
+}
+
+// A found file in a folder whose name is no UTF-8 is written as its bytes, and
+// a beginning of such bytes rewrites, as the command line and the window pass it.
+void TestPathRepair::namesOfBytes() {
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray folder = root + "/d\xff\xfe";
+    const auto removeFolder = qScopeGuard([&] {
+        ::unlink((folder + "/a.mp3").constData());
+        ::unlink((folder + "/b.mp3").constData());
+        ::rmdir(folder.constData());
+    });
+    createBytes(folder + "/a.mp3");
+    createBytes(folder + "/b.mp3");
+    write(dir.filePath(QStringLiteral("p.pls")),
+          "[playlist]\nFile1=old/a.mp3\nFile2=old/b.mp3\nNumberOfEntries=2\n");
+    const Loaded l = load(dir.filePath(QStringLiteral("p.pls")));
+    const std::optional<SearchResult> search = searchFolders(l.targets, {folder});
+    QVERIFY(search);
+    RepairSettings settings;
+    // The second is rewritten first, from the beginning given as text.
+    settings.replacements.push_back(
+        {playlist::nameBytes(dir.filePath(QStringLiteral("old/b.mp3"))),
+         playlist::nameBytes(playlist::nameFromBytes(folder + "/b.mp3"))});
+    const RepairPlan plan =
+        planRepair(l.input, l.targets, &*search, settings, l.input.playlistFolder);
+    QCOMPARE(plan.rows.size(), std::size_t{2});
+    QCOMPARE(howText(plan.rows[0]), QStringLiteral("по имени"));
+    QCOMPARE(howText(plan.rows[1]), QStringLiteral("заменой начала"));
+    QCOMPARE(playlist::nameBytes(plan.rows[0].becomes), QByteArray("d\xff\xfe/a.mp3"));
+    QCOMPARE(playlist::nameBytes(plan.rows[1].becomes), QByteArray("d\xff\xfe/b.mp3"));
+    // The writers get the bytes: the locations name the files that are there.
+    const QByteArray xspf =
+        writeRepaired(l.input, plan, entries::ExportFormat::Xspf, l.input.playlistFolder);
+    QVERIFY2(xspf.contains("/d%FF%FE/a.mp3</location>"), xspf.constData());
+    QVERIFY2(xspf.contains("/d%FF%FE/b.mp3</location>"), xspf.constData());
+}
+
+// A playlist read as Windows-1251 names files whose names kept those bytes:
+// the search finds them by the entry's own bytes when the UTF-8 name finds
+// nothing, and prefers a file named in UTF-8.
+void TestPathRepair::windows1251NamesOnDisk() {
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray song = "\xcf\xe5\xf1\xed\xff.mp3";  // "Песня.mp3"
+    const QByteArray folder = root + "/new";
+    const auto removeFile = qScopeGuard([&] { ::unlink((folder + "/" + song).constData()); });
+    createBytes(folder + "/" + song);
+    write(dir.filePath(QStringLiteral("new/Дом.mp3")), {});
+    write(dir.filePath(QStringLiteral("p.pls")),
+          "[playlist]\nFile1=old/" + song + "\nFile2=old/\xc4\xee\xec.mp3\n"
+          "File3=old/\xd0\xe5\xea\xe0.mp3\nNumberOfEntries=3\n");
+    const Loaded l = load(dir.filePath(QStringLiteral("p.pls")));
+    QCOMPARE(l.input.entries->encoding, playlist::TextEncoding::Windows1251);
+    const std::optional<SearchResult> search = searchFolders(l.targets, {folder});
+    QVERIFY(search);
+    QStringList found;
+    for (const Match& match : search->matches)
+        found << matchText(*search->tree, match);
+    QCOMPARE(found, (QStringList{QStringLiteral("name: ") + playlist::nameFromBytes(folder + "/" + song),
+                                 QStringLiteral("name: ") + dir.filePath(QStringLiteral("new/Дом.mp3")),
+                                 QStringLiteral("none")}));
+    const RepairPlan plan = planRepair(l.input, l.targets, &*search, {}, l.input.playlistFolder);
+    QCOMPARE(playlist::nameBytes(plan.rows[0].becomes), "new/" + song);
 }
 
 QTEST_GUILESS_MAIN(TestPathRepair)

@@ -34,9 +34,11 @@
 #include <QToolTip>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -216,6 +218,7 @@ class TestMainWindowCheck : public QObject {
     void oneWindowAtATime();
     void anotherFileClosesTheReport();
     void marksAndTheirTip();
+    void refusedPathsAreMarked();
     void tipsWhileTheReportIsActive();
     void marksKeepNumbersAligned();
     void marksGoWithTheNextLoad();
@@ -453,6 +456,33 @@ void TestMainWindowCheck::marksAndTheirTip() {
     QCOMPARE(QToolTip::text(),
              QStringLiteral("Файл не найден: ") + w.dir.filePath(QStringLiteral("нет.mp3")));
     QToolTip::hideText();
+}
+
+// A path stat is refused (EACCES) is marked as a missing file is, with a tip
+// that says so; the stand-in refuses it whoever runs the test.
+void TestMainWindowCheck::refusedPathsAreMarked() {
+    CheckedWindow w;
+    const QString refusing = writeFile(w.dir, QStringLiteral("refusing.pls"),
+                                       "[playlist]\nFile1=locked/a.mp3\nTitle1=Закрыто\n"
+                                       "File2=here.mp3\nTitle2=Здесь\nFile3=нет.mp3\nTitle3=Нет\n");
+    w.command().runner().setJob([](const ui::CheckRequest& request,
+                                   const std::atomic<bool>& cancel, ui::WorkProgress& progress) {
+        return ui::runCheckWithStat(request, cancel, progress,
+                                    [](const char* path, struct stat* info) {
+                                        if (QByteArrayView(path).contains("/locked/")) {
+                                            errno = EACCES;
+                                            return -1;
+                                        }
+                                        return ::stat(path, info);
+                                    });
+    });
+    w.load(refusing);
+    QVERIFY(w.check());
+    QVERIFY(w.findings().contains(QStringLiteral("2|1|Нет доступа|1")));
+    QCOMPARE(w.marks(),
+             (QStringList{QStringLiteral("0: Нет доступа: ") +
+                              w.dir.filePath(QStringLiteral("locked/a.mp3")),
+                          w.missingMark(2, QStringLiteral("нет.mp3"))}));
 }
 
 // Qt shows tips over the active window only; the report is the active one
