@@ -251,8 +251,8 @@ void RepairWindow::setInput(repair::RepairInput input, const QString& playlistPa
     targets_ = std::make_shared<const std::vector<repair::Target>>(repair::repairTargets(input_));
     found_.reset();
     chosen_.clear();
-    setWindowTitle(QStringLiteral("Исправление путей — ") +
-                   QFileInfo(playlistPath).completeBaseName());
+    setWindowTitle(literalWindowTitle(QStringLiteral("Исправление путей — ") +
+                                      QFileInfo(playlistPath).fileName()));
     if (folder->text().isEmpty())
         folder->setText(QDir::toNativeSeparators(QFileInfo(playlistPath).absolutePath()));
     replan();

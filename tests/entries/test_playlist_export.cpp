@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -356,6 +358,7 @@ class TestPlaylistExport : public QObject {
     void xspfHostilePlaces_data();
     void xspfHostilePlaces();
     void xspfReadByPython();
+    void csvReadByPython();
     void lengths_data();
     void lengths();
     void formats_data();
@@ -519,6 +522,49 @@ void TestPlaylistExport::xspfHostilePlaces() {
     // allows and Qt does not.
     if (!place.uri.startsWith("http://%D0"))
         QVERIFY2(QUrl(QString::fromLatin1(uri), QUrl::StrictMode).isValid(), uri.constData());
+}
+
+// Python's csv module reads the saved CSV into the same records as the test's
+// reader: the byte-order mark, semicolons, quotes and line ends as a
+// spreadsheet takes them.
+void TestPlaylistExport::csvReadByPython() {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    const QByteArray bytes =
+        exportEntries(sample(), ExportFormat::Csv, sourceFolder(), targetFolder());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    static const char kScript[] = R"py(
+import csv, json, sys
+with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
+    print(json.dumps(list(csv.reader(f, delimiter=";"))))
+)py";
+    QProcess run;
+    run.start(python, {QStringLiteral("-c"), QString::fromUtf8(kScript), path});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.readAllStandardError(), QByteArray());
+    const QJsonArray rows = QJsonDocument::fromJson(run.readAllStandardOutput()).array();
+    QList<QStringList> read;
+    for (const auto& row : rows) {
+        QStringList record;
+        for (const auto& field : row.toArray()) {
+            QString text = field.toString();
+            // A guarded formula loses its apostrophe, as in csvRecords.
+            if (text.size() > 1 && text[0] == QLatin1Char('\'') &&
+                QStringLiteral("=+-@\t\r").contains(text[1]))
+                text.remove(0, 1);
+            record << text;
+        }
+        read << record;
+    }
+    const QList<QStringList> want = csvRecords(bytes);
+    QVERIFY(want.size() > 2);
+    QCOMPARE(read, want);
 }
 
 // Python's XML parser and its URL decoding read the same places, each a URI

@@ -133,7 +133,7 @@ void TestRepairWindow::menuItem() {
 void TestRepairWindow::opensAfterTheCheck() {
     RepairedWindow w;
     QVERIFY(w.open());
-    QCOMPARE(w.window()->windowTitle(), QStringLiteral("Исправление путей — p"));
+    QCOMPARE(w.window()->windowTitle(), QStringLiteral("Исправление путей — p.pls"));
     QCOMPARE(w.window()->parentWidget(), &w.mf);
     QCOMPARE(w.summary(),
              (QStringList{QStringLiteral("Записей с файлом: 1"), QStringLiteral("Файлов нет: 3"),
