@@ -86,8 +86,7 @@ void CheckCommand::showReport(CheckOutcome outcome) {
     report_ = std::move(outcome);
     reportLoad_ = load_;
     QStringList summary = entries::summaryLines(
-        *report_.result,
-        report_.tracks ? std::optional(report_.tracks->count()) : std::nullopt);
+        *report_.result, report_.tracks ? std::optional(report_.tracks->count()) : std::nullopt);
     if (report_.fileChanged)
         summary.prepend(
             QStringLiteral("Файл изменился после загрузки: проверено то, что на диске сейчас."));
@@ -127,20 +126,25 @@ void CheckCommand::showEntry(qint64 entry) {
                      toolkit::MsgStyle::Information);
         return;
     }
-    if (report_.fileChanged) {
+    showEntryInList(report_, entry, boxes, list_);
+}
+
+void showEntryInList(const CheckOutcome& outcome, qint64 entry, toolkit::Toolkit& boxes,
+                     qt_toolkit::QtListView& list) {
+    if (outcome.fileChanged) {
         boxes.msgBox(QStringLiteral("Файл изменился после загрузки: загрузите его снова, "
                                     "чтобы перейти к записи."),
                      toolkit::MsgStyle::Information);
         return;
     }
-    const std::optional<std::size_t> row = report_.rowOfEntry(entry);
+    const std::optional<std::size_t> row = outcome.rowOfEntry(entry);
     if (!row) {
         static const entries::PlaylistEntries none;
-        boxes.msgBox(entries::notInListReason(report_.entries ? *report_.entries : none, entry),
+        boxes.msgBox(entries::notInListReason(outcome.entries ? *outcome.entries : none, entry),
                      toolkit::MsgStyle::Information);
         return;
     }
-    list_.showRowInFront(*row);
+    list.showRowInFront(*row);
 }
 
 }  // namespace korvelin::ui

@@ -23,6 +23,12 @@ class QtListView;
 
 namespace korvelin::ui {
 
+// Enter on an entry of a check's outcome: its row in the main list, selected
+// and brought forward; a box says why when the list shows it in no row or the
+// file changed since the load.
+void showEntryInList(const CheckOutcome& outcome, qint64 entry, toolkit::Toolkit& boxes,
+                     qt_toolkit::QtListView& list);
+
 // The command "Проверить список...": the check of the loaded playlist off the
 // window's thread with its progress, the report window, and the marks of the
 // entries whose files are missing or refused in the main window's list.

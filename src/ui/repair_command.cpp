@@ -1,9 +1,10 @@
 #include "repair_command.h"
 
 #include "background_work.h"
+#include "check_command.h"
+#include "entries/location.h"
 #include "qt_toolkit/qt_list_view.h"
 
-#include <QFileInfo>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -25,7 +26,8 @@ RepairCommand::~RepairCommand() {
 void RepairCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
                                    std::shared_ptr<const playlist::TrackNames> tracks) {
     closeAll();
-    path_ = QFileInfo(path).absoluteFilePath();
+    // The file the list read, not the path cleaned as text.
+    path_ = entries::absoluteAsGiven(path);
     stamp_ = stamp;
     tracks_ = std::move(tracks);
 }
@@ -34,7 +36,7 @@ void RepairCommand::start() {
     if (path_.isEmpty())
         return;
     stop();
-    runner_.start({path_, QFileInfo(path_).absolutePath(), stamp_, tracks_});
+    runner_.start({path_, entries::folderOf(path_), stamp_, tracks_});
     // The main window stays usable: a load there stops the check.
     progress_ = openProgressDialog(mainWindow_, QStringLiteral("repair_check_progress"),
                                    QStringLiteral("Исправить пути"),
@@ -72,26 +74,14 @@ void RepairCommand::finish() {
         connect(window_, &RepairWindow::entryChosen, this, &RepairCommand::showEntry);
         connect(window_, &RepairWindow::loadedFileReplaced, this, &RepairCommand::reloadRequested);
     }
-    window_->setInput({outcome_.entries, outcome_.result, QFileInfo(path_).absolutePath()}, path_);
+    window_->setInput({outcome_.entries, outcome_.result, entries::folderOf(path_)}, path_);
     window_->show();
     window_->raise();
     window_->activateWindow();
 }
 
 void RepairCommand::showEntry(qint64 entry) {
-    if (outcome_.fileChanged) {
-        window_->toolkit().msgBox(QStringLiteral("Файл изменился после загрузки: загрузите его "
-                                                 "снова, чтобы перейти к записи."),
-                                  toolkit::MsgStyle::Information);
-        return;
-    }
-    const std::optional<std::size_t> row = outcome_.rowOfEntry(entry);
-    if (!row)
-        return;
-    list_.showRow(*row);
-    mainWindow_.raise();
-    mainWindow_.activateWindow();
-    list_.setFocus();
+    showEntryInList(outcome_, entry, window_->toolkit(), list_);
 }
 
 }  // namespace korvelin::ui
