@@ -5,8 +5,9 @@
 #include "location.h"
 #include "safe_write.h"
 
-#include "playlist/pls_line_rules.h"
+#include "playlist/playlist_data.h"
 #include "playlist/processors.h"
+#include "playlist/utf8_check.h"
 #include "playlist/worker_threads.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -54,62 +54,11 @@ constexpr std::size_t kBlockEntries = 4096;
 // Blocks made before they go to the sink, so that the output is never held whole.
 constexpr std::size_t kBlocksPerRound = 16;
 
-// The bytes of the character at p, which is not ASCII, when it is UTF-8 that
-// QString takes as it is: no overlong form, no surrogate, nothing beyond
-// U+10FFFF; 0 otherwise.
-int characterBytes(const unsigned char* p, const unsigned char* end) {
-    const unsigned char c = *p;
-    int more = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        more = 2;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        more = 3;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (end - p <= more || p[1] < low || p[1] > high)
-        return 0;
-    for (int k = 2; k <= more; ++k) {
-        if (!playlist::rules::continuesCharacter(static_cast<char>(p[k])))
-            return 0;
-    }
-    return more + 1;
-}
-
-// Whether every character is as characterBytes takes it. Runs of ASCII are
-// skipped a word at a time, since the check runs on every field.
-bool isPlainUtf8(QByteArrayView utf8) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const unsigned char* const end = p + utf8.size();
-    while (p < end) {
-        std::uint64_t word = 0;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
-            p += 8;
-        } else if (*p < 0x80) {
-            ++p;
-        } else {
-            const int bytes = characterBytes(p, end);
-            if (bytes == 0)
-                return false;
-            p += bytes;
-        }
-    }
-    return true;
-}
-
 // A text's bytes as QString gives them back: plain UTF-8 as it is, anything
 // else through QString, with U+FFFD where the list shows it. scratch holds
 // the bytes in that case.
 QByteArrayView validUtf8(QByteArrayView utf8, QByteArray& scratch) {
-    if (isPlainUtf8(utf8))
+    if (playlist::isValidUtf8(utf8))
         return utf8;
     scratch = playlist::textFromUtf8(utf8).toUtf8();
     return scratch;
