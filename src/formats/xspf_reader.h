@@ -1,0 +1,31 @@
+#pragma once
+
+// XSPF playlists read into entries with QXmlStreamReader: each <track> of
+// the <trackList> is an entry, numbered from 1 in file order; its first
+// <location> is its place (file:// URIs and relative ones decoded to a path,
+// other addresses kept as written), its <title> its title and its <duration>
+// its length, milliseconds shown and counted in whole seconds by the list's
+// rounding. The playlist's own <title> is its name. What is found about an
+// entry is found at its <location>'s line, or its <track>'s without one.
+
+#include "entries/playlist_entries.h"
+#include "playlist/line_reading.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace korvelin::formats {
+
+// Reads the entries of an XSPF file: an empty text, or, for bytes that are
+// not well-formed XML or not an XSPF playlist, the reason in Russian with the
+// line of the fault, and then out is to be dropped.
+QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out);
+QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out);
+// The file at a path, with the list's refusals and messages.
+entries::EntriesLoad readXspfFile(const QString& path);
+
+// A file:// URI or a relative reference as the path it names, percent escapes
+// decoded; any other address as written.
+QString locationPath(const QString& location);
+
+}  // namespace korvelin::formats

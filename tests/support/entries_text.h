@@ -1,0 +1,48 @@
+#pragma once
+
+// Entries read by another format's reader as plain texts for comparison.
+
+#include "entries/findings.h"
+#include "entries/playlist_entries.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace korvelin::testing {
+
+// A value as "text@line", or "-" when there is none.
+inline QString entryValueText(const entries::PlaylistEntries& e, const entries::EntryValue& v) {
+    return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line) : QStringLiteral("-");
+}
+
+// Each entry as "N|file@line|title@line|length@line", each finding as
+// "line|entry|what|detail", then "name VALUE".
+inline QStringList entriesText(const entries::PlaylistEntries& e) {
+    QStringList out;
+    for (const entries::Entry& entry : e.entries)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(entry.number)
+                   .arg(entryValueText(e, entry.file), entryValueText(e, entry.title),
+                        entryValueText(e, entry.length));
+    for (const entries::Finding& f : e.findings)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(f.line)
+                   .arg(f.entry)
+                   .arg(entries::findingText(f.kind), e.detail(f));
+    out << QStringLiteral("name %1").arg(entryValueText(e, e.playlistName));
+    return out;
+}
+
+// Lists of expected texts written as plain literals.
+inline QString str(const char* s) {
+    return QString::fromUtf8(s);
+}
+inline QString str(const QString& s) {
+    return s;
+}
+template <typename... T>
+QStringList strings(const T&... items) {
+    return QStringList{str(items)...};
+}
+
+}  // namespace korvelin::testing
