@@ -230,31 +230,12 @@ class M3uReader final : public playlist::LineConsumer {
     std::function<void()> place(playlist::LinePart& p) override {
         auto& part = static_cast<M3uScan&>(p);
         PlaylistEntries& to = whole_->out;
-        const PlaylistEntries& from = part.out;
-        const std::uint32_t base = to.texts.append(from.texts);
         const std::int64_t lines = to.lines;
-        const auto first = static_cast<std::int64_t>(to.entries.size());
-        const auto moved = [base, lines](EntryValue v) {
-            if (v.present()) {
-                v.line += lines;
-                v.text.offset += base;
-            }
-            return v;
-        };
-        for (const Entry& e : from.entries)
-            to.entries.push_back({e.number + first, moved(e.file), moved(e.title), moved(e.length)});
-        for (Finding f : from.findings) {
-            f.line += lines;
-            if (f.entry > 0)
-                f.entry += first;
-            f.detail.offset += base;
-            to.findings.push_back(f);
-        }
-        if (from.playlistName.present())
-            to.playlistName = moved(from.playlistName);
+        const std::uint32_t base = static_cast<std::uint32_t>(to.texts.byteSize());
+        const std::size_t first = appendEntries(to, part.out, lines);
         if (whole_->open == Open::Extinf) {
             if (part.firstTakesBefore)
-                describe(to, to.entries[static_cast<std::size_t>(first)], &whole_->pending);
+                describe(to, to.entries[first], &whole_->pending);
             else if (part.orphansBefore)
                 noteOrphan(to, whole_->pending.line);
         }
@@ -265,10 +246,7 @@ class M3uReader final : public playlist::LineConsumer {
             whole_->pending.length.offset += base;
             whole_->pending.title.offset += base;
         }
-        to.lines += from.lines;
-        to.lfEnds += from.lfEnds;
-        to.crlfEnds += from.crlfEnds;
-        to.crEnds += from.crEnds;
+        to.lines += part.out.lines;
         return {};
     }
 

@@ -18,6 +18,35 @@ entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::Te
     return entries::TextRef{path.offset + skip, path.size - skip};
 }
 
+std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
+                          std::int64_t lineBase) {
+    const std::uint32_t base = to.texts.append(from.texts);
+    const std::size_t first = to.entries.size();
+    const auto moved = [base, lineBase](entries::EntryValue v) {
+        if (v.present()) {
+            v.line += lineBase;
+            v.text.offset += base;
+        }
+        return v;
+    };
+    for (const entries::Entry& e : from.entries)
+        to.entries.push_back({e.number + static_cast<std::int64_t>(first), moved(e.file),
+                              moved(e.title), moved(e.length)});
+    for (entries::Finding f : from.findings) {
+        f.line += lineBase;
+        if (f.entry > 0)
+            f.entry += static_cast<std::int64_t>(first);
+        f.detail.offset += base;
+        to.findings.push_back(f);
+    }
+    if (from.playlistName.present())
+        to.playlistName = moved(from.playlistName);
+    to.lfEnds += from.lfEnds;
+    to.crlfEnds += from.crlfEnds;
+    to.crEnds += from.crEnds;
+    return first;
+}
+
 void finishEntries(entries::PlaylistEntries& entries) {
     std::stable_sort(entries.findings.begin(), entries.findings.end(),
                      [](const entries::Finding& a, const entries::Finding& b) {

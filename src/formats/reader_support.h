@@ -13,6 +13,14 @@ namespace korvelin::formats {
 // how players name an entry that gives no title.
 entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path);
 
+// Appends the entries, findings and line ends that a part of a file read on
+// its own, numbered from 1, to those of everything before it: its entries
+// numbered on, its lines moved by lineBase, its texts taken into the pool,
+// its playlist name, if any, taking the place of any before. The index of the
+// part's first entry.
+std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
+                          std::int64_t lineBase);
+
 // What a reading does last: the findings in line order, and each entry's
 // title line noted as its track's (the list shows entry k as track k).
 void finishEntries(entries::PlaylistEntries& entries);

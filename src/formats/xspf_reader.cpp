@@ -3,13 +3,20 @@
 #include "entries/length_rules.h"
 #include "reader_support.h"
 #include "playlist/playlist_file.h"
+#include "playlist/processors.h"
+#include "playlist/worker_threads.h"
 #include "playlist/round_half_even.h"
 #include "playlist/utf8_check.h"
 
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace korvelin::formats {
 
@@ -23,8 +30,10 @@ namespace {
 
 const QString kXspfNamespace = QStringLiteral("http://xspf.org/ns/0/");
 
-// The size of the pieces the bytes are read in.
+// The size of the pieces the bytes are read in: in one pass, and on each
+// thread, whose XML reader holds a piece and its decoded text at a time.
 constexpr qsizetype kPiece = 4 << 20;
+constexpr qsizetype kThreadPiece = 256 << 10;
 
 // Counts CR, LF and CR LF in bytes fed piece after piece.
 class LineEndCount {
@@ -81,13 +90,35 @@ struct Track {
 
 enum class Field { None, Location, Title, Duration, PlaylistTitle };
 
+// A part of the file read on its own: the whole file; its head, up to a
+// track's end inside the <trackList>; or a run of tracks after such an end,
+// the tail to the end included, read inside copies of the root's and the
+// <trackList>'s start tags.
+enum class Part { Whole, Head, Middle, Tail };
+
+// The UTF-16 units that UTF-8 bytes decode to, as the XML reader counts them.
+std::int64_t utf16Units(QByteArrayView bytes) {
+    std::int64_t units = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
 class XspfReading {
   public:
-    explicit XspfReading(PlaylistEntries& out) : out_(out) {}
+    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole)
+        : out_(out), part_(part) {}
 
-    // False at the first fault, with the reason in fault().
-    bool feed(QByteArrayView bytes) {
-        ends_.feed(bytes, out_);
+    // False at the first fault, with the reason in fault(). Bytes that are
+    // not the file's (the copied tags around a part) count no line ends.
+    bool feed(QByteArrayView bytes, bool ofFile = true) {
+        if (ofFile)
+            ends_.feed(bytes, out_);
+        if (part_ != Part::Whole)
+            units_ += utf16Units(bytes);
         xml_.addData(QByteArray(bytes.data(), bytes.size()));
         return run();
     }
@@ -100,10 +131,24 @@ class XspfReading {
             fault_ = faultText(xml_.lineNumber());
             return false;
         }
-        finishEntries(out_);
+        if (part_ == Part::Whole)
+            finishEntries(out_);
         return true;
     }
+    // Whether the bytes fed so far end just after a track's end tag that is
+    // markup, not text of a comment or the like: the cut after them is clean.
+    bool endsAtTrackEnd() const { return lastTrackEnd_ == units_; }
+    // A head: whether it read as a head can be, so that parts may follow.
+    bool headOk() const {
+        return !fault_.isEmpty() ? false
+                                 : endsAtTrackEnd() && depth_ == 2 && inTrackList_ && !doctype_ &&
+                                       utf8_;
+    }
+    // What a head's root and <trackList> start and end with.
+    const QString& openTags() const { return openTags_; }
+    const QString& closeTags() const { return closeTags_; }
     const QString& fault() const { return fault_; }
+    void countEnds() { ends_.finish(out_); }
 
   private:
     bool run() {
@@ -122,6 +167,13 @@ class XspfReading {
                     if (xml_.documentEncoding().compare(QLatin1String("windows-1251"),
                                                         Qt::CaseInsensitive) == 0)
                         out_.encoding = playlist::TextEncoding::Windows1251;
+                    utf8_ = xml_.documentEncoding().isEmpty() ||
+                            xml_.documentEncoding().compare(QLatin1String("utf-8"),
+                                                            Qt::CaseInsensitive) == 0;
+                    break;
+                case QXmlStreamReader::DTD:
+                    // Its entities are known to the head alone.
+                    doctype_ = true;
                     break;
                 case QXmlStreamReader::StartElement:
                     if (!startElement())
@@ -165,12 +217,17 @@ class XspfReading {
                              .arg(xml_.qualifiedName(), namespace_);
                 return false;
             }
+            if (part_ == Part::Head)
+                copyTag();
             return true;
         }
         if (!ours())
             return true;
-        if (depth_ == 2 && name == QLatin1String("trackList"))
+        if (depth_ == 2 && name == QLatin1String("trackList")) {
             inTrackList_ = true;
+            if (part_ == Part::Head)
+                copyTag();
+        }
         else if (depth_ == 2 && name == QLatin1String("title"))
             beginField(Field::PlaylistTitle, line);
         else if (depth_ == 3 && inTrackList_ && name == QLatin1String("track"))
@@ -184,6 +241,24 @@ class XspfReading {
         return true;
     }
 
+    void copyTag() {
+        const QString name = xml_.qualifiedName().toString();
+        QString tag = QLatin1Char('<') + name;
+        const auto escaped = [](QString v) {
+            return v.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+                .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+                .replace(QLatin1Char('"'), QLatin1String("&quot;"));
+        };
+        for (const QXmlStreamNamespaceDeclaration& d : xml_.namespaceDeclarations()) {
+            tag += d.prefix().isEmpty() ? QStringLiteral(" xmlns=\"")
+                                        : QStringLiteral(" xmlns:") + d.prefix().toString() +
+                                              QStringLiteral("=\"");
+            tag += escaped(d.namespaceUri().toString()) + QLatin1Char('"');
+        }
+        openTags_ += tag + QLatin1Char('>');
+        closeTags_.prepend(QStringLiteral("</") + name + QLatin1Char('>'));
+    }
+
     void beginField(Field field, std::int64_t line) {
         field_ = field;
         fieldDepth_ = depth_;
@@ -194,8 +269,10 @@ class XspfReading {
     void endElement() {
         if (field_ != Field::None && depth_ == fieldDepth_)
             endField();
-        else if (depth_ == 3 && track_.line > 0)
+        else if (depth_ == 3 && track_.line > 0) {
             endTrack();
+            lastTrackEnd_ = xml_.characterOffset();
+        }
         else if (depth_ == 2)
             inTrackList_ = false;
         --depth_;
@@ -266,6 +343,12 @@ class XspfReading {
 
   private:
     PlaylistEntries& out_;
+    Part part_;
+    std::int64_t units_ = 0;
+    std::int64_t lastTrackEnd_ = -1;
+    bool doctype_ = false;
+    bool utf8_ = true;
+    QString openTags_, closeTags_;
     QXmlStreamReader xml_;
     LineEndCount ends_;
     QString fault_;
@@ -318,7 +401,65 @@ QString locationPath(const QString& location) {
     return QString::fromUtf8(bytes);
 }
 
-QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out) {
+namespace {
+
+// Feeds the bytes [from, to) of the source to a reading; false on a fault
+// or a failed read.
+bool feedRange(playlist::PlaylistSource& source, std::int64_t from, std::int64_t to,
+               XspfReading& reading, playlist::ReadBuffer& buffer, int& error) {
+    for (std::int64_t offset = from; offset < to;) {
+        const QByteArrayView piece =
+            source.read(offset,
+                        static_cast<qsizetype>(std::min<std::int64_t>(kThreadPiece, to - offset)),
+                        buffer, error);
+        if (error != 0 || piece.isEmpty())
+            return false;
+        offset += piece.size();
+        if (!reading.feed(piece))
+            return false;
+    }
+    return true;
+}
+
+bool isNameByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+           c == '-' || c == '_' || c == '.' || b >= 0x80;
+}
+
+// Where the first track end tag ("</track>", "</p:track>") at or after from
+// ends; -1 when there is none. A tag found inside a comment or the like is
+// told apart later, by the reading of the part it ends.
+std::int64_t trackEndAfter(playlist::PlaylistSource& source, std::int64_t from, std::int64_t size,
+                           playlist::ReadBuffer& buffer) {
+    constexpr qsizetype kWindow = 64 << 10;
+    constexpr qsizetype kOverlap = 256;
+    constexpr std::string_view kTag = "track>";
+    for (std::int64_t at = from; at < size; at += kWindow - kOverlap) {
+        int error = 0;
+        const QByteArrayView w = source.read(at, kWindow, buffer, error);
+        if (error != 0 || w.isEmpty())
+            return -1;
+        const std::string_view v(w.data(), static_cast<std::size_t>(w.size()));
+        for (std::size_t p = v.find(kTag); p != std::string_view::npos; p = v.find(kTag, p + 1)) {
+            std::size_t q = p;
+            if (q > 0 && v[q - 1] == ':') {
+                --q;
+                while (q > 0 && isNameByte(v[q - 1]))
+                    --q;
+                if (q == p - 1)
+                    continue;
+            }
+            if (q >= 2 && v[q - 1] == '/' && v[q - 2] == '<')
+                return at + static_cast<std::int64_t>(p + kTag.size());
+        }
+        if (w.size() < kWindow)
+            return -1;
+    }
+    return -1;
+}
+
+QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out) {
     out = PlaylistEntries();
     XspfReading reading(out);
     playlist::ReadBuffer buffer;
@@ -338,9 +479,108 @@ QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out
     return {};
 }
 
-QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out) {
+// The file cut after track end tags into parts read at once on threads,
+// each after copies of the root's and the <trackList>'s start tags, so that
+// every part reads as the whole would. False when the file is small, or
+// anything in it does not read so (a fault, a document type, a cut that
+// turns out to be in a comment): then it is read in one pass.
+bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int threads,
+                   std::int64_t minBytes) {
+    const std::int64_t size = source.expectedSize();
+    if (size < minBytes || threads < 2)
+        return false;
+    const int wanted = threads * 4;  // more parts than threads, for an even finish
+    std::vector<std::int64_t> cuts{0};
+    playlist::ReadBuffer buffer;
+    for (int i = 1; i < wanted; ++i) {
+        const std::int64_t cut =
+            trackEndAfter(source, std::max(cuts.back(), size / wanted * i), size, buffer);
+        if (cut < 0)
+            break;
+        if (cut > cuts.back() && cut < size)
+            cuts.push_back(cut);
+    }
+    cuts.push_back(size);
+    const std::size_t count = cuts.size() - 1;
+    if (count < 2)
+        return false;
+    std::vector<PlaylistEntries> parts(count);
+    int error = 0;
+    XspfReading head(parts[0], Part::Head);
+    if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
+        return false;
+    head.countEnds();
+    const QByteArray open = head.openTags().toUtf8();
+    const QByteArray close = head.closeTags().toUtf8();
+
+    std::atomic<std::size_t> next{1};
+    std::atomic<bool> failed{false};
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
+    const auto work = [&] {
+        playlist::ReadBuffer own;
+        for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+            try {
+                const bool tail = i + 1 == count;
+                XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle);
+                int readError = 0;
+                const bool ok = reading.feed(open, false) &&
+                                feedRange(source, cuts[i], cuts[i + 1], reading, own, readError) &&
+                                (tail || (reading.endsAtTrackEnd() && reading.feed(close, false))) &&
+                                reading.finish();
+                if (!ok)
+                    failed = true;
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(thrownLock);
+                thrown = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    {
+        playlist::WorkerThreads workers;
+        workers.start(std::min<int>(threads, static_cast<int>(count)) - 1, work);
+        work();
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (failed)
+        return false;
+
+    out = PlaylistEntries();
+    out.encoding = parts[0].encoding;
+    std::size_t bytes = 0;
+    std::size_t entries = 0;
+    for (const PlaylistEntries& part : parts) {
+        bytes += part.texts.byteSize();
+        entries += part.entries.size();
+    }
+    out.texts.reserve(bytes);
+    out.entries.reserve(entries);
+    for (PlaylistEntries& part : parts) {
+        // A part's line 1 is the line its first byte is on.
+        appendEntries(out, part, out.lfEnds + out.crlfEnds + out.crEnds);
+        part = PlaylistEntries();
+    }
+    out.lines = out.lfEnds + out.crlfEnds + out.crEnds + 1;
+    finishEntries(out);
+    return true;
+}
+
+}  // namespace
+
+QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out,
+                 const XspfOptions& options) {
+    const int threads = options.threads > 0 ? options.threads
+                                            : std::min(playlist::availableProcessors(), 16);
+    if (readOnThreads(source, out, threads, options.minBytes))
+        return {};
+    return readInOnePass(source, out);
+}
+
+QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const XspfOptions& options) {
     playlist::MemorySource source(bytes);
-    return readXspf(source, out);
+    return readXspf(source, out, options);
 }
 
 entries::EntriesLoad readXspfFile(const QString& path) {

@@ -14,13 +14,26 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
+
 namespace korvelin::formats {
+
+// How a large file is read: cut after track end tags into parts read on
+// several threads. Zero picks from the machine; 1 reads in one pass.
+struct XspfOptions {
+    int threads = 0;
+    std::int64_t minBytes = playlist::kParallelMinBytes;  // the smallest file read on threads
+};
 
 // Reads the entries of an XSPF file: an empty text, or, for bytes that are
 // not well-formed XML or not an XSPF playlist, the reason in Russian with the
-// line of the fault, and then out is to be dropped.
-QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out);
-QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out);
+// line of the fault, and then out is to be dropped. From 1 MiB on, the file
+// is read on threads where it reads alike so; a file that does not (a fault
+// or a document type in it) is read in one pass, which words the fault.
+QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out,
+                 const XspfOptions& options = {});
+QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out,
+                 const XspfOptions& options = {});
 // The file at a path, with the list's refusals and messages.
 entries::EntriesLoad readXspfFile(const QString& path);
 

@@ -20,6 +20,13 @@ QByteArray xspf(const char* tracks, const char* head = "") {
            head + "<trackList>\n" + tracks + "</trackList>\n</playlist>\n";
 }
 
+XspfOptions onThreads() {
+    XspfOptions options;
+    options.threads = 3;
+    options.minBytes = 0;
+    return options;
+}
+
 }  // namespace
 
 class TestXspfReader : public QObject {
@@ -75,6 +82,17 @@ void TestXspfReader::cases_data() {
                 "<track><location>d</location><duration> 999 </duration></track>\n")
         << strings("1|a@4|a@4|2@4", "2|b@5|b@5|4@5", "3|c@6|c@6|long@6", "4|d@7|d@7|1@7",
                        "6|3|Длительность не число|long", "name -");
+    QTest::newRow("track end tags in a comment, CDATA and a title of another namespace")
+        << QByteArray("<?xml version=\"1.0\"?>\n<s:playlist xmlns:s=\"http://xspf.org/ns/0/\" "
+                      "xmlns:o=\"urn:o\">\n<s:title>T</s:title><s:trackList>\n"
+                      "<s:track><s:location>a</s:location></s:track>\n"
+                      "<!-- <s:track><s:location>no</s:location></s:track> -->\n"
+                      "<s:track><s:location>b</s:location><s:title><![CDATA[x</s:track>y]]>"
+                      "</s:title></s:track>\r\n"
+                      "<s:track><?pi </s:track> ?><o:title>no</o:title><s:location>c</s:location>"
+                      "</s:track>\n"
+                      "</s:trackList><s:title>U</s:title></s:playlist>\n")
+        << strings("1|a@4|a@4|-", "2|b@6|x</s:track>y@6|-", "3|c@7|c@7|-", "name U@8");
     QTest::newRow("no tracks") << xspf("") << strings("name -");
 }
 
@@ -82,7 +100,10 @@ void TestXspfReader::cases() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     PlaylistEntries read;
-    QCOMPARE(readXspf(bytes, read), QString());
+    QCOMPARE(readXspf(bytes, read, {1}), QString());
+    QCOMPARE(entriesText(read), expected);
+    // Cut after every track end tag, on threads, it reads alike.
+    QCOMPARE(readXspf(bytes, read, onThreads()), QString());
     QCOMPARE(entriesText(read), expected);
 }
 
@@ -118,7 +139,8 @@ void TestXspfReader::refused() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     PlaylistEntries read;
-    QCOMPARE(readXspf(bytes, read), reason);
+    QCOMPARE(readXspf(bytes, read, {1}), reason);
+    QCOMPARE(readXspf(bytes, read, onThreads()), reason);
 }
 
 void TestXspfReader::locations_data() {
