@@ -44,11 +44,12 @@ int readOnce(const QString& path) {
     if (!list)
         list = formats::rowsFromEntries(*load.entries);
     const double rowsMs = list ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : 0.0;
-    std::printf("read_ms=%.1f\nrows_ms=%.1f\nentries=%zu\ntracks=%d\nfile_mib=%.1f\n"
-                "peak_rss_mib=%.1f\n",
-                readMs, rowsMs, load.entries->entries.size(), list->stats.track_cnt,
-                static_cast<double>(QFileInfo(path).size()) / (1 << 20),
-                static_cast<double>(peakRssKib()) / 1024.0);
+    std::printf(
+        "read_ms=%.1f\nrows_ms=%.1f\nentries=%zu\ntracks=%d\nfile_mib=%.1f\n"
+        "peak_rss_mib=%.1f\n",
+        readMs, rowsMs, load.entries->entries.size(), list->stats.track_cnt,
+        static_cast<double>(QFileInfo(path).size()) / (1 << 20),
+        static_cast<double>(peakRssKib()) / 1024.0);
     return 0;
 }
 

@@ -12,7 +12,9 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]\n", stderr);
+    std::fputs(
+        "usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]\n",
+        stderr);
     return 2;
 }
 

@@ -14,8 +14,8 @@ enum class PlaylistFormat { Pls, M3u8, Xspf };
 struct GeneratorOptions {
     std::int64_t tracks = 1000;
     PlaylistFormat format = PlaylistFormat::Pls;  // M3U8 and XSPF are UTF-8 always
-    bool windows1251 = false;  // else UTF-8
-    bool crlf = false;         // else LF
+    bool windows1251 = false;                     // else UTF-8
+    bool crlf = false;                            // else LF
     std::uint64_t seed = 1;
 };
 

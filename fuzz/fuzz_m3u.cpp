@@ -48,7 +48,8 @@ void checkInvariants(const entries::PlaylistEntries& e) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const formats::M3uText text = data[0] % 2 ? formats::M3uText::Utf8 : formats::M3uText::ByContent;
+    const formats::M3uText text =
+        data[0] % 2 ? formats::M3uText::Utf8 : formats::M3uText::ByContent;
     const QByteArrayView bytes(reinterpret_cast<const char*>(data) + 1,
                                static_cast<qsizetype>(size - 1));
     playlist::ReadOptions onePass;

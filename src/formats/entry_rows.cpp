@@ -15,9 +15,9 @@ playlist::LoadedPlaylist rowsFromEntries(const entries::PlaylistEntries& entries
         if (i == kSample)
             builder.reserveScaled(static_cast<double>(count) / kSample * 1.02);
         const entries::Entry& entry = entries.entries[i];
-        builder.addTrack(entries.utf8(entry.title),
-                         entry.length.present() ? std::optional(entries.utf8(entry.length))
-                                                : std::nullopt);
+        builder.addTrack(entries.utf8(entry.title), entry.length.present()
+                                                        ? std::optional(entries.utf8(entry.length))
+                                                        : std::nullopt);
     }
     playlist::LoadedPlaylist loaded = builder.finish();
     if (entries.playlistName.present())

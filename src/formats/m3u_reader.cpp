@@ -1,9 +1,9 @@
 #include "m3u_reader.h"
 
 #include "entries/length_rules.h"
-#include "reader_support.h"
 #include "playlist/playlist_file.h"
 #include "playlist/utf8_check.h"
+#include "reader_support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,7 +73,8 @@ void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf) {
         entry.length = {extinf->length, extinf->line};
         const QByteArrayView length = out.texts.utf8(extinf->length);
         if (length != "-1" && !entries::plainSeconds(length))
-            out.findings.push_back({at, entry.number, FindingKind::LengthNotNumber, extinf->length});
+            out.findings.push_back(
+                {at, entry.number, FindingKind::LengthNotNumber, extinf->length});
     }
     if (extinf && extinf->title.size > 0) {
         entry.title = {extinf->title, extinf->line};
@@ -125,7 +126,8 @@ class M3uScan final : public playlist::LinePart {
         }
         // A byte-order mark is skipped at the start of any line, not only the
         // first, so that a chunk need not know where it is in the file.
-        if (out.encoding == TextEncoding::Utf8 && e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
+        if (out.encoding == TextEncoding::Utf8 && e - b >= 3 &&
+            std::memcmp(b, "\xEF\xBB\xBF", 3) == 0)
             b += 3;
         std::tie(b, e) = trimmed(b, e);
         if (b == e)
@@ -261,7 +263,7 @@ class M3uReader final : public playlist::LineConsumer {
 
 M3uText m3uTextFor(const QString& path) {
     return path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ? M3uText::Utf8
-                                                                       : M3uText::ByContent;
+                                                                      : M3uText::ByContent;
 }
 
 entries::PlaylistEntries readM3u(QByteArrayView bytes, M3uText text,

@@ -1,12 +1,12 @@
 #include "xspf_reader.h"
 
 #include "entries/length_rules.h"
-#include "reader_support.h"
 #include "playlist/playlist_file.h"
 #include "playlist/processors.h"
-#include "playlist/worker_threads.h"
 #include "playlist/round_half_even.h"
 #include "playlist/utf8_check.h"
+#include "playlist/worker_threads.h"
+#include "reader_support.h"
 
 #include <QXmlStreamReader>
 
@@ -54,8 +54,7 @@ class LineEndCount {
         }
         const auto lfs = std::count(b, e, '\n');
         std::int64_t crlfs = 0;
-        for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', e - p)));
-             ++p) {
+        for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', e - p))); ++p) {
             if (p + 1 == e)
                 crBefore_ = true;
             else if (p[1] == '\n')
@@ -109,8 +108,7 @@ std::int64_t utf16Units(QByteArrayView bytes) {
 
 class XspfReading {
   public:
-    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole)
-        : out_(out), part_(part) {}
+    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole) : out_(out), part_(part) {}
 
     // False at the first fault, with the reason in fault(). Bytes that are
     // not the file's (the copied tags around a part) count no line ends.
@@ -140,9 +138,9 @@ class XspfReading {
     bool endsAtTrackEnd() const { return lastTrackEnd_ == units_; }
     // A head: whether it read as a head can be, so that parts may follow.
     bool headOk() const {
-        return !fault_.isEmpty() ? false
-                                 : endsAtTrackEnd() && depth_ == 2 && inTrackList_ && !doctype_ &&
-                                       utf8_;
+        return !fault_.isEmpty()
+                   ? false
+                   : endsAtTrackEnd() && depth_ == 2 && inTrackList_ && !doctype_ && utf8_;
     }
     // What a head's root and <trackList> start and end with.
     const QString& openTags() const { return openTags_; }
@@ -204,15 +202,17 @@ class XspfReading {
             rootSeen_ = true;
             // Some writers leave the namespace out; players read them alike.
             if (name != QLatin1String("playlist")) {
-                fault_ = QStringLiteral("это не список XSPF: в строке %1 элемент «%2» вместо "
-                                        "«playlist»")
+                fault_ = QStringLiteral(
+                             "это не список XSPF: в строке %1 элемент «%2» вместо "
+                             "«playlist»")
                              .arg(line)
                              .arg(xml_.qualifiedName());
                 return false;
             }
             if (namespace_ != kXspfNamespace && !namespace_.isEmpty()) {
-                fault_ = QStringLiteral("это не список XSPF: в строке %1 элемент «%2» из "
-                                        "пространства имён «%3»")
+                fault_ = QStringLiteral(
+                             "это не список XSPF: в строке %1 элемент «%2» из "
+                             "пространства имён «%3»")
                              .arg(line)
                              .arg(xml_.qualifiedName(), namespace_);
                 return false;
@@ -227,8 +227,7 @@ class XspfReading {
             inTrackList_ = true;
             if (part_ == Part::Head)
                 copyTag();
-        }
-        else if (depth_ == 2 && name == QLatin1String("title"))
+        } else if (depth_ == 2 && name == QLatin1String("title"))
             beginField(Field::PlaylistTitle, line);
         else if (depth_ == 3 && inTrackList_ && name == QLatin1String("track"))
             track_ = Track{line, {}, {}, {}, false};
@@ -250,9 +249,9 @@ class XspfReading {
                 .replace(QLatin1Char('"'), QLatin1String("&quot;"));
         };
         for (const QXmlStreamNamespaceDeclaration& d : xml_.namespaceDeclarations()) {
-            tag += d.prefix().isEmpty() ? QStringLiteral(" xmlns=\"")
-                                        : QStringLiteral(" xmlns:") + d.prefix().toString() +
-                                              QStringLiteral("=\"");
+            tag += d.prefix().isEmpty()
+                       ? QStringLiteral(" xmlns=\"")
+                       : QStringLiteral(" xmlns:") + d.prefix().toString() + QStringLiteral("=\"");
             tag += escaped(d.namespaceUri().toString()) + QLatin1Char('"');
         }
         openTags_ += tag + QLatin1Char('>');
@@ -272,8 +271,7 @@ class XspfReading {
         else if (depth_ == 3 && track_.line > 0) {
             endTrack();
             lastTrackEnd_ = xml_.characterOffset();
-        }
-        else if (depth_ == 2)
+        } else if (depth_ == 2)
             inTrackList_ = false;
         --depth_;
     }
@@ -286,7 +284,9 @@ class XspfReading {
             case Field::Location:
                 // The first of several is the place; the rest are other copies.
                 if (!track_.location.present())
-                    track_.location = {out_.texts.add(locationPath(text_.trimmed())), fieldLine_};
+                    track_.location = {out_.texts.add(QByteArrayView(
+                                           locationPath(QByteArrayView(text_.trimmed().toUtf8())))),
+                                       fieldLine_};
                 break;
             case Field::Title:
                 if (!track_.titleWritten)
@@ -335,8 +335,8 @@ class XspfReading {
             out_.findings.push_back({at, number, FindingKind::LengthNotNumber, duration.text});
             return duration;
         }
-        const double ms = playlist::rules::leadingNumber(written.data(),
-                                                         written.data() + written.size());
+        const double ms =
+            playlist::rules::leadingNumber(written.data(), written.data() + written.size());
         const double seconds = playlist::roundHalfEven(ms / 1000.0);
         return {out_.texts.add(QString::number(seconds, 'f', 0)), duration.line};
     }
@@ -364,41 +364,51 @@ class XspfReading {
     QString text_;
 };
 
-bool hasScheme(const QString& s) {
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool hasScheme(QByteArrayView s) {
     // Two letters at least: "C:" is a drive, not a scheme.
     qsizetype i = 0;
-    while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('+') ||
-                            s[i] == QLatin1Char('.') || s[i] == QLatin1Char('-')))
+    while (i < s.size() && (isAsciiLetter(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' ||
+                            s[i] == '.' || s[i] == '-'))
         ++i;
-    return i >= 2 && i < s.size() && s[i] == QLatin1Char(':') && s[0].isLetter();
+    return i >= 2 && i < s.size() && s[i] == ':' && isAsciiLetter(s[0]);
 }
 
 }  // namespace
 
-QString locationPath(const QString& location) {
-    QString rest;
-    if (location.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        rest = location.mid(5);
-        if (rest.startsWith(QLatin1String("//"))) {
-            const qsizetype slash = rest.indexOf(QLatin1Char('/'), 2);
-            const QString host = rest.mid(2, slash < 0 ? -1 : slash - 2);
-            if (host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-                rest = slash < 0 ? QString() : rest.mid(slash);
+QByteArray locationPath(QByteArrayView location) {
+    QByteArrayView rest;
+    if (location.size() >= 5 && qstrnicmp(location.data(), 5, "file:", 5) == 0) {
+        rest = location.sliced(5);
+        if (rest.startsWith("//")) {
+            const char* slash = std::find(rest.begin() + 2, rest.end(), '/');
+            const QByteArrayView host(rest.begin() + 2, slash);
+            if (host.isEmpty() || qstrnicmp(host.data(), host.size(), "localhost", 9) == 0)
+                rest = QByteArrayView(slash, rest.end());
         }
         // file:///C:/x names C:/x on the system that wrote it.
-        if (rest.size() >= 3 && rest[0] == QLatin1Char('/') && rest[1].isLetter() &&
-            rest[2] == QLatin1Char(':'))
-            rest = rest.mid(1);
+        if (rest.size() >= 3 && rest[0] == '/' && isAsciiLetter(rest[1]) && rest[2] == ':')
+            rest = rest.sliced(1);
     } else if (!hasScheme(location)) {
         rest = location;
     } else {
-        return location;
+        return location.toByteArray();
     }
-    const QByteArray bytes = QByteArray::fromPercentEncoding(rest.toUtf8());
+    QByteArray bytes = rest.toByteArray();
+    if (!bytes.contains('%'))
+        return bytes;
+    bytes = QByteArray::fromPercentEncoding(bytes);
     // Bytes that are no UTF-8 are left to the check, which decodes the escapes itself.
     if (!playlist::isValidUtf8(bytes))
-        return location;
-    return QString::fromUtf8(bytes);
+        return location.toByteArray();
+    return bytes;
+}
+
+QString locationPath(const QString& location) {
+    return QString::fromUtf8(locationPath(QByteArrayView(location.toUtf8())));
 }
 
 namespace {
@@ -408,10 +418,9 @@ namespace {
 bool feedRange(playlist::PlaylistSource& source, std::int64_t from, std::int64_t to,
                XspfReading& reading, playlist::ReadBuffer& buffer, int& error) {
     for (std::int64_t offset = from; offset < to;) {
-        const QByteArrayView piece =
-            source.read(offset,
-                        static_cast<qsizetype>(std::min<std::int64_t>(kThreadPiece, to - offset)),
-                        buffer, error);
+        const QByteArrayView piece = source.read(
+            offset, static_cast<qsizetype>(std::min<std::int64_t>(kThreadPiece, to - offset)),
+            buffer, error);
         if (error != 0 || piece.isEmpty())
             return false;
         offset += piece.size();
@@ -423,8 +432,8 @@ bool feedRange(playlist::PlaylistSource& source, std::int64_t from, std::int64_t
 
 bool isNameByte(char c) {
     const auto b = static_cast<unsigned char>(c);
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-           c == '-' || c == '_' || c == '.' || b >= 0x80;
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || c == '-' ||
+           c == '_' || c == '.' || b >= 0x80;
 }
 
 // Where the first track end tag ("</track>", "</p:track>") at or after from
@@ -492,7 +501,8 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int t
     const int wanted = threads * 4;  // more parts than threads, for an even finish
     std::vector<std::int64_t> cuts{0};
     playlist::ReadBuffer buffer;
-    for (int i = 1; i < wanted; ++i) {
+    // The head, read before the others start, ends at the first track.
+    for (int i = 0; i < wanted; ++i) {
         const std::int64_t cut =
             trackEndAfter(source, std::max(cuts.back(), size / wanted * i), size, buffer);
         if (cut < 0)
@@ -524,10 +534,11 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int t
                 const bool tail = i + 1 == count;
                 XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle);
                 int readError = 0;
-                const bool ok = reading.feed(open, false) &&
-                                feedRange(source, cuts[i], cuts[i + 1], reading, own, readError) &&
-                                (tail || (reading.endsAtTrackEnd() && reading.feed(close, false))) &&
-                                reading.finish();
+                const bool ok =
+                    reading.feed(open, false) &&
+                    feedRange(source, cuts[i], cuts[i + 1], reading, own, readError) &&
+                    (tail || (reading.endsAtTrackEnd() && reading.feed(close, false))) &&
+                    reading.finish();
                 if (!ok)
                     failed = true;
             } catch (...) {
@@ -571,8 +582,8 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int t
 
 QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out,
                  const XspfOptions& options) {
-    const int threads = options.threads > 0 ? options.threads
-                                            : std::min(playlist::availableProcessors(), 16);
+    const int threads =
+        options.threads > 0 ? options.threads : std::min(playlist::availableProcessors(), 16);
     if (readOnThreads(source, out, threads, options.minBytes))
         return {};
     return readInOnePass(source, out);

@@ -11,6 +11,7 @@
 #include "entries/playlist_entries.h"
 #include "playlist/line_reading.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -38,7 +39,9 @@ QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out,
 entries::EntriesLoad readXspfFile(const QString& path);
 
 // A file:// URI or a relative reference as the path it names, percent escapes
-// decoded; any other address as written.
+// decoded, in UTF-8; any other address, and one whose escapes give no UTF-8,
+// as written.
+QByteArray locationPath(QByteArrayView location);
 QString locationPath(const QString& location);
 
 }  // namespace korvelin::formats

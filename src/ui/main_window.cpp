@@ -49,8 +49,9 @@ QString plsFilter() {
     return QStringLiteral("*.pls|*.PLS");
 }
 QString otherFormatsFilter() {
-    return QStringLiteral("Списки M3U (*.m3u *.m3u8)|*.m3u;*.m3u8|Списки XSPF (*.xspf)|*.xspf|"
-                          "Все списки (*.pls *.m3u *.m3u8 *.xspf)|*.pls;*.m3u;*.m3u8;*.xspf");
+    return QStringLiteral(
+        "Списки M3U (*.m3u *.m3u8)|*.m3u;*.m3u8|Списки XSPF (*.xspf)|*.xspf|"
+        "Все списки (*.pls *.m3u *.m3u8 *.xspf)|*.pls;*.m3u;*.m3u8;*.xspf");
 }
 
 QFont statisticsFont() {

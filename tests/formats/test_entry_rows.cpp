@@ -50,10 +50,11 @@ void TestEntryRows::sameAsPls() {
                 "c.mp3\n#EXTINF:2.5,Half\nd\n",
                 M3uText::Utf8));
     QCOMPARE(shown(m3u), shown(pls));
-    QCOMPARE(shown(m3u),
-             (QStringList{QStringLiteral(" 1|Один, два|245 сек."), QStringLiteral(" 2|Поток|-1 сек."),
-                          QStringLiteral(" 3|c.mp3"), QStringLiteral(" 4|Half|2.5 сек."),
-                          QStringLiteral("4 tracks, 248 s, 2..245")}));
+    QCOMPARE(
+        shown(m3u),
+        (QStringList{QStringLiteral(" 1|Один, два|245 сек."), QStringLiteral(" 2|Поток|-1 сек."),
+                     QStringLiteral(" 3|c.mp3"), QStringLiteral(" 4|Half|2.5 сек."),
+                     QStringLiteral("4 tracks, 248 s, 2..245")}));
     QCOMPARE(m3u.caption, std::optional<QString>(QStringLiteral("Мой список")));
     QCOMPARE(m3u.lastRow, 3);
     QCOMPARE(m3u.visibleRow, -1);
@@ -73,8 +74,9 @@ void TestEntryRows::xspfRows() {
                       read),
              QString());
     const playlist::LoadedPlaylist rows = rowsFromEntries(read);
-    QCOMPARE(shown(rows), (QStringList{QStringLiteral(" 1|One.ogg|61 сек."), QStringLiteral(" 2|Two"),
-                                       QStringLiteral("2 tracks, 61 s, 61..61")}));
+    QCOMPARE(shown(rows),
+             (QStringList{QStringLiteral(" 1|One.ogg|61 сек."), QStringLiteral(" 2|Two"),
+                          QStringLiteral("2 tracks, 61 s, 61..61")}));
     QCOMPARE(rows.caption, std::optional<QString>(QStringLiteral("X")));
 }
 

@@ -52,46 +52,47 @@ void TestM3uReader::cases_data() {
     QTest::addColumn<bool>("m3u8");
     QTest::addColumn<QStringList>("expected");
     // n lines, each ending in LF.
-    const auto utf8Lf = [](int n) { return QStringLiteral("utf8 lf %1 crlf 0 cr 0 lines %1").arg(n); };
+    const auto utf8Lf = [](int n) {
+        return QStringLiteral("utf8 lf %1 crlf 0 cr 0 lines %1").arg(n);
+    };
 
     QTest::newRow("with #EXTINF")
         << QByteArray("#EXTM3U\n#EXTINF:245,Artist - Song\n/music/a.mp3\n") << false
         << strings("1|/music/a.mp3@3|Artist - Song@2|245@2", "name -", utf8Lf(3));
     QTest::newRow("without #EXTINF: the file's name, no length")
-        << QByteArray("/music/Some Band/01 - One.mp3\nhttp://radio.example/live\nhttp://x.example/\n")
+        << QByteArray(
+               "/music/Some Band/01 - One.mp3\nhttp://radio.example/live\nhttp://x.example/\n")
         << false
         << strings("1|/music/Some Band/01 - One.mp3@1|01 - One.mp3@1|-",
-                       "2|http://radio.example/live@2|live@2|-",
-                       "3|http://x.example/@3|http://x.example/@3|-", "name -",
-                       utf8Lf(3));
+                   "2|http://radio.example/live@2|live@2|-",
+                   "3|http://x.example/@3|http://x.example/@3|-", "name -", utf8Lf(3));
     QTest::newRow("a title with commas, attributes with a quoted comma")
-        << QByteArray("#EXTINF:187,One, Two, Three\na.mp3\n"
-                      "#EXTINF:-1 tvg-id=\"x\" group-title=\"News, Talk\",Radio, live\nb\n")
+        << QByteArray(
+               "#EXTINF:187,One, Two, Three\na.mp3\n"
+               "#EXTINF:-1 tvg-id=\"x\" group-title=\"News, Talk\",Radio, live\nb\n")
         << false
         << strings("1|a.mp3@2|One, Two, Three@1|187@1", "2|b@4|Radio, live@3|-1@3", "name -",
-                       utf8Lf(4));
+                   utf8Lf(4));
     QTest::newRow("#EXTINF without a path: before another, and at the end")
         << QByteArray("#EXTINF:10,Lost\n#EXTINF:20,Kept\nkept.mp3\n#EXTINF:30,Last\n") << false
-        << strings("1|kept.mp3@3|Kept@2|20@2", "1|0|#EXTINF без пути|",
-                       "4|0|#EXTINF без пути|", "name -", utf8Lf(4));
+        << strings("1|kept.mp3@3|Kept@2|20@2", "1|0|#EXTINF без пути|", "4|0|#EXTINF без пути|",
+                   "name -", utf8Lf(4));
     QTest::newRow("blank lines and comments between #EXTINF and its path")
         << QByteArray("\n  \n#EXTINF:5,Five\n\n#EXTGRP:g\n\t\n  five.mp3  \n\n") << false
         << strings("1|five.mp3@7|Five@3|5@3", "name -", utf8Lf(8));
     QTest::newRow("CR LF, CR and a last line without an end")
         << QByteArray("#EXTINF:1,A\r\na\r#EXTINF:2,B\r\nb") << false
-        << strings("1|a@2|A@1|1@1", "2|b@4|B@3|2@3", "name -",
-                       "utf8 lf 0 crlf 2 cr 1 lines 4");
-    QTest::newRow("a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF#EXTM3U\n#EXTINF:3,T\nt.mp3\n") << true
-        << strings("1|t.mp3@3|T@2|3@2", "name -", utf8Lf(3));
+        << strings("1|a@2|A@1|1@1", "2|b@4|B@3|2@3", "name -", "utf8 lf 0 crlf 2 cr 1 lines 4");
+    QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF#EXTM3U\n#EXTINF:3,T\nt.mp3\n")
+                                       << true << strings("1|t.mp3@3|T@2|3@2", "name -", utf8Lf(3));
     QTest::newRow("Windows-1251 .m3u")
         << QByteArray("#EXTINF:60,\xCA\xE8\xED\xEE\n\xCA\xE8\xED\xEE.mp3\n") << false
         << strings(QStringLiteral("1|Кино.mp3@2|Кино@1|60@1"), "name -",
-                       "cp1251 lf 2 crlf 0 cr 0 lines 2");
+                   "cp1251 lf 2 crlf 0 cr 0 lines 2");
     QTest::newRow("the same bytes as .m3u8: UTF-8, replaced")
         << QByteArray("#EXTINF:60,\xCA\xE8\xED\xEE\nx.mp3\n") << true
         << strings(QStringLiteral("1|x.mp3@2|\uFFFD\uFFFD\uFFFD\uFFFD@1|60@1"), "name -",
-                       utf8Lf(2));
+                   utf8Lf(2));
     QTest::newRow("a path beginning with ./#")
         << QByteArray("#EXTINF:7,Hash\n./#1 song.mp3\n#not a path\n") << false
         << strings("1|./#1 song.mp3@2|Hash@1|7@1", "name -", utf8Lf(3));
@@ -99,18 +100,13 @@ void TestM3uReader::cases_data() {
         << QByteArray("#playlist: First\n#extinf:9,Nine\nn\n#PLAYLIST:Second \n") << false
         << strings("1|n@3|Nine@2|9@2", "name Second@4", utf8Lf(4));
     QTest::newRow("lengths and titles the list reads otherwise")
-        << QByteArray("#EXTINF:abc,Word\nw\n#EXTINF:12\nno-title.mp3\n#EXTINF:,\nbare\n"
-                      "#EXTINF:3.5,Half\nh\n")
+        << QByteArray(
+               "#EXTINF:abc,Word\nw\n#EXTINF:12\nno-title.mp3\n#EXTINF:,\nbare\n"
+               "#EXTINF:3.5,Half\nh\n")
         << false
-        << strings("1|w@2|Word@1|abc@1",
-                       "2|no-title.mp3@4|no-title.mp3@4|12@3",
-                       "3|bare@6|bare@6|-",
-                       "4|h@8|Half@7|3.5@7",
-                       "2|1|Длительность не число|abc",
-                       "4|2|Нет названия|",
-                       "6|3|Нет названия|",
-                       "name -",
-                       utf8Lf(8));
+        << strings("1|w@2|Word@1|abc@1", "2|no-title.mp3@4|no-title.mp3@4|12@3",
+                   "3|bare@6|bare@6|-", "4|h@8|Half@7|3.5@7", "2|1|Длительность не число|abc",
+                   "4|2|Нет названия|", "6|3|Нет названия|", "name -", utf8Lf(8));
     QTest::newRow("empty") << QByteArray() << false
                            << strings("name -", "utf8 lf 0 crlf 0 cr 0 lines 0");
 }
@@ -147,9 +143,9 @@ void TestM3uReader::checkedAtPathLines() {
     QStringList found;
     for (const Finding& f : result->findings)
         found << QStringLiteral("%1|%2|%3").arg(f.line).arg(f.entry).arg(findingText(f.kind));
-    QCOMPARE(found, (strings("5|2|Файл не найден", "6|3|Папка вместо файла",
-                                 "7|4|Путь другой системы", "9|5|Повтор записи",
-                                 "10|0|#EXTINF без пути")));
+    QCOMPARE(found,
+             (strings("5|2|Файл не найден", "6|3|Папка вместо файла", "7|4|Путь другой системы",
+                      "9|5|Повтор записи", "10|0|#EXTINF без пути")));
     const QStringList summary = summaryLines(*result);
     QVERIFY(summary.contains(QStringLiteral("Кодировка: UTF-8")));
     QVERIFY(summary.contains(QStringLiteral("Концы строк: CR LF")));
@@ -163,17 +159,17 @@ void TestM3uReader::filesByExtension() {
     QVERIFY(cp1251.entries);
     QCOMPARE(describe(*cp1251.entries),
              (strings(QStringLiteral("1|Музыка/Кино/01 Группа крови.mp3@3|Кино - Группа "
-                                         "крови@2|245@2"),
-                          "2|http://radio.example/stream@5|Радио@4|-1@4", "name -",
-                          "cp1251 lf 0 crlf 5 cr 0 lines 5")));
+                                     "крови@2|245@2"),
+                      "2|http://radio.example/stream@5|Радио@4|-1@4", "name -",
+                      "cp1251 lf 0 crlf 5 cr 0 lines 5")));
 
     const EntriesLoad bom = readM3uFile(fixtures + QStringLiteral("/bom_crlf.m3u8"));
     QVERIFY(bom.entries);
     QCOMPARE(describe(*bom.entries),
              (strings(QStringLiteral("1|/music/Аквариум/Город золотой.flac@5|Аквариум - Город "
-                                         "золотой@3|187@3"),
-                          QStringLiteral("2|relative/без названия.ogg@8|без названия.ogg@8|-"),
-                          QStringLiteral("name Дорога@2"), "utf8 lf 0 crlf 8 cr 0 lines 8")));
+                                     "золотой@3|187@3"),
+                      QStringLiteral("2|relative/без названия.ogg@8|без названия.ogg@8|-"),
+                      QStringLiteral("name Дорога@2"), "utf8 lf 0 crlf 8 cr 0 lines 8")));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -15,8 +15,9 @@ using namespace korvelin::testing;
 namespace {
 
 QByteArray xspf(const char* tracks, const char* head = "") {
-    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n") +
+    return QByteArray(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n") +
            head + "<trackList>\n" + tracks + "</trackList>\n</playlist>\n";
 }
 
@@ -46,52 +47,60 @@ void TestXspfReader::cases_data() {
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("default namespace, all fields")
-        << xspf("<track>\n<location>file:///m/a%20b.mp3</location>\n<title>A B</title>\n"
-                "<duration>245000</duration>\n</track>\n",
-                "<title>Mine</title>\n")
+        << xspf(
+               "<track>\n<location>file:///m/a%20b.mp3</location>\n<title>A B</title>\n"
+               "<duration>245000</duration>\n</track>\n",
+               "<title>Mine</title>\n")
         << strings("1|/m/a b.mp3@6|A B@7|245@8", "name Mine@3");
     QTest::newRow("a prefix, no namespace at all")
-        << QByteArray("<p:playlist xmlns:p=\"http://xspf.org/ns/0/\"><p:trackList><p:track>"
-                      "<p:location>x.ogg</p:location></p:track></p:trackList></p:playlist>")
+        << QByteArray(
+               "<p:playlist xmlns:p=\"http://xspf.org/ns/0/\"><p:trackList><p:track>"
+               "<p:location>x.ogg</p:location></p:track></p:trackList></p:playlist>")
         << strings("1|x.ogg@1|x.ogg@1|-", "name -");
     QTest::newRow("no namespace declared")
-        << QByteArray("<playlist><trackList><track><location>y.ogg</location></track>"
-                      "</trackList></playlist>")
+        << QByteArray(
+               "<playlist><trackList><track><location>y.ogg</location></track>"
+               "</trackList></playlist>")
         << strings("1|y.ogg@1|y.ogg@1|-", "name -");
     QTest::newRow("several locations: the first; other namespaces ignored")
-        << xspf("<track><location>http://one.example/a</location>"
-                "<location>http://two.example/a</location>"
-                "<o:title xmlns:o=\"urn:other\">Not this</o:title>"
-                "<extension application=\"urn:x\"><track><location>no</location></track>"
-                "</extension></track>\n")
+        << xspf(
+               "<track><location>http://one.example/a</location>"
+               "<location>http://two.example/a</location>"
+               "<o:title xmlns:o=\"urn:other\">Not this</o:title>"
+               "<extension application=\"urn:x\"><track><location>no</location></track>"
+               "</extension></track>\n")
         << strings("1|http://one.example/a@4|a@4|-", "name -");
     QTest::newRow("missing fields")
-        << xspf("<track>\n<title>Only a title</title>\n</track>\n<track/>\n"
-                "<track><location>z.mp3</location><title></title></track>\n")
+        << xspf(
+               "<track>\n<title>Only a title</title>\n</track>\n<track/>\n"
+               "<track><location>z.mp3</location><title></title></track>\n")
         << strings("1|-|Only a title@5|-", "2|-|@7|-", "3|z.mp3@8|z.mp3@8|-",
-                       "4|1|Нет адреса записи|", "7|2|Нет адреса записи|", "8|3|Нет названия|",
-                       "name -");
+                   "4|1|Нет адреса записи|", "7|2|Нет адреса записи|", "8|3|Нет названия|",
+                   "name -");
     QTest::newRow("entities and CDATA")
-        << xspf("<track><location>/a&amp;b/&#x41A;.mp3</location>"
-                "<title><![CDATA[<Rock> & roll]]> &lt;live&gt;</title></track>\n")
+        << xspf(
+               "<track><location>/a&amp;b/&#x41A;.mp3</location>"
+               "<title><![CDATA[<Rock> & roll]]> &lt;live&gt;</title></track>\n")
         << strings(QStringLiteral("1|/a&b/К.mp3@4|<Rock> & roll <live>@4|-"), "name -");
     QTest::newRow("durations: rounding half to even, not a number, fractions")
-        << xspf("<track><location>a</location><duration>2500</duration></track>\n"
-                "<track><location>b</location><duration>3500</duration></track>\n"
-                "<track><location>c</location><duration>long</duration></track>\n"
-                "<track><location>d</location><duration> 999 </duration></track>\n")
+        << xspf(
+               "<track><location>a</location><duration>2500</duration></track>\n"
+               "<track><location>b</location><duration>3500</duration></track>\n"
+               "<track><location>c</location><duration>long</duration></track>\n"
+               "<track><location>d</location><duration> 999 </duration></track>\n")
         << strings("1|a@4|a@4|2@4", "2|b@5|b@5|4@5", "3|c@6|c@6|long@6", "4|d@7|d@7|1@7",
-                       "6|3|Длительность не число|long", "name -");
+                   "6|3|Длительность не число|long", "name -");
     QTest::newRow("track end tags in a comment, CDATA and a title of another namespace")
-        << QByteArray("<?xml version=\"1.0\"?>\n<s:playlist xmlns:s=\"http://xspf.org/ns/0/\" "
-                      "xmlns:o=\"urn:o\">\n<s:title>T</s:title><s:trackList>\n"
-                      "<s:track><s:location>a</s:location></s:track>\n"
-                      "<!-- <s:track><s:location>no</s:location></s:track> -->\n"
-                      "<s:track><s:location>b</s:location><s:title><![CDATA[x</s:track>y]]>"
-                      "</s:title></s:track>\r\n"
-                      "<s:track><?pi </s:track> ?><o:title>no</o:title><s:location>c</s:location>"
-                      "</s:track>\n"
-                      "</s:trackList><s:title>U</s:title></s:playlist>\n")
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<s:playlist xmlns:s=\"http://xspf.org/ns/0/\" "
+               "xmlns:o=\"urn:o\">\n<s:title>T</s:title><s:trackList>\n"
+               "<s:track><s:location>a</s:location></s:track>\n"
+               "<!-- <s:track><s:location>no</s:location></s:track> -->\n"
+               "<s:track><s:location>b</s:location><s:title><![CDATA[x</s:track>y]]>"
+               "</s:title></s:track>\r\n"
+               "<s:track><?pi </s:track> ?><o:title>no</o:title><s:location>c</s:location>"
+               "</s:track>\n"
+               "</s:trackList><s:title>U</s:title></s:playlist>\n")
         << strings("1|a@4|a@4|-", "2|b@6|x</s:track>y@6|-", "3|c@7|c@7|-", "name U@8");
     QTest::newRow("no tracks") << xspf("") << strings("name -");
 }
@@ -111,8 +120,9 @@ void TestXspfReader::refused_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
     QTest::newRow("an unclosed tag")
-        << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n<track>\n"
-                      "<title>x</titel>\n</track>\n</trackList>\n</playlist>\n")
+        << QByteArray(
+               "<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n<track>\n"
+               "<title>x</titel>\n</track>\n</trackList>\n</playlist>\n")
         << QStringLiteral("в строке 4 нарушена разметка XML");
     QTest::newRow("cut off")
         << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\">\n<trackList>\n<track>\n")
@@ -128,11 +138,11 @@ void TestXspfReader::refused_data() {
         << QStringLiteral("это не список XSPF: в строке 2 элемент «html» вместо «playlist»");
     QTest::newRow("a playlist of another namespace")
         << QByteArray("<playlist xmlns=\"urn:other\"/>")
-        << QStringLiteral("это не список XSPF: в строке 1 элемент «playlist» из пространства имён "
-                          "«urn:other»");
-    QTest::newRow("text after the root")
-        << QByteArray("<playlist/>\n<playlist/>")
-        << QStringLiteral("в строке 2 нарушена разметка XML");
+        << QStringLiteral(
+               "это не список XSPF: в строке 1 элемент «playlist» из пространства имён "
+               "«urn:other»");
+    QTest::newRow("text after the root") << QByteArray("<playlist/>\n<playlist/>")
+                                         << QStringLiteral("в строке 2 нарушена разметка XML");
 }
 
 void TestXspfReader::refused() {
@@ -146,14 +156,21 @@ void TestXspfReader::refused() {
 void TestXspfReader::locations_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("path");
-    QTest::newRow("file:///") << "file:///home/u/a%20b.mp3" << "/home/u/a b.mp3";
-    QTest::newRow("localhost") << "file://localhost/x/y.ogg" << "/x/y.ogg";
-    QTest::newRow("another host") << "file://server/share/y.ogg" << "//server/share/y.ogg";
-    QTest::newRow("a drive") << "file:///C:/Music/x.mp3" << "C:/Music/x.mp3";
+    QTest::newRow("file:///") << "file:///home/u/a%20b.mp3"
+                              << "/home/u/a b.mp3";
+    QTest::newRow("localhost") << "file://localhost/x/y.ogg"
+                               << "/x/y.ogg";
+    QTest::newRow("another host") << "file://server/share/y.ogg"
+                                  << "//server/share/y.ogg";
+    QTest::newRow("a drive") << "file:///C:/Music/x.mp3"
+                             << "C:/Music/x.mp3";
     QTest::newRow("relative, escaped") << "Music/%D0%9A.mp3" << QStringLiteral("Music/К.mp3");
-    QTest::newRow("an address stays") << "http://h.example/a%20b" << "http://h.example/a%20b";
-    QTest::newRow("not UTF-8 stays for the check") << "file:///m/%E9.mp3" << "file:///m/%E9.mp3";
-    QTest::newRow("a drive as written") << "C:\\Music\\x.mp3" << "C:\\Music\\x.mp3";
+    QTest::newRow("an address stays") << "http://h.example/a%20b"
+                                      << "http://h.example/a%20b";
+    QTest::newRow("not UTF-8 stays for the check") << "file:///m/%E9.mp3"
+                                                   << "file:///m/%E9.mp3";
+    QTest::newRow("a drive as written") << "C:\\Music\\x.mp3"
+                                        << "C:\\Music\\x.mp3";
 }
 
 void TestXspfReader::locations() {
@@ -168,11 +185,11 @@ void TestXspfReader::fixtureChecked() {
     const EntriesLoad load =
         readXspfFile(QStringLiteral(KORVELIN_FIXTURES) + QStringLiteral("/namespaced.xspf"));
     QVERIFY2(load.entries, qPrintable(load.error));
-    QCOMPARE(entriesText(*load.entries),
-             (strings(QStringLiteral("1|/music/Кино/Song 1.mp3@6|Кино <live>@8|246@9"),
-                          QStringLiteral("2|-|Без адреса@15|-"),
-                          QStringLiteral("14|2|Нет адреса записи|"),
-                          QStringLiteral("name Вечер & ночь@3"))));
+    QCOMPARE(
+        entriesText(*load.entries),
+        (strings(QStringLiteral("1|/music/Кино/Song 1.mp3@6|Кино <live>@8|246@9"),
+                 QStringLiteral("2|-|Без адреса@15|-"), QStringLiteral("14|2|Нет адреса записи|"),
+                 QStringLiteral("name Вечер & ночь@3"))));
     const std::optional<CheckResult> result = checkPlaylist(*load.entries, QStringLiteral("/"));
     QVERIFY(result);
     QStringList found;
@@ -181,8 +198,8 @@ void TestXspfReader::fixtureChecked() {
     QCOMPARE(found, (strings("6|1|Файл не найден", "14|2|Нет адреса записи")));
     QVERIFY(summaryLines(*result).contains(QStringLiteral("Концы строк: LF")));
 
-    const EntriesLoad broken = readXspfFile(QStringLiteral(KORVELIN_FIXTURES) +
-                                            QStringLiteral("/cyrillic_cp1251.m3u"));
+    const EntriesLoad broken =
+        readXspfFile(QStringLiteral(KORVELIN_FIXTURES) + QStringLiteral("/cyrillic_cp1251.m3u"));
     QVERIFY(!broken.entries);
     QVERIFY(broken.error.contains(QStringLiteral("cyrillic_cp1251.m3u")));
     QVERIFY(broken.error.contains(QStringLiteral("в строке 1")));

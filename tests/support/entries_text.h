@@ -12,7 +12,8 @@ namespace korvelin::testing {
 
 // A value as "text@line", or "-" when there is none.
 inline QString entryValueText(const entries::PlaylistEntries& e, const entries::EntryValue& v) {
-    return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line) : QStringLiteral("-");
+    return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line)
+                       : QStringLiteral("-");
 }
 
 // Each entry as "N|file@line|title@line|length@line", each finding as
