@@ -2,6 +2,7 @@
 // pass and in many small chunks on threads alike; the files by extension.
 
 #include "entries/playlist_check.h"
+#include "entries/playlist_export.h"
 #include "entries_text.h"
 #include "formats/m3u_reader.h"
 
@@ -45,6 +46,7 @@ class TestM3uReader : public QObject {
     void cases();
     void checkedAtPathLines();
     void filesByExtension();
+    void readsWhatTheWriterWrites();
 };
 
 void TestM3uReader::cases_data() {
@@ -183,6 +185,28 @@ void TestM3uReader::filesByExtension() {
     const EntriesLoad missing = readM3uFile(dir.filePath(QStringLiteral("none.m3u")));
     QVERIFY(!missing.entries);
     QVERIFY(missing.error.contains(QStringLiteral("none.m3u")));
+}
+
+// What Korvelin writes as M3U8 from a PLS file's entries reads back as those
+// entries: paths, titles with commas and marks, lengths as the list counts them.
+void TestM3uReader::readsWhatTheWriterWrites() {
+    const PlaylistEntries pls = readEntries(
+        QByteArrayView("[playlist]\nFile1=/music/a, b.mp3\nTitle1=Один, два, три\nLength1=245\n"
+                       "File2=http://radio.example/live?x=1\nTitle2=Поток \"#1\"\nLength2=-1\n"
+                       "File3=sub/#c.ogg\nTitle3=,starts with a comma\nLength3=2.5\nFile4=d.mp3\n"
+                       "Title4=#EXTINF:9,inside\n"));
+    const QString folder = QStringLiteral("/lists");
+    const QByteArray written = exportEntries(pls, ExportFormat::M3u8, folder, folder);
+    const PlaylistEntries back = readM3u(written, M3uText::Utf8);
+    QCOMPARE(back.entries.size(), pls.entries.size());
+    QVERIFY(back.findings.empty());
+    for (std::size_t i = 0; i < pls.entries.size(); ++i) {
+        const Entry& a = pls.entries[i];
+        const Entry& b = back.entries[i];
+        QCOMPARE(back.text(b.file), pls.text(a.file));
+        QCOMPARE(back.text(b.title), pls.text(a.title));
+        QCOMPARE(countedSeconds(back, b.length), countedSeconds(pls, a.length));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestM3uReader)

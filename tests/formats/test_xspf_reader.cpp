@@ -2,6 +2,7 @@
 // their lines, the locations, and the check on what it reads.
 
 #include "entries/playlist_check.h"
+#include "entries/playlist_export.h"
 #include "entries_text.h"
 #include "formats/xspf_reader.h"
 
@@ -40,6 +41,7 @@ class TestXspfReader : public QObject {
     void locations_data();
     void locations();
     void fixtureChecked();
+    void readsWhatTheWriterWrites();
 };
 
 void TestXspfReader::cases_data() {
@@ -203,6 +205,28 @@ void TestXspfReader::fixtureChecked() {
     QVERIFY(!broken.entries);
     QVERIFY(broken.error.contains(QStringLiteral("cyrillic_cp1251.m3u")));
     QVERIFY(broken.error.contains(QStringLiteral("в строке 1")));
+}
+
+// What Korvelin writes as XSPF from a PLS file's entries reads back as those
+// entries; the lengths in whole seconds, as the list counts them.
+void TestXspfReader::readsWhatTheWriterWrites() {
+    const PlaylistEntries pls = readEntries(QByteArrayView(
+        "[playlist]\nFile1=/music/Кино/a & b <1>.mp3\nTitle1=Rock & roll <live> ]]>\n"
+        "Length1=245\nFile2=http://radio.example/live?x=1&y=2\nTitle2=Поток\nLength2=-1\n"
+        "File3=/m/100%.ogg\nTitle3=  spaced  \nLength3=3.5\n"));
+    const QString folder = QStringLiteral("/lists");
+    const QByteArray written = exportEntries(pls, ExportFormat::Xspf, folder, folder);
+    PlaylistEntries back;
+    QCOMPARE(readXspf(written, back), QString());
+    QCOMPARE(back.entries.size(), pls.entries.size());
+    QVERIFY(back.findings.empty());
+    for (std::size_t i = 0; i < pls.entries.size(); ++i) {
+        const Entry& a = pls.entries[i];
+        const Entry& b = back.entries[i];
+        QCOMPARE(back.text(b.file), pls.text(a.file));
+        QCOMPARE(back.text(b.title), pls.text(a.title).trimmed());
+        QCOMPARE(countedSeconds(back, b.length), countedSeconds(pls, a.length));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestXspfReader)

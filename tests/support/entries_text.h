@@ -3,10 +3,14 @@
 // Entries read by another format's reader as plain texts for comparison.
 
 #include "entries/findings.h"
+#include "entries/length_rules.h"
 #include "entries/playlist_entries.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <optional>
 
 namespace korvelin::testing {
 
@@ -32,6 +36,12 @@ inline QStringList entriesText(const entries::PlaylistEntries& e) {
                    .arg(entries::findingText(f.kind), e.detail(f));
     out << QStringLiteral("name %1").arg(entryValueText(e, e.playlistName));
     return out;
+}
+
+// The seconds the list counts for a length value; none without one.
+inline std::optional<std::int32_t> countedSeconds(const entries::PlaylistEntries& e,
+                                                  const entries::EntryValue& length) {
+    return length.present() ? entries::listedSeconds(e.utf8(length)) : std::nullopt;
 }
 
 // Lists of expected texts written as plain literals.
