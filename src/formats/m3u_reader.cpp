@@ -233,7 +233,7 @@ class M3uReader final : public playlist::LineConsumer {
         auto& part = static_cast<M3uScan&>(p);
         PlaylistEntries& to = whole_->out;
         const std::int64_t lines = to.lines;
-        const std::uint32_t base = static_cast<std::uint32_t>(to.texts.byteSize());
+        const auto base = static_cast<std::uint32_t>(to.texts.byteSize());
         const std::size_t first = appendEntries(to, part.out, lines);
         if (whole_->open == Open::Extinf) {
             if (part.firstTakesBefore)

@@ -488,17 +488,9 @@ QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out) {
     return {};
 }
 
-// The file cut after track end tags into parts read at once on threads,
-// each after copies of the root's and the <trackList>'s start tags, so that
-// every part reads as the whole would. False when the file is small, or
-// anything in it does not read so (a fault, a document type, a cut that
-// turns out to be in a comment): then it is read in one pass.
-bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int threads,
-                   std::int64_t minBytes) {
-    const std::int64_t size = source.expectedSize();
-    if (size < minBytes || threads < 2)
-        return false;
-    const int wanted = threads * 4;  // more parts than threads, for an even finish
+// Where the file is cut: after the first track end tag, then after the first
+// one from each of the even shares of the file on; the file's end last.
+std::vector<std::int64_t> cutsOf(playlist::PlaylistSource& source, std::int64_t size, int wanted) {
     std::vector<std::int64_t> cuts{0};
     playlist::ReadBuffer buffer;
     // The head, read before the others start, ends at the first track.
@@ -511,35 +503,34 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int t
             cuts.push_back(cut);
     }
     cuts.push_back(size);
-    const std::size_t count = cuts.size() - 1;
-    if (count < 2)
-        return false;
-    std::vector<PlaylistEntries> parts(count);
-    int error = 0;
-    XspfReading head(parts[0], Part::Head);
-    if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
-        return false;
-    head.countEnds();
+    return cuts;
+}
+
+// Reads the parts after the head on threads, each inside the head's tags;
+// false when one does not read as the whole would.
+bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>& cuts,
+               const XspfReading& head, std::vector<PlaylistEntries>& parts, int threads) {
     const QByteArray open = head.openTags().toUtf8();
     const QByteArray close = head.closeTags().toUtf8();
-
+    const std::size_t count = parts.size();
     std::atomic<std::size_t> next{1};
     std::atomic<bool> failed{false};
     std::exception_ptr thrown;
     std::mutex thrownLock;
+    const auto readPart = [&](std::size_t i, playlist::ReadBuffer& buffer) {
+        const bool tail = i + 1 == count;
+        XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle);
+        int error = 0;
+        return reading.feed(open, false) &&
+               feedRange(source, cuts[i], cuts[i + 1], reading, buffer, error) &&
+               (tail || (reading.endsAtTrackEnd() && reading.feed(close, false))) &&
+               reading.finish();
+    };
     const auto work = [&] {
-        playlist::ReadBuffer own;
+        playlist::ReadBuffer buffer;
         for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
             try {
-                const bool tail = i + 1 == count;
-                XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle);
-                int readError = 0;
-                const bool ok =
-                    reading.feed(open, false) &&
-                    feedRange(source, cuts[i], cuts[i + 1], reading, own, readError) &&
-                    (tail || (reading.endsAtTrackEnd() && reading.feed(close, false))) &&
-                    reading.finish();
-                if (!ok)
+                if (!readPart(i, buffer))
                     failed = true;
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(thrownLock);
@@ -555,9 +546,11 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int t
     }
     if (thrown)
         std::rethrow_exception(thrown);
-    if (failed)
-        return false;
+    return !failed;
+}
 
+// The parts' entries one after another, each part's freed once taken.
+void mergeParts(std::vector<PlaylistEntries>& parts, PlaylistEntries& out) {
     out = PlaylistEntries();
     out.encoding = parts[0].encoding;
     std::size_t bytes = 0;
@@ -575,6 +568,32 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int t
     }
     out.lines = out.lfEnds + out.crlfEnds + out.crEnds + 1;
     finishEntries(out);
+}
+
+// The file cut after track end tags into parts read at once on threads,
+// each after copies of the root's and the <trackList>'s start tags, so that
+// every part reads as the whole would. False when the file is small, or
+// anything in it does not read so (a fault, a document type, a cut that
+// turns out to be in a comment): then it is read in one pass.
+bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int threads,
+                   std::int64_t minBytes) {
+    const std::int64_t size = source.expectedSize();
+    if (size < minBytes || threads < 2)
+        return false;
+    // More parts than threads, for an even finish.
+    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * 4);
+    if (cuts.size() < 3)
+        return false;
+    std::vector<PlaylistEntries> parts(cuts.size() - 1);
+    XspfReading head(parts[0], Part::Head);
+    playlist::ReadBuffer buffer;
+    int error = 0;
+    if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
+        return false;
+    head.countEnds();
+    if (!readParts(source, cuts, head, parts, threads))
+        return false;
+    mergeParts(parts, out);
     return true;
 }
 
