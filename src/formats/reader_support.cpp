@@ -52,6 +52,7 @@ void finishEntries(entries::PlaylistEntries& entries) {
                      [](const entries::Finding& a, const entries::Finding& b) {
                          return a.line != b.line ? a.line < b.line : a.kind < b.kind;
                      });
+    entries.tracksInOrder = true;
     entries.titleLines.clear();
     entries.titleLines.reserve(entries.entries.size());
     for (const entries::Entry& entry : entries.entries)

@@ -1,6 +1,7 @@
 // Tests src/formats/xspf_reader: XSPF bytes to entries, the refusals with
 // their lines, the locations, and the check on what it reads.
 
+#include "entries/list_titles.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_export.h"
 #include "entries_text.h"
@@ -42,6 +43,7 @@ class TestXspfReader : public QObject {
     void locations();
     void fixtureChecked();
     void readsWhatTheWriterWrites();
+    void tracksOnOneLine();
 };
 
 void TestXspfReader::cases_data() {
@@ -227,6 +229,23 @@ void TestXspfReader::readsWhatTheWriterWrites() {
         QCOMPARE(back.text(b.title), pls.text(a.title).trimmed());
         QCOMPARE(countedSeconds(back, b.length), countedSeconds(pls, a.length));
     }
+}
+
+// A file written on one line: the report still names each finding's own row.
+void TestXspfReader::tracksOnOneLine() {
+    PlaylistEntries read;
+    QCOMPARE(readXspf("<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList><track/>"
+                      "<track><location>a</location></track><track/></trackList></playlist>",
+                      read),
+             QString());
+    std::vector<Finding> findings = read.findings;
+    numberInList(findings, read, 3);
+    QCOMPARE(findings.size(), std::size_t{2});
+    QCOMPARE(findings[0].listTrack, 1);
+    QCOMPARE(findings[1].listTrack, 3);
+    QCOMPARE(listTrackOfEntry(read, 2), 2);
+    numberInList(findings, read, 2);
+    QCOMPARE(findings[1].listTrack, 0);
 }
 
 QTEST_GUILESS_MAIN(TestXspfReader)
