@@ -51,6 +51,13 @@ struct PlaylistEntries {
     std::vector<Finding> findings;  // what the reading itself found, in line order
     TextPool texts;                 // the values' and the findings' texts
 
+    // Counts a line's end among the ends seen.
+    void countEnd(playlist::LineEnd lineEnd) {
+        lfEnds += lineEnd == playlist::LineEnd::Lf;
+        crlfEnds += lineEnd == playlist::LineEnd::CrLf;
+        crEnds += lineEnd == playlist::LineEnd::Cr;
+    }
+
     QString text(const EntryValue& value) const { return texts.text(value.text); }
     QByteArrayView utf8(const EntryValue& value) const { return texts.utf8(value.text); }
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }

@@ -111,19 +111,7 @@ class M3uScan final : public playlist::LinePart {
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
         const std::int64_t line = ++out.lines;
-        switch (lineEnd) {
-            case LineEnd::Lf:
-                ++out.lfEnds;
-                break;
-            case LineEnd::CrLf:
-                ++out.crlfEnds;
-                break;
-            case LineEnd::Cr:
-                ++out.crEnds;
-                break;
-            case LineEnd::None:
-                break;
-        }
+        out.countEnd(lineEnd);
         // A byte-order mark is skipped at the start of any line, not only the
         // first, so that a chunk need not know where it is in the file.
         if (out.encoding == TextEncoding::Utf8 && e - b >= 3 &&

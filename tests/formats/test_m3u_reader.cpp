@@ -198,15 +198,8 @@ void TestM3uReader::readsWhatTheWriterWrites() {
     const QString folder = QStringLiteral("/lists");
     const QByteArray written = exportEntries(pls, ExportFormat::M3u8, folder, folder);
     const PlaylistEntries back = readM3u(written, M3uText::Utf8);
-    QCOMPARE(back.entries.size(), pls.entries.size());
+    QCOMPARE(entriesAsListed(back), entriesAsListed(pls));
     QVERIFY(back.findings.empty());
-    for (std::size_t i = 0; i < pls.entries.size(); ++i) {
-        const Entry& a = pls.entries[i];
-        const Entry& b = back.entries[i];
-        QCOMPARE(back.text(b.file), pls.text(a.file));
-        QCOMPARE(back.text(b.title), pls.text(a.title));
-        QCOMPARE(countedSeconds(back, b.length), countedSeconds(pls, a.length));
-    }
 }
 
 QTEST_GUILESS_MAIN(TestM3uReader)

@@ -220,15 +220,8 @@ void TestXspfReader::readsWhatTheWriterWrites() {
     const QByteArray written = exportEntries(pls, ExportFormat::Xspf, folder, folder);
     PlaylistEntries back;
     QCOMPARE(readXspf(written, back), QString());
-    QCOMPARE(back.entries.size(), pls.entries.size());
+    QCOMPARE(entriesAsListed(back), entriesAsListed(pls, true));
     QVERIFY(back.findings.empty());
-    for (std::size_t i = 0; i < pls.entries.size(); ++i) {
-        const Entry& a = pls.entries[i];
-        const Entry& b = back.entries[i];
-        QCOMPARE(back.text(b.file), pls.text(a.file));
-        QCOMPARE(back.text(b.title), pls.text(a.title).trimmed());
-        QCOMPARE(countedSeconds(back, b.length), countedSeconds(pls, a.length));
-    }
 }
 
 // A file written on one line: the report still names each finding's own row.

@@ -38,10 +38,18 @@ inline QStringList entriesText(const entries::PlaylistEntries& e) {
     return out;
 }
 
-// The seconds the list counts for a length value; none without one.
-inline std::optional<std::int32_t> countedSeconds(const entries::PlaylistEntries& e,
-                                                  const entries::EntryValue& length) {
-    return length.present() ? entries::listedSeconds(e.utf8(length)) : std::nullopt;
+// Each entry as "file|title|seconds", the seconds as the list counts them
+// ("-" for none), the titles trimmed if asked: what a round trip keeps.
+inline QStringList entriesAsListed(const entries::PlaylistEntries& e, bool trimTitles = false) {
+    QStringList out;
+    for (const entries::Entry& entry : e.entries) {
+        const std::optional<std::int32_t> seconds =
+            entry.length.present() ? entries::listedSeconds(e.utf8(entry.length)) : std::nullopt;
+        const QString title = e.text(entry.title);
+        out << e.text(entry.file) + QLatin1Char('|') + (trimTitles ? title.trimmed() : title) +
+                   QLatin1Char('|') + (seconds ? QString::number(*seconds) : QStringLiteral("-"));
+    }
+    return out;
 }
 
 // Lists of expected texts written as plain literals.
