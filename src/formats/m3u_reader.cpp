@@ -198,8 +198,9 @@ class M3uReader final : public playlist::LineConsumer {
         whole_.emplace(encoding, text_, false);
         const std::int64_t bytes = std::min(expectedBytes, playlist::kMaxPlaylistFileBytes);
         whole_->out.texts.reserve(static_cast<std::size_t>(bytes));
-        // An entry takes some fifty bytes of a usual file; untouched room costs nothing.
-        whole_->out.entries.reserve(static_cast<std::size_t>(bytes / 32));
+        // An entry takes a hundred bytes of a usual file (a path and an #EXTINF
+        // line); untouched room costs nothing, and the vector grows past it.
+        whole_->out.entries.reserve(static_cast<std::size_t>(bytes / 64));
     }
     void addLine(const char* begin, const char* end, LineEnd lineEnd) override {
         whole_->addLine(begin, end, lineEnd);
