@@ -1,5 +1,6 @@
-// korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S]: writes a deterministic
-// playlist of N tracks in the Winamp layout to OUT ("-" for standard output).
+// korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]:
+// writes a deterministic playlist of N tracks in the Winamp layout, or as M3U8
+// or XSPF with the same titles and lengths, to OUT ("-" for standard output).
 
 #include "playlist_generator.h"
 
@@ -11,7 +12,9 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S]\n", stderr);
+    std::fputs(
+        "usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]\n",
+        stderr);
     return 2;
 }
 
@@ -36,6 +39,16 @@ int main(int argc, char** argv) {
             options.windows1251 = true;
         } else if (std::strcmp(argv[i], "--crlf") == 0) {
             options.crlf = true;
+        } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+            const char* name = argv[++i];
+            if (std::strcmp(name, "pls") == 0)
+                options.format = korvelin::bench::PlaylistFormat::Pls;
+            else if (std::strcmp(name, "m3u8") == 0)
+                options.format = korvelin::bench::PlaylistFormat::M3u8;
+            else if (std::strcmp(name, "xspf") == 0)
+                options.format = korvelin::bench::PlaylistFormat::Xspf;
+            else
+                return usage();
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             long long seed = 0;
             if (!parseNumber(argv[++i], 0, seed))

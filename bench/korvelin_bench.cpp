@@ -9,8 +9,10 @@
 //   korvelin_bench --save-cancel FILE EXT MS  a save cancelled after MS ms,
 //                                          prints how long the cancel took
 //   korvelin_bench --relocate-vs-find RUNS [FILES]   (relocate_bench.h)
+//   korvelin_bench --read-once FILE        (format_read_bench.h)
 
 #include "check_bench.h"
+#include "format_read_bench.h"
 #include "load_harness.h"
 #include "playlist_generator.h"
 #include "relocate_bench.h"
@@ -364,6 +366,8 @@ int main(int argc, char** argv) {
         return checkVersusStat(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])));
     if (argc == 4 && std::strcmp(argv[1], "--check-make") == 0)
         return makeCheckSet(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0)
+        return readOnce(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--check-once") == 0)
         return checkOnce(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && std::strcmp(argv[1], "--save-cancel") == 0)

@@ -128,48 +128,166 @@ std::string generatedTitle(const GeneratorOptions& options, std::int64_t track) 
     return makeTitle(random);
 }
 
+namespace {
+
+// The path as a file:// URI of the system it names, as XSPF writers give it.
+void appendFileUri(const std::string& path, std::string& out) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "file:///";
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += '/';
+        } else if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                   c == '.' || c == '-' || c == '_' || c == ':' || c == '/') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+}
+
+void appendXmlText(const std::string& text, std::string& out) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+// Seconds as written for PLS ("245", "187.25", "-1") in whole milliseconds;
+// none for a stream.
+bool appendMilliseconds(const std::string& seconds, std::string& out) {
+    if (seconds == "-1")
+        return false;
+    const std::size_t point = seconds.find('.');
+    std::string ms = seconds.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : seconds.substr(point + 1);
+    fraction.resize(3, '0');
+    ms += fraction;
+    out += ms;
+    return true;
+}
+
+}  // namespace
+
 void generatePlaylist(const GeneratorOptions& options, std::string& out) {
+    const bool pls = options.format == PlaylistFormat::Pls;
     const char* eol = options.crlf ? "\r\n" : "\n";
     auto text = [&](const std::string& utf8) {
-        if (options.windows1251)
+        if (options.windows1251 && pls)
             appendWindows1251(utf8, out);
         else
             out += utf8;
     };
-    out.reserve(out.size() + static_cast<std::size_t>(options.tracks) * 160);
-    out += "[playlist]";
-    out += eol;
-    Random lengths(options.seed ^ 0xA5A5A5A5A5A5A5A5ULL);
-    for (std::int64_t k = 1; k <= options.tracks; ++k) {
-        const std::string title = generatedTitle(options, k);
-        out += "File";
-        appendNumber(k, out);
-        // D:\Music\<artist>\<k> <artist>.mp3, the artist being the first two words.
-        const std::string artist = title.substr(0, title.find(' ', title.find(' ') + 1));
-        out += "=D:\\Music\\";
-        text(artist);
-        out += "\\";
-        appendNumber(k, out);
-        out += ' ';
-        text(artist);
-        out += ".mp3";
+    out.reserve(out.size() + static_cast<std::size_t>(options.tracks) * 200);
+    if (options.format == PlaylistFormat::Pls) {
+        out += "[playlist]";
         out += eol;
-        out += "Title";
-        appendNumber(k, out);
-        out += '=';
-        text(title);
+    } else if (options.format == PlaylistFormat::M3u8) {
+        out += "#EXTM3U";
         out += eol;
-        out += "Length";
-        appendNumber(k, out);
-        out += '=';
-        appendLength(lengths, out);
+    } else {
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        out += eol;
+        out += "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">";
+        out += eol;
+        out += "  <trackList>";
         out += eol;
     }
-    out += "NumberOfEntries=";
-    appendNumber(options.tracks, out);
-    out += eol;
-    out += "Version=2";
-    out += eol;
+    Random lengths(options.seed ^ 0xA5A5A5A5A5A5A5A5ULL);
+    std::string length;
+    std::string path;
+    for (std::int64_t k = 1; k <= options.tracks; ++k) {
+        const std::string title = generatedTitle(options, k);
+        // D:\Music\<artist>\<k> <artist>.mp3, the artist being the first two words.
+        const std::string artist = title.substr(0, title.find(' ', title.find(' ') + 1));
+        path = "D:\\Music\\";
+        path += artist;
+        path += '\\';
+        appendNumber(k, path);
+        path += ' ';
+        path += artist;
+        path += ".mp3";
+        length.clear();
+        appendLength(lengths, length);
+        switch (options.format) {
+            case PlaylistFormat::Pls:
+                out += "File";
+                appendNumber(k, out);
+                out += '=';
+                text(path);
+                out += eol;
+                out += "Title";
+                appendNumber(k, out);
+                out += '=';
+                text(title);
+                out += eol;
+                out += "Length";
+                appendNumber(k, out);
+                out += '=';
+                out += length;
+                out += eol;
+                break;
+            case PlaylistFormat::M3u8:
+                out += "#EXTINF:";
+                out += length;
+                out += ',';
+                out += title;
+                out += eol;
+                out += path;
+                out += eol;
+                break;
+            case PlaylistFormat::Xspf:
+                out += "    <track>";
+                out += eol;
+                out += "      <location>";
+                appendFileUri(path, out);
+                out += "</location>";
+                out += eol;
+                out += "      <title>";
+                appendXmlText(title, out);
+                out += "</title>";
+                out += eol;
+                {
+                    const std::size_t before = out.size();
+                    out += "      <duration>";
+                    if (appendMilliseconds(length, out)) {
+                        out += "</duration>";
+                        out += eol;
+                    } else {
+                        out.resize(before);
+                    }
+                }
+                out += "    </track>";
+                out += eol;
+                break;
+        }
+    }
+    if (options.format == PlaylistFormat::Pls) {
+        out += "NumberOfEntries=";
+        appendNumber(options.tracks, out);
+        out += eol;
+        out += "Version=2";
+        out += eol;
+    } else if (options.format == PlaylistFormat::Xspf) {
+        out += "  </trackList>";
+        out += eol;
+        out += "</playlist>";
+        out += eol;
+    }
 }
 
 }  // namespace korvelin::bench

@@ -1,17 +1,21 @@
 #pragma once
 
-// Deterministic playlists in the Winamp layout, for the benchmarks and for
-// trying the program on large files. The same options always give the same bytes.
+// Deterministic playlists in the Winamp layout, or as M3U8 or XSPF with the
+// same titles and lengths, for the benchmarks and for trying the program on
+// large files. The same options always give the same bytes.
 
 #include <cstdint>
 #include <string>
 
 namespace korvelin::bench {
 
+enum class PlaylistFormat { Pls, M3u8, Xspf };
+
 struct GeneratorOptions {
     std::int64_t tracks = 1000;
-    bool windows1251 = false;  // else UTF-8
-    bool crlf = false;         // else LF
+    PlaylistFormat format = PlaylistFormat::Pls;  // M3U8 and XSPF are UTF-8 always
+    bool windows1251 = false;                     // else UTF-8
+    bool crlf = false;                            // else LF
     std::uint64_t seed = 1;
 };
 

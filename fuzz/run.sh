@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 install_packages "${run_packages[@]}" "${fuzz_packages[@]}"
 seconds=${1:-60}
 build=build-fuzz
-targets=(fuzz_parse fuzz_leading_number fuzz_entries)
+targets=(fuzz_parse fuzz_leading_number fuzz_entries fuzz_m3u fuzz_xspf)
 
 cmake --preset fuzz >/dev/null
 cmake --build "$build" --target "${targets[@]}"
@@ -25,6 +25,8 @@ seeds() {
     fuzz_parse) echo parse ;;
     fuzz_leading_number) echo number ;;
     fuzz_entries) echo entries ;;
+    fuzz_m3u) echo m3u ;;
+    fuzz_xspf) echo xspf ;;
   esac
 }
 
@@ -37,6 +39,8 @@ for t in "${targets[@]}"; do
   [ "$t" = fuzz_parse ] && extra=(-dict=fuzz/pls.dict -max_len=20000)
   # Long enough for an unrecognised line beyond what its finding shows.
   [ "$t" = fuzz_entries ] && extra=(-dict=fuzz/entries.dict -max_len=4096)
+  [ "$t" = fuzz_m3u ] && extra=(-dict=fuzz/m3u.dict -max_len=4096)
+  [ "$t" = fuzz_xspf ] && extra=(-dict=fuzz/xspf.dict -max_len=8192)
   # -rss_limit_mb leaves room for ASan's shadow; -timeout catches a hang.
   "$build/fuzz/$t" "$work" "fuzz/corpus/$(seeds "$t")" "${extra[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \

@@ -18,6 +18,10 @@ QString findingText(FindingKind kind) {
             return QStringLiteral("Повтор записи");
         case FindingKind::NoFilePath:
             return QStringLiteral("Нет пути к файлу");
+        case FindingKind::ExtinfWithoutPath:
+            return QStringLiteral("#EXTINF без пути");
+        case FindingKind::NoTrackLocation:
+            return QStringLiteral("Нет адреса записи");
         case FindingKind::NoTitle:
             return QStringLiteral("Нет названия");
         case FindingKind::RepeatedNumber:
@@ -75,6 +79,8 @@ bool readsDifferently(FindingKind kind) {
         case FindingKind::OtherSystemPath:
         case FindingKind::RepeatedEntry:
         case FindingKind::NoFilePath:
+        case FindingKind::ExtinfWithoutPath:
+        case FindingKind::NoTrackLocation:
         case FindingKind::NoTitle:
         case FindingKind::RepeatedNumber:
         case FindingKind::LengthNotNumber:

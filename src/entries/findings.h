@@ -17,6 +17,8 @@ enum class FindingKind : std::uint8_t {
     BackslashInPath,  // a local path with '\', which other players take as part of a name
     RepeatedEntry,  // same cleaned path or address as an earlier entry; detail: "как запись M"
     NoFilePath,      // title or length but no file line (or an empty one)
+    ExtinfWithoutPath,  // an M3U #EXTINF line with no path before the next one or the end
+    NoTrackLocation,    // an XSPF <track> without <location>
     NoTitle,         // a file but no title line: the list shows no row
     RepeatedNumber,  // a second line of one kind with one number; detail: the key
     EntriesOutOfOrder,  // the first entry after a higher one; detail: "запись N после записи M"
@@ -35,7 +37,7 @@ enum class FindingKind : std::uint8_t {
     NoPlaylistHeader,   // at line 1
     Windows1251,        // at line 1: the file is not UTF-8
 };
-constexpr int kFindingKindCount = 24;
+constexpr int kFindingKindCount = 26;
 
 // Whether the kind is one of the ways other players read the file otherwise
 // than Korvelin does, though it reads it well.

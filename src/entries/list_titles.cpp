@@ -26,6 +26,8 @@ std::int32_t listTrackOfEntry(const PlaylistEntries& entries, std::int64_t numbe
     const Entry* entry = findEntry(entries, number);
     if (!entry || !entry->title.present())
         return 0;
+    if (entries.tracksInOrder)
+        return static_cast<std::int32_t>(number);
     return listTrackAt(entries.titleLines, entry->title.line);
 }
 
@@ -60,6 +62,11 @@ void numberInList(std::vector<Finding>& findings, const PlaylistEntries& entries
     const auto line = [](std::int64_t l) { return l; };
     for (Finding& finding : findings) {
         finding.listTrack = 0;
+        if (entries.tracksInOrder) {
+            if (finding.entry > 0 && finding.entry <= trackCount)
+                finding.listTrack = static_cast<std::int32_t>(finding.entry);
+            continue;
+        }
         if (finding.entry <= 0 || !findNear(entries.entries, finding.entry, entry, number))
             continue;
         const EntryValue& titleLine = entries.entries[entry].title;

@@ -44,8 +44,19 @@ struct PlaylistEntries {
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
     TitleLines titleLines;          // which entry is which track of the list
+    // Entry k is the list's track k, as in formats whose entries have no
+    // numbers of their own (M3U, XSPF): titleLines then says nothing more,
+    // and several tracks may share a line.
+    bool tracksInOrder = false;
     std::vector<Finding> findings;  // what the reading itself found, in line order
     TextPool texts;                 // the values' and the findings' texts
+
+    // Counts a line's end among the ends seen.
+    void countEnd(playlist::LineEnd lineEnd) {
+        lfEnds += lineEnd == playlist::LineEnd::Lf;
+        crlfEnds += lineEnd == playlist::LineEnd::CrLf;
+        crEnds += lineEnd == playlist::LineEnd::Cr;
+    }
 
     QString text(const EntryValue& value) const { return texts.text(value.text); }
     QByteArrayView utf8(const EntryValue& value) const { return texts.utf8(value.text); }

@@ -68,6 +68,33 @@ inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
         ++rows_->rows_.back().cellCount;
 }
 
+inline void PlaylistBuilder::addTitle(const char* vb, const char* ve) {
+    TrackNames& tracks = rows_->tracks_;
+    // Track numbers and the position after the last one fit 32 bits.
+    if (tracks.count() == std::numeric_limits<std::int32_t>::max() - 1)
+        return;
+    tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
+    storeText(tracks.pool_, vb, ve);
+    tracks.starts_.push_back(static_cast<std::uint32_t>(tracks.pool_.size()));
+    addRow(RowKind::Track, tracks.count());
+}
+
+template <typename Unit>
+inline void PlaylistBuilder::addLength(const char* vb, const char* ve) {
+    lengths_.count(
+        rules::leadingNumber(reinterpret_cast<const Unit*>(vb), reinterpret_cast<const Unit*>(ve)));
+    // A length before any row has no row to go to; it still counts above.
+    // In a part, the row may come before the part.
+    if (part_ || !rows_->rows_.empty())
+        addCell(vb, ve);
+}
+
+void PlaylistBuilder::addTrack(QByteArrayView title, std::optional<QByteArrayView> length) {
+    addTitle(title.data(), title.data() + title.size());
+    if (length)
+        addLength<char>(length->data(), length->data() + length->size());
+}
+
 template <typename Unit>
 void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
     const auto* b = reinterpret_cast<const Unit*>(begin);
@@ -89,24 +116,11 @@ void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
                     textFromUtf8(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
             }
             return;
-        case LineKind::Title: {
-            TrackNames& tracks = rows_->tracks_;
-            // Track numbers and the position after the last one fit 32 bits.
-            if (tracks.count() == std::numeric_limits<std::int32_t>::max() - 1)
-                return;
-            tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
-            storeText(tracks.pool_, vb, ve);
-            tracks.starts_.push_back(static_cast<std::uint32_t>(tracks.pool_.size()));
-            addRow(RowKind::Track, tracks.count());
+        case LineKind::Title:
+            addTitle(vb, ve);
             return;
-        }
         case LineKind::Length:
-            lengths_.count(rules::leadingNumber(reinterpret_cast<const Unit*>(vb),
-                                                reinterpret_cast<const Unit*>(ve)));
-            // A length before any row has no row to go to; it still counts above.
-            // In a part, the row may come before the part.
-            if (part_ || !rows_->rows_.empty())
-                addCell(vb, ve);
+            addLength<Unit>(vb, ve);
             return;
         case LineKind::EntryCount:
             addRow(RowKind::Separator, 0);

@@ -5,6 +5,7 @@
 #include "line_reading.h"
 #include "loaded_playlist.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -35,6 +36,10 @@ class PlaylistBuilder final : public LinePart {
     }
     // Empties a part for the next chunk, keeping the room of its storage.
     void clear() override;
+    // A track as a title line and, when given, one length line after it would
+    // add it, for playlists of formats that are read otherwise; only for a
+    // whole UTF-8 builder.
+    void addTrack(QByteArrayView titleUtf8, std::optional<QByteArrayView> lengthUtf8);
     // Makes room for what is there so far times factor, so that a large load
     // grows its storage once instead of by doubling.
     void reserveScaled(double factor);
@@ -65,6 +70,9 @@ class PlaylistBuilder final : public LinePart {
     template <typename Unit>
     void addLineAs(const char* begin, const char* end);
     void addRow(RowKind kind, std::int32_t number);
+    void addTitle(const char* begin, const char* end);
+    template <typename Unit>
+    void addLength(const char* begin, const char* end);
     void addCell(const char* begin, const char* end);
     template <typename Pool>
     void storeText(Pool& pool, const char* begin, const char* end);

@@ -44,6 +44,16 @@ using stats::trackCountLabel;
 
 namespace {
 
+// The designed dialog's one filter, and the other formats' for «Сервис».
+QString plsFilter() {
+    return QStringLiteral("*.pls|*.PLS");
+}
+QString otherFormatsFilter() {
+    return QStringLiteral(
+        "Списки M3U (*.m3u *.m3u8)|*.m3u;*.m3u8|Списки XSPF (*.xspf)|*.xspf|"
+        "Все списки (*.pls *.m3u *.m3u8 *.xspf)|*.pls;*.m3u;*.m3u8;*.xspf");
+}
+
 QFont statisticsFont() {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setStyleHint(QFont::Monospace);
@@ -315,6 +325,8 @@ void MainWindow::createActions() {
                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     repair_paths = action("repair_paths", QStringLiteral("Исправить пути..."),
                           QKeySequence(Qt::CTRL | Qt::Key_R));
+    open_other = action("open_other", QStringLiteral("Открыть список другого формата..."),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     // Copying the selected row works wherever the focus is in the window.
     copy_row = action("copy_row", QStringLiteral("Копировать строку"), QKeySequence::Copy);
     addAction(copy_row);
@@ -326,6 +338,7 @@ void MainWindow::createActions() {
     findNextEntry_ = std::make_unique<qt_toolkit::QtMenuEntry>(Find_next);
 
     connect(Open, &QAction::triggered, this, &MainWindow::loadPlaylist);
+    connect(open_other, &QAction::triggered, this, &MainWindow::loadOtherFormat);
     connect(Find_by_name, &QAction::triggered, this, &MainWindow::findByName);
     connect(Find_next, &QAction::triggered, this, &MainWindow::findNext);
     connect(exit_item, &QAction::triggered, this, &QWidget::close);
@@ -345,9 +358,11 @@ void MainWindow::createMenus() {
     file->addAction(Find_next);
     file->addSeparator()->setObjectName(QStringLiteral("a1"));
     file->addAction(exit_item);
-    // Every item of "Сервис" works on the loaded playlist.
+    // Every item of "Сервис" but the first works on the loaded playlist.
     service_menu_ = menuBar()->addMenu(QStringLiteral("Сервис"));
     service_menu_->setObjectName(QStringLiteral("service"));
+    service_menu_->addAction(open_other);
+    service_menu_->addSeparator()->setObjectName(QStringLiteral("a2"));
     service_menu_->addAction(check_list);
     service_menu_->addAction(show_lengths);
     service_menu_->addAction(save_as);
@@ -379,10 +394,10 @@ void MainWindow::startUp() {
     findByNameEntry_->setEnabled(false);
     findNextEntry_->setEnabled(false);
     for (QAction* item : service_menu_->actions())
-        item->setEnabled(false);
+        item->setEnabled(item == open_other);
     state_.loaded = false;
     cd1->setInitDir(firstDialogFolder(toolkit_.appPath(), installedProgramFolder()));
-    cd1->setFilter(QStringLiteral("*.pls|*.PLS"));
+    cd1->setFilter(plsFilter());
     // Widths are taken afresh from the list's width, in single precision.
     const auto width = static_cast<float>(list->widthTwips());
     list->columnHeadersAdd(QStringLiteral("№"), width / 4.0f, QStringLiteral("tracknum"));
@@ -394,6 +409,17 @@ void MainWindow::startUp() {
 void MainWindow::loadPlaylist() {
     runLoad([this] {
         cd1->showOpen();
+        return cd1->fileName();
+    });
+}
+
+// The designed dialog with the filters of the other formats, for this once:
+// it starts where that dialog would, and keeps its own filter.
+void MainWindow::loadOtherFormat() {
+    runLoad([this] {
+        cd1->setFilter(otherFormatsFilter());
+        cd1->showOpen();
+        cd1->setFilter(plsFilter());
         return cd1->fileName();
     });
 }

@@ -68,6 +68,7 @@ class MainWindow : public QMainWindow {
 
   public Q_SLOTS:
     void loadPlaylist();      // btn_load and Open
+    void loadOtherFormat();   // open_other
     void showTotalInUnits();  // info2
     void showStatistics();    // info3
     void findByName();
@@ -136,6 +137,7 @@ class MainWindow : public QMainWindow {
     QAction* show_lengths = nullptr;
     QAction* save_as = nullptr;
     QAction* repair_paths = nullptr;
+    QAction* open_other = nullptr;  // beyond the design: other formats' dialog
     std::unique_ptr<RepairCommand> repair_;
     std::unique_ptr<qt_toolkit::QtMenuEntry> findByNameEntry_;
     std::unique_ptr<qt_toolkit::QtMenuEntry> findNextEntry_;

@@ -10,9 +10,11 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -37,6 +39,7 @@ class TestMainWindow : public QObject {
     void menus();
     void loadEntryPoints_data();
     void loadEntryPoints();
+    void otherFormatDialog();
     void cancelChangesNothing();
     void failedLoadChangesNothing();
     void secondLoadReplacesFirstKeepsCaption();
@@ -145,6 +148,47 @@ void TestMainWindow::menus() {
     QCOMPARE(bar[2]->menu()->actions().size(), 1);
     QCOMPARE(w.action("about")->text(), QStringLiteral("О программе"));
     QCOMPARE(w.action("about")->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+// «Сервис» → «Открыть список другого формата...» works before any load, asks
+// with the other formats' filters where the designed dialog would start, and
+// loads the chosen file by the one road; the designed dialog keeps its filter.
+void TestMainWindow::otherFormatDialog() {
+    Window w;
+    w.mf.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.mf));
+    QAction* other = w.action("open_other");
+    QVERIFY(other->isEnabled());
+    QCOMPARE(other->text(), QStringLiteral("Открыть список другого формата..."));
+    QCOMPARE(other->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    QCOMPARE(w.child<QMenu>("service")->actions().first(), other);
+
+    QString filterShown;
+    QString dirShown;
+    w.toolkit.dialog->onShown = [&] {
+        filterShown = w.toolkit.dialog->filter;
+        dirShown = w.toolkit.dialog->initDir;
+    };
+    w.toolkit.answerOpen(QString());
+    QTest::keyClick(&w.mf, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.toolkit.dialog->shown, 1);
+    QCOMPARE(filterShown,
+             QStringLiteral("Списки M3U (*.m3u *.m3u8)|*.m3u;*.m3u8|Списки XSPF (*.xspf)|*.xspf|"
+                            "Все списки (*.pls *.m3u *.m3u8 *.xspf)|*.pls;*.m3u;*.m3u8;*.xspf"));
+    QCOMPARE(dirShown, QCoreApplication::applicationDirPath());
+    QCOMPARE(w.toolkit.dialog->filter, QStringLiteral("*.pls|*.PLS"));
+    QVERIFY(!w.mf.state().loaded);
+
+    w.toolkit.answerOpen(cyrillic::kCp1251File);
+    other->trigger();
+    QCOMPARE(w.toolkit.dialog->shown, 2);
+    QVERIFY(w.mf.state().loaded);
+    QCOMPARE(w.mf.state().file_name, cyrillic::kCp1251File);
+    QVERIFY(other->isEnabled());
+    // The next dialog, of either kind, starts in the loaded file's folder.
+    w.toolkit.answerOpen(QString());
+    other->trigger();
+    QCOMPARE(dirShown, QFileInfo(cyrillic::kCp1251File).absolutePath());
 }
 
 void TestMainWindow::loadEntryPoints_data() {

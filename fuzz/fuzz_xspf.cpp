@@ -1,0 +1,69 @@
+// Bytes to the entries of an XSPF file: the reading must never fault or
+// hang, must keep the invariants the check and the list rely on, and must
+// give on threads, cut after track end tags, what one pass gives, or refuse
+// the bytes with the same words.
+
+#include "entries_text.h"
+#include "formats/entry_rows.h"
+#include "formats/xspf_reader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace korvelin;
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_xspf: %s\n", what);
+        std::abort();
+    }
+}
+
+void checkInvariants(const entries::PlaylistEntries& e) {
+    check(e.titleLines.size() == e.entries.size(), "title lines");
+    for (std::size_t i = 0; i < e.entries.size(); ++i) {
+        const entries::Entry& entry = e.entries[i];
+        check(entry.number == static_cast<std::int64_t>(i) + 1, "numbering");
+        check(entry.title.present() && entry.title.line <= e.lines, "title line");
+        check(!entry.file.present() || entry.file.line <= e.lines, "location line");
+        check(e.utf8(entry.file).isValidUtf8() && e.utf8(entry.title).isValidUtf8() &&
+                  e.utf8(entry.length).isValidUtf8(),
+              "texts not UTF-8");
+    }
+    for (std::size_t i = 1; i < e.findings.size(); ++i)
+        check(e.findings[i - 1].line <= e.findings[i].line, "findings out of order");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    formats::XspfOptions onePass;
+    onePass.threads = 1;
+    entries::PlaylistEntries plain;
+    const QString fault = formats::readXspf(bytes, plain, onePass);
+    if (fault.isEmpty()) {
+        checkInvariants(plain);
+        const playlist::LoadedPlaylist rows = formats::rowsFromEntries(plain);
+        check(rows.stats.track_cnt == static_cast<std::int32_t>(plain.entries.size()),
+              "one row each");
+    } else {
+        check(fault.contains(QStringLiteral("в строке ")), "a fault without its line");
+    }
+
+    formats::XspfOptions threaded;
+    threaded.threads = 3;
+    threaded.minBytes = 0;
+    entries::PlaylistEntries parts;
+    check(formats::readXspf(bytes, parts, threaded) == fault, "threads fault otherwise");
+    if (fault.isEmpty()) {
+        check(testing::entriesText(parts) == testing::entriesText(plain), "threads read otherwise");
+        check(parts.lfEnds == plain.lfEnds && parts.crlfEnds == plain.crlfEnds &&
+                  parts.crEnds == plain.crEnds && parts.encoding == plain.encoding,
+              "line ends differ on threads");
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+#include "reader_support.h"
+
+#include "playlist/playlist_file.h"
+
+#include <algorithm>
+#include <new>
+
+namespace korvelin::formats {
+
+entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path) {
+    const QByteArrayView bytes = entries.texts.utf8(path);
+    qsizetype cut = bytes.size() - 1;
+    while (cut >= 0 && bytes[cut] != '/' && bytes[cut] != '\\')
+        --cut;
+    if (cut < 0 || cut == bytes.size() - 1)
+        return path;
+    const auto skip = static_cast<std::uint32_t>(cut + 1);
+    return entries::TextRef{path.offset + skip, path.size - skip};
+}
+
+std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
+                          std::int64_t lineBase) {
+    const std::uint32_t base = to.texts.append(from.texts);
+    const std::size_t first = to.entries.size();
+    const auto moved = [base, lineBase](entries::EntryValue v) {
+        if (v.present()) {
+            v.line += lineBase;
+            v.text.offset += base;
+        }
+        return v;
+    };
+    for (const entries::Entry& e : from.entries)
+        to.entries.push_back({e.number + static_cast<std::int64_t>(first), moved(e.file),
+                              moved(e.title), moved(e.length)});
+    for (entries::Finding f : from.findings) {
+        f.line += lineBase;
+        if (f.entry > 0)
+            f.entry += static_cast<std::int64_t>(first);
+        f.detail.offset += base;
+        to.findings.push_back(f);
+    }
+    if (from.playlistName.present())
+        to.playlistName = moved(from.playlistName);
+    to.lfEnds += from.lfEnds;
+    to.crlfEnds += from.crlfEnds;
+    to.crEnds += from.crEnds;
+    return first;
+}
+
+void finishEntries(entries::PlaylistEntries& entries) {
+    std::stable_sort(entries.findings.begin(), entries.findings.end(),
+                     [](const entries::Finding& a, const entries::Finding& b) {
+                         return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+                     });
+    entries.tracksInOrder = true;
+    entries.titleLines.clear();
+    entries.titleLines.reserve(entries.entries.size());
+    for (const entries::Entry& entry : entries.entries)
+        entries.titleLines.push_back(entry.title.line);
+}
+
+entries::EntriesLoad readEntriesFileWith(const QString& path, const EntriesReading& read) {
+    entries::EntriesLoad load;
+    load.stamp = entries::fileStamp(path).value_or(entries::FileStamp{});
+    playlist::OpenedPlaylist file = playlist::openPlaylistSource(path);
+    if (!file.source) {
+        load.error = playlist::loadFailureText(path, file.reason);
+        return load;
+    }
+    try {
+        entries::PlaylistEntries out;
+        if (const QString reason = read(*file.source, out); !reason.isEmpty()) {
+            load.error = playlist::loadFailureText(path, reason);
+            return load;
+        }
+        load.entries = std::move(out);
+    } catch (const std::bad_alloc&) {
+        load.entries.reset();
+        load.error = playlist::outOfMemoryText(path);
+    }
+    return load;
+}
+
+}  // namespace korvelin::formats

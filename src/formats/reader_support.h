@@ -1,0 +1,37 @@
+#pragma once
+
+#include "entries/playlist_entries.h"
+#include "playlist/line_reading.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace korvelin::formats {
+
+// The part of a path after its last separator ('/' or '\\'), or all of it:
+// how players name an entry that gives no title.
+entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path);
+
+// Appends the entries, findings and line ends that a part of a file read on
+// its own, numbered from 1, to those of everything before it: its entries
+// numbered on, its lines moved by lineBase, its texts taken into the pool,
+// its playlist name, if any, taking the place of any before. The index of the
+// part's first entry.
+std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
+                          std::int64_t lineBase);
+
+// What a reading does last: the findings in line order, each entry's title
+// line noted as its track's, and the entries marked as the list's tracks in
+// their order (the list shows entry k as track k).
+void finishEntries(entries::PlaylistEntries& entries);
+
+// Reads the file at a path into entries with one format's reading, with the
+// list's refusals (regular files only, the size limit), its messages and its
+// answer to memory running out. read returns the reason of a failure in
+// Russian, empty when the entries stand.
+using EntriesReading =
+    std::function<QString(playlist::PlaylistSource& source, entries::PlaylistEntries& out)>;
+entries::EntriesLoad readEntriesFileWith(const QString& path, const EntriesReading& read);
+
+}  // namespace korvelin::formats

@@ -1,0 +1,622 @@
+#include "xspf_reader.h"
+
+#include "entries/length_rules.h"
+#include "playlist/playlist_file.h"
+#include "playlist/processors.h"
+#include "playlist/round_half_even.h"
+#include "playlist/utf8_check.h"
+#include "playlist/worker_threads.h"
+#include "reader_support.h"
+
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace korvelin::formats {
+
+using entries::Entry;
+using entries::EntryValue;
+using entries::FindingKind;
+using entries::PlaylistEntries;
+using entries::TextRef;
+
+namespace {
+
+const QString kXspfNamespace = QStringLiteral("http://xspf.org/ns/0/");
+
+// The size of the pieces the bytes are read in: in one pass, and on each
+// thread, whose XML reader holds a piece and its decoded text at a time.
+constexpr qsizetype kPiece = 4 << 20;
+constexpr qsizetype kThreadPiece = 256 << 10;
+
+// Counts CR, LF and CR LF in bytes fed piece after piece.
+class LineEndCount {
+  public:
+    void feed(QByteArrayView bytes, PlaylistEntries& out) {
+        if (bytes.isEmpty())
+            return;
+        const char* b = bytes.data();
+        const char* e = b + bytes.size();
+        if (crBefore_) {
+            if (*b == '\n') {
+                ++out.crlfEnds;
+                ++b;
+            } else {
+                ++out.crEnds;
+            }
+            crBefore_ = false;
+        }
+        const auto lfs = std::count(b, e, '\n');
+        std::int64_t crlfs = 0;
+        for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', e - p))); ++p) {
+            if (p + 1 == e)
+                crBefore_ = true;
+            else if (p[1] == '\n')
+                ++crlfs;
+            else
+                ++out.crEnds;
+        }
+        out.crlfEnds += crlfs;
+        out.lfEnds += lfs - crlfs;
+    }
+    void finish(PlaylistEntries& out) {
+        if (crBefore_)
+            ++out.crEnds;
+        crBefore_ = false;
+        out.lines = out.lfEnds + out.crlfEnds + out.crEnds + 1;
+    }
+
+  private:
+    bool crBefore_ = false;
+};
+
+QString faultText(std::int64_t line) {
+    return QStringLiteral("в строке %1 нарушена разметка XML").arg(line);
+}
+
+// The track being read and the fields it has had.
+struct Track {
+    std::int64_t line = 0;
+    EntryValue location, title, duration;
+    bool titleWritten = false;  // a <title>, though maybe empty
+};
+
+enum class Field { None, Location, Title, Duration, PlaylistTitle };
+
+// A part of the file read on its own: the whole file; its head, up to a
+// track's end inside the <trackList>; or a run of tracks after such an end,
+// the tail to the end included, read inside copies of the root's and the
+// <trackList>'s start tags.
+enum class Part { Whole, Head, Middle, Tail };
+
+// The UTF-16 units that UTF-8 bytes decode to, as the XML reader counts them.
+std::int64_t utf16Units(QByteArrayView bytes) {
+    std::int64_t units = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
+class XspfReading {
+  public:
+    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole) : out_(out), part_(part) {}
+
+    // False at the first fault, with the reason in fault(). Bytes that are
+    // not the file's (the copied tags around a part) count no line ends.
+    bool feed(QByteArrayView bytes, bool ofFile = true) {
+        if (ofFile)
+            ends_.feed(bytes, out_);
+        if (part_ != Part::Whole)
+            units_ += utf16Units(bytes);
+        xml_.addData(QByteArray(bytes.data(), bytes.size()));
+        return run();
+    }
+    bool finish() {
+        ends_.finish(out_);
+        finished_ = true;
+        if (!run())
+            return false;
+        if (!rootSeen_ || depth_ != 0) {
+            fault_ = faultText(xml_.lineNumber());
+            return false;
+        }
+        if (part_ == Part::Whole)
+            finishEntries(out_);
+        return true;
+    }
+    // Whether the bytes fed so far end just after a track's end tag that is
+    // markup, not text of a comment or the like: the cut after them is clean.
+    bool endsAtTrackEnd() const { return lastTrackEnd_ == units_; }
+    // A head: whether it read as a head can be, so that parts may follow.
+    bool headOk() const {
+        return !fault_.isEmpty()
+                   ? false
+                   : endsAtTrackEnd() && depth_ == 2 && inTrackList_ && !doctype_ && utf8_;
+    }
+    // What a head's root and <trackList> start and end with.
+    const QString& openTags() const { return openTags_; }
+    const QString& closeTags() const { return closeTags_; }
+    const QString& fault() const { return fault_; }
+    void countEnds() { ends_.finish(out_); }
+
+  private:
+    bool run() {
+        while (!xml_.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (xml_.hasError()) {
+                // More bytes to come, or, after the root's end, no more needed.
+                if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+                    (!finished_ || (rootSeen_ && depth_ == 0)))
+                    return true;
+                fault_ = faultText(xml_.lineNumber());
+                return false;
+            }
+            switch (token) {
+                case QXmlStreamReader::StartDocument:
+                    if (xml_.documentEncoding().compare(QLatin1String("windows-1251"),
+                                                        Qt::CaseInsensitive) == 0)
+                        out_.encoding = playlist::TextEncoding::Windows1251;
+                    utf8_ = xml_.documentEncoding().isEmpty() ||
+                            xml_.documentEncoding().compare(QLatin1String("utf-8"),
+                                                            Qt::CaseInsensitive) == 0;
+                    break;
+                case QXmlStreamReader::DTD:
+                    // Its entities are known to the head alone.
+                    doctype_ = true;
+                    break;
+                case QXmlStreamReader::StartElement:
+                    if (!startElement())
+                        return false;
+                    break;
+                case QXmlStreamReader::EndElement:
+                    endElement();
+                    break;
+                case QXmlStreamReader::Characters:
+                    if (field_ != Field::None && depth_ == fieldDepth_)
+                        text_ += xml_.text();
+                    break;
+                default:
+                    break;
+            }
+        }
+        return true;
+    }
+
+    bool ours() const { return xml_.namespaceUri() == namespace_; }
+
+    bool startElement() {
+        ++depth_;
+        const auto line = static_cast<std::int64_t>(xml_.lineNumber());
+        const QStringView name = xml_.name();
+        if (depth_ == 1) {
+            namespace_ = xml_.namespaceUri().toString();
+            rootSeen_ = true;
+            // Some writers leave the namespace out; players read them alike.
+            if (name != QLatin1String("playlist")) {
+                fault_ = QStringLiteral(
+                             "это не список XSPF: в строке %1 элемент «%2» вместо "
+                             "«playlist»")
+                             .arg(line)
+                             .arg(xml_.qualifiedName());
+                return false;
+            }
+            if (namespace_ != kXspfNamespace && !namespace_.isEmpty()) {
+                fault_ = QStringLiteral(
+                             "это не список XSPF: в строке %1 элемент «%2» из "
+                             "пространства имён «%3»")
+                             .arg(line)
+                             .arg(xml_.qualifiedName(), namespace_);
+                return false;
+            }
+            if (part_ == Part::Head)
+                copyTag();
+            return true;
+        }
+        if (!ours())
+            return true;
+        if (depth_ == 2 && name == QLatin1String("trackList")) {
+            inTrackList_ = true;
+            if (part_ == Part::Head)
+                copyTag();
+        } else if (depth_ == 2 && name == QLatin1String("title"))
+            beginField(Field::PlaylistTitle, line);
+        else if (depth_ == 3 && inTrackList_ && name == QLatin1String("track"))
+            track_ = Track{line, {}, {}, {}, false};
+        else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("location"))
+            beginField(Field::Location, line);
+        else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("title"))
+            beginField(Field::Title, line);
+        else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("duration"))
+            beginField(Field::Duration, line);
+        return true;
+    }
+
+    void copyTag() {
+        const QString name = xml_.qualifiedName().toString();
+        QString tag = QLatin1Char('<') + name;
+        const auto escaped = [](QString v) {
+            return v.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+                .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+                .replace(QLatin1Char('"'), QLatin1String("&quot;"));
+        };
+        for (const QXmlStreamNamespaceDeclaration& d : xml_.namespaceDeclarations()) {
+            tag += d.prefix().isEmpty()
+                       ? QStringLiteral(" xmlns=\"")
+                       : QStringLiteral(" xmlns:") + d.prefix().toString() + QStringLiteral("=\"");
+            tag += escaped(d.namespaceUri().toString()) + QLatin1Char('"');
+        }
+        openTags_ += tag + QLatin1Char('>');
+        closeTags_.prepend(QStringLiteral("</") + name + QLatin1Char('>'));
+    }
+
+    void beginField(Field field, std::int64_t line) {
+        field_ = field;
+        fieldDepth_ = depth_;
+        fieldLine_ = line;
+        text_.clear();
+    }
+
+    void endElement() {
+        if (field_ != Field::None && depth_ == fieldDepth_)
+            endField();
+        else if (depth_ == 3 && track_.line > 0) {
+            endTrack();
+            lastTrackEnd_ = xml_.characterOffset();
+        } else if (depth_ == 2)
+            inTrackList_ = false;
+        --depth_;
+    }
+
+    void endField() {
+        const auto value = [this] {
+            return EntryValue{out_.texts.add(text_.trimmed()), fieldLine_};
+        };
+        switch (field_) {
+            case Field::Location:
+                // The first of several is the place; the rest are other copies.
+                if (!track_.location.present())
+                    track_.location = {out_.texts.add(QByteArrayView(
+                                           locationPath(QByteArrayView(text_.trimmed().toUtf8())))),
+                                       fieldLine_};
+                break;
+            case Field::Title:
+                if (!track_.titleWritten)
+                    track_.title = value();
+                track_.titleWritten = true;
+                break;
+            case Field::Duration:
+                if (!track_.duration.present())
+                    track_.duration = value();
+                break;
+            case Field::PlaylistTitle:
+                out_.playlistName = value();
+                break;
+            case Field::None:
+                break;
+        }
+        field_ = Field::None;
+        text_.clear();
+    }
+
+    void endTrack() {
+        Entry& entry = out_.entries.emplace_back();
+        entry.number = static_cast<std::int64_t>(out_.entries.size());
+        entry.file = track_.location;
+        const std::int64_t at = entry.file.present() ? entry.file.line : track_.line;
+        if (!entry.file.present())
+            out_.findings.push_back({at, entry.number, FindingKind::NoTrackLocation, TextRef{}});
+        if (track_.duration.present() && track_.duration.text.size > 0)
+            entry.length = lengthOf(track_.duration, entry.number, at);
+        if (track_.title.present() && track_.title.text.size > 0) {
+            entry.title = track_.title;
+        } else {
+            // Shown by its file's name, as players show it.
+            if (track_.titleWritten)
+                out_.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
+            entry.title = {fileNameOf(out_, entry.file.text), at};
+        }
+        track_ = Track{};
+    }
+
+    // Milliseconds as the seconds the list shows and counts; a value that is
+    // no number is kept as written, as a PLS length would be.
+    EntryValue lengthOf(const EntryValue& duration, std::int64_t number, std::int64_t at) {
+        const QByteArrayView written = out_.texts.utf8(duration.text);
+        if (!entries::plainSeconds(written)) {
+            out_.findings.push_back({at, number, FindingKind::LengthNotNumber, duration.text});
+            return duration;
+        }
+        const double ms =
+            playlist::rules::leadingNumber(written.data(), written.data() + written.size());
+        const double seconds = playlist::roundHalfEven(ms / 1000.0);
+        return {out_.texts.add(QString::number(seconds, 'f', 0)), duration.line};
+    }
+
+  private:
+    PlaylistEntries& out_;
+    Part part_;
+    std::int64_t units_ = 0;
+    std::int64_t lastTrackEnd_ = -1;
+    bool doctype_ = false;
+    bool utf8_ = true;
+    QString openTags_, closeTags_;
+    QXmlStreamReader xml_;
+    LineEndCount ends_;
+    QString fault_;
+    QString namespace_;
+    bool rootSeen_ = false;
+    bool finished_ = false;
+    bool inTrackList_ = false;
+    int depth_ = 0;
+    Track track_;
+    Field field_ = Field::None;
+    int fieldDepth_ = 0;
+    std::int64_t fieldLine_ = 0;
+    QString text_;
+};
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool hasScheme(QByteArrayView s) {
+    // Two letters at least: "C:" is a drive, not a scheme.
+    qsizetype i = 0;
+    while (i < s.size() && (isAsciiLetter(s[i]) || (s[i] >= '0' && s[i] <= '9') || s[i] == '+' ||
+                            s[i] == '.' || s[i] == '-'))
+        ++i;
+    return i >= 2 && i < s.size() && s[i] == ':' && isAsciiLetter(s[0]);
+}
+
+}  // namespace
+
+QByteArray locationPath(QByteArrayView location) {
+    QByteArrayView rest;
+    if (location.size() >= 5 && qstrnicmp(location.data(), 5, "file:", 5) == 0) {
+        rest = location.sliced(5);
+        if (rest.startsWith("//")) {
+            const char* slash = std::find(rest.begin() + 2, rest.end(), '/');
+            const QByteArrayView host(rest.begin() + 2, slash);
+            if (host.isEmpty() || qstrnicmp(host.data(), host.size(), "localhost", 9) == 0)
+                rest = QByteArrayView(slash, rest.end());
+        }
+        // file:///C:/x names C:/x on the system that wrote it.
+        if (rest.size() >= 3 && rest[0] == '/' && isAsciiLetter(rest[1]) && rest[2] == ':')
+            rest = rest.sliced(1);
+    } else if (!hasScheme(location)) {
+        rest = location;
+    } else {
+        return location.toByteArray();
+    }
+    QByteArray bytes = rest.toByteArray();
+    if (!bytes.contains('%'))
+        return bytes;
+    bytes = QByteArray::fromPercentEncoding(bytes);
+    // Bytes that are no UTF-8 are left to the check, which decodes the escapes itself.
+    if (!playlist::isValidUtf8(bytes))
+        return location.toByteArray();
+    return bytes;
+}
+
+QString locationPath(const QString& location) {
+    return QString::fromUtf8(locationPath(QByteArrayView(location.toUtf8())));
+}
+
+namespace {
+
+// Feeds the bytes [from, to) of the source to a reading; false on a fault
+// or a failed read.
+bool feedRange(playlist::PlaylistSource& source, std::int64_t from, std::int64_t to,
+               XspfReading& reading, playlist::ReadBuffer& buffer, int& error) {
+    for (std::int64_t offset = from; offset < to;) {
+        const QByteArrayView piece = source.read(
+            offset, static_cast<qsizetype>(std::min<std::int64_t>(kThreadPiece, to - offset)),
+            buffer, error);
+        if (error != 0 || piece.isEmpty())
+            return false;
+        offset += piece.size();
+        if (!reading.feed(piece))
+            return false;
+    }
+    return true;
+}
+
+bool isNameByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || c == '-' ||
+           c == '_' || c == '.' || b >= 0x80;
+}
+
+// Where the first track end tag ("</track>", "</p:track>") at or after from
+// ends; -1 when there is none. A tag found inside a comment or the like is
+// told apart later, by the reading of the part it ends.
+std::int64_t trackEndAfter(playlist::PlaylistSource& source, std::int64_t from, std::int64_t size,
+                           playlist::ReadBuffer& buffer) {
+    constexpr qsizetype kWindow = 64 << 10;
+    constexpr qsizetype kOverlap = 256;
+    constexpr std::string_view kTag = "track>";
+    for (std::int64_t at = from; at < size; at += kWindow - kOverlap) {
+        int error = 0;
+        const QByteArrayView w = source.read(at, kWindow, buffer, error);
+        if (error != 0 || w.isEmpty())
+            return -1;
+        const std::string_view v(w.data(), static_cast<std::size_t>(w.size()));
+        for (std::size_t p = v.find(kTag); p != std::string_view::npos; p = v.find(kTag, p + 1)) {
+            std::size_t q = p;
+            if (q > 0 && v[q - 1] == ':') {
+                --q;
+                while (q > 0 && isNameByte(v[q - 1]))
+                    --q;
+                if (q == p - 1)
+                    continue;
+            }
+            if (q >= 2 && v[q - 1] == '/' && v[q - 2] == '<')
+                return at + static_cast<std::int64_t>(p + kTag.size());
+        }
+        if (w.size() < kWindow)
+            return -1;
+    }
+    return -1;
+}
+
+QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out) {
+    out = PlaylistEntries();
+    XspfReading reading(out);
+    playlist::ReadBuffer buffer;
+    for (std::int64_t offset = 0;;) {
+        int error = 0;
+        const QByteArrayView piece = source.read(offset, kPiece, buffer, error);
+        if (error != 0)
+            return playlist::readErrorReason(error);
+        if (piece.isEmpty())
+            break;
+        offset += piece.size();
+        if (!reading.feed(piece))
+            return reading.fault();
+    }
+    if (!reading.finish())
+        return reading.fault();
+    return {};
+}
+
+// Where the file is cut: after the first track end tag, then after the first
+// one from each of the even shares of the file on; the file's end last.
+std::vector<std::int64_t> cutsOf(playlist::PlaylistSource& source, std::int64_t size, int wanted) {
+    std::vector<std::int64_t> cuts{0};
+    playlist::ReadBuffer buffer;
+    // The head, read before the others start, ends at the first track.
+    for (int i = 0; i < wanted; ++i) {
+        const std::int64_t cut =
+            trackEndAfter(source, std::max(cuts.back(), size / wanted * i), size, buffer);
+        if (cut < 0)
+            break;
+        if (cut > cuts.back() && cut < size)
+            cuts.push_back(cut);
+    }
+    cuts.push_back(size);
+    return cuts;
+}
+
+// Reads the parts after the head on threads, each inside the head's tags;
+// false when one does not read as the whole would.
+bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>& cuts,
+               const XspfReading& head, std::vector<PlaylistEntries>& parts, int threads) {
+    const QByteArray open = head.openTags().toUtf8();
+    const QByteArray close = head.closeTags().toUtf8();
+    const std::size_t count = parts.size();
+    std::atomic<std::size_t> next{1};
+    std::atomic<bool> failed{false};
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
+    const auto readPart = [&](std::size_t i, playlist::ReadBuffer& buffer) {
+        const bool tail = i + 1 == count;
+        XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle);
+        int error = 0;
+        return reading.feed(open, false) &&
+               feedRange(source, cuts[i], cuts[i + 1], reading, buffer, error) &&
+               (tail || (reading.endsAtTrackEnd() && reading.feed(close, false))) &&
+               reading.finish();
+    };
+    const auto work = [&] {
+        playlist::ReadBuffer buffer;
+        for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
+            try {
+                if (!readPart(i, buffer))
+                    failed = true;
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(thrownLock);
+                thrown = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    {
+        playlist::WorkerThreads workers;
+        workers.start(std::min<int>(threads, static_cast<int>(count)) - 1, work);
+        work();
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    return !failed;
+}
+
+// The parts' entries one after another, each part's freed once taken.
+void mergeParts(std::vector<PlaylistEntries>& parts, PlaylistEntries& out) {
+    out = PlaylistEntries();
+    out.encoding = parts[0].encoding;
+    std::size_t bytes = 0;
+    std::size_t entries = 0;
+    for (const PlaylistEntries& part : parts) {
+        bytes += part.texts.byteSize();
+        entries += part.entries.size();
+    }
+    out.texts.reserve(bytes);
+    out.entries.reserve(entries);
+    for (PlaylistEntries& part : parts) {
+        // A part's line 1 is the line its first byte is on.
+        appendEntries(out, part, out.lfEnds + out.crlfEnds + out.crEnds);
+        part = PlaylistEntries();
+    }
+    out.lines = out.lfEnds + out.crlfEnds + out.crEnds + 1;
+    finishEntries(out);
+}
+
+// The file cut after track end tags into parts read at once on threads,
+// each after copies of the root's and the <trackList>'s start tags, so that
+// every part reads as the whole would. False when the file is small, or
+// anything in it does not read so (a fault, a document type, a cut that
+// turns out to be in a comment): then it is read in one pass.
+bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int threads,
+                   std::int64_t minBytes) {
+    const std::int64_t size = source.expectedSize();
+    if (size < minBytes || threads < 2)
+        return false;
+    // More parts than threads, for an even finish.
+    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * 4);
+    if (cuts.size() < 3)
+        return false;
+    std::vector<PlaylistEntries> parts(cuts.size() - 1);
+    XspfReading head(parts[0], Part::Head);
+    playlist::ReadBuffer buffer;
+    int error = 0;
+    if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
+        return false;
+    head.countEnds();
+    if (!readParts(source, cuts, head, parts, threads))
+        return false;
+    mergeParts(parts, out);
+    return true;
+}
+
+}  // namespace
+
+QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out,
+                 const XspfOptions& options) {
+    const int threads =
+        options.threads > 0 ? options.threads : std::min(playlist::availableProcessors(), 16);
+    if (readOnThreads(source, out, threads, options.minBytes))
+        return {};
+    return readInOnePass(source, out);
+}
+
+QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const XspfOptions& options) {
+    playlist::MemorySource source(bytes);
+    return readXspf(source, out, options);
+}
+
+entries::EntriesLoad readXspfFile(const QString& path) {
+    return readEntriesFileWith(path, [](playlist::PlaylistSource& source, PlaylistEntries& out) {
+        return readXspf(source, out);
+    });
+}
+
+}  // namespace korvelin::formats

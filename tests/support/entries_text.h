@@ -1,0 +1,67 @@
+#pragma once
+
+// Entries read by another format's reader as plain texts for comparison.
+
+#include "entries/findings.h"
+#include "entries/length_rules.h"
+#include "entries/playlist_entries.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace korvelin::testing {
+
+// A value as "text@line", or "-" when there is none.
+inline QString entryValueText(const entries::PlaylistEntries& e, const entries::EntryValue& v) {
+    return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line)
+                       : QStringLiteral("-");
+}
+
+// Each entry as "N|file@line|title@line|length@line", each finding as
+// "line|entry|what|detail", then "name VALUE".
+inline QStringList entriesText(const entries::PlaylistEntries& e) {
+    QStringList out;
+    for (const entries::Entry& entry : e.entries)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(entry.number)
+                   .arg(entryValueText(e, entry.file), entryValueText(e, entry.title),
+                        entryValueText(e, entry.length));
+    for (const entries::Finding& f : e.findings)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(f.line)
+                   .arg(f.entry)
+                   .arg(entries::findingText(f.kind), e.detail(f));
+    out << QStringLiteral("name %1").arg(entryValueText(e, e.playlistName));
+    return out;
+}
+
+// Each entry as "file|title|seconds", the seconds as the list counts them
+// ("-" for none), the titles trimmed if asked: what a round trip keeps.
+inline QStringList entriesAsListed(const entries::PlaylistEntries& e, bool trimTitles = false) {
+    QStringList out;
+    for (const entries::Entry& entry : e.entries) {
+        const std::optional<std::int32_t> seconds =
+            entry.length.present() ? entries::listedSeconds(e.utf8(entry.length)) : std::nullopt;
+        const QString title = e.text(entry.title);
+        out << e.text(entry.file) + QLatin1Char('|') + (trimTitles ? title.trimmed() : title) +
+                   QLatin1Char('|') + (seconds ? QString::number(*seconds) : QStringLiteral("-"));
+    }
+    return out;
+}
+
+// Lists of expected texts written as plain literals.
+inline QString str(const char* s) {
+    return QString::fromUtf8(s);
+}
+inline QString str(const QString& s) {
+    return s;
+}
+template <typename... T>
+QStringList strings(const T&... items) {
+    return QStringList{str(items)...};
+}
+
+}  // namespace korvelin::testing
