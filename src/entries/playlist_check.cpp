@@ -31,8 +31,11 @@ enum class FileState : std::uint8_t {
     OtherSystem
 };
 
+// 16 bytes an entry: what a playlist of short entries keeps most of.
 struct Located {
-    std::uint64_t hash = 0;  // of the cleaned path or the address
+    // Of the cleaned path or the address: the low half, all that the table of
+    // repeats takes of a hash.
+    std::uint32_t hash = 0;
     TextRef path;            // a local path, cleaned, without its first prefixLength bytes
     FileState state = FileState::NoPath;
     // The path's bytes left out: those of the playlist's folder, or of the folder
@@ -151,14 +154,14 @@ class Locator {
         bool relative = false;
         switch (locateUtf8(written, folder_, path, relative, &memo)) {
             case LocationKind::Local:
-                out.hash = seededHash(path);
+                out.hash = static_cast<std::uint32_t>(seededHash(path));
                 out.state = stateAt(path, options_.stat);
                 // A short entry's path is mostly the folder: kept once, not per entry.
                 out.prefixLength = sharedStart(path);
                 out.path = pool.add(QByteArrayView(path).sliced(out.prefixLength));
                 break;
             case LocationKind::Address:
-                out.hash = seededHash(written) ^ kAddressSalt;
+                out.hash = static_cast<std::uint32_t>(seededHash(written) ^ kAddressSalt);
                 out.state = FileState::Address;
                 break;
             case LocationKind::OtherSystem:
