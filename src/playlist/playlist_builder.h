@@ -58,7 +58,7 @@ class PlaylistBuilder final : public LinePart {
     // room and counts the statistics, fill() copies the part into that room,
     // touching nothing else. The part's last row is held back until the next
     // placement with rows hands it to its fill(), or finish() or makeRoomFor()
-    // writes it, so that the loading thread writes no row a filler may touch.
+    // writes it.
     bool hasRoomFor(const PlaylistBuilder& part) const;
     // Makes room for the part and what is there times factor more.
     void makeRoomFor(const PlaylistBuilder& part, double factor);
