@@ -1,6 +1,8 @@
 // korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]:
 // writes a deterministic playlist of N tracks in the Winamp layout, or as M3U8
 // or XSPF with the same titles and lengths, to OUT ("-" for standard output).
+// korvelin_genpls N OUT --worst KIND: N short lines of a kind that costs the
+// reading the most memory for its bytes (playlist_generator.h).
 
 #include "playlist_generator.h"
 
@@ -13,7 +15,9 @@ namespace {
 
 int usage() {
     std::fputs(
-        "usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]\n",
+        "usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]\n"
+        "       korvelin_genpls N OUT --worst file|file-up|title|num|ver|length|equals|empty|byte|"
+        "many\n",
         stderr);
     return 2;
 }
@@ -34,7 +38,11 @@ int main(int argc, char** argv) {
     if (!parseNumber(argv[1], 0, n))
         return usage();
     options.tracks = n;
-    for (int i = 3; i < argc; ++i) {
+    std::string bytes;
+    const bool worst = argc == 5 && std::strcmp(argv[3], "--worst") == 0;
+    if (worst && !korvelin::bench::generateWorstCase(argv[4], n, bytes))
+        return usage();
+    for (int i = 3; i < argc && !worst; ++i) {
         if (std::strcmp(argv[i], "--cp1251") == 0) {
             options.windows1251 = true;
         } else if (std::strcmp(argv[i], "--crlf") == 0) {
@@ -59,8 +67,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string bytes;
-    korvelin::bench::generatePlaylist(options, bytes);
+    if (!worst)
+        korvelin::bench::generatePlaylist(options, bytes);
     const bool toStdout = std::strcmp(argv[2], "-") == 0;
     std::FILE* f = toStdout ? stdout : std::fopen(argv[2], "wb");
     if (!f) {

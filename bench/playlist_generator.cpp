@@ -290,4 +290,53 @@ void generatePlaylist(const GeneratorOptions& options, std::string& out) {
     }
 }
 
+bool generateWorstCase(const std::string& kind, std::int64_t lines, std::string& out) {
+    // A line made from its number k (from 1).
+    const auto each = [&out, lines](const char* before, const char* after, bool numbered) {
+        for (std::int64_t k = 1; k <= lines; ++k) {
+            out += before;
+            if (numbered)
+                appendNumber(k, out);
+            out += after;
+        }
+    };
+    if (kind == "file") {
+        out += "[playlist]\n";
+        each("File", "=a\n", true);
+    } else if (kind == "file-up") {
+        out += "[playlist]\n";
+        for (std::int64_t k = 1; k <= lines; ++k) {
+            out += "File";
+            appendNumber(k, out);
+            out += "=../a";
+            appendNumber(k, out);
+            out += '\n';
+        }
+    } else if (kind == "title") {
+        out += "[playlist]\n";
+        each("Title", "=\n", true);
+    } else if (kind == "num") {
+        each("Num\n", "", false);
+    } else if (kind == "ver") {
+        each("Ver\n", "", false);
+    } else if (kind == "length") {
+        out += "[playlist]\nTitle1=a\n";
+        each("Length\n", "", false);
+    } else if (kind == "equals") {
+        each("=\n", "", false);
+    } else if (kind == "empty") {
+        each("\n", "", false);
+    } else if (kind == "byte") {
+        each("x\n", "", false);
+    } else if (kind == "many") {
+        // A blank before the key, another case, zeros before the number and a
+        // blank before '=': with the missing file, its repeat and no title.
+        out += "[playlist]\n";
+        each(" file0", " =a\n", true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace korvelin::bench

@@ -25,4 +25,11 @@ void generatePlaylist(const GeneratorOptions& options, std::string& out);
 // The title that generatePlaylist gives track k (from 1), in UTF-8.
 std::string generatedTitle(const GeneratorOptions& options, std::int64_t track);
 
+// Playlists of many very short lines, whose reading keeps more than their
+// bytes: the worst cases of memory for the load, the check and the save.
+// Kinds: file (FileN=a), file-up (FileN=../aN), title (TitleN=), num (Num),
+// ver (Ver), length (one title, then Length), equals (=), empty (empty lines),
+// byte (x), many (" file0N =a", seven findings a line). False for another kind.
+bool generateWorstCase(const std::string& kind, std::int64_t lines, std::string& out);
+
 }  // namespace korvelin::bench

@@ -26,23 +26,20 @@ QString problem(const QString& text) {
     return QStringLiteral("korvelin: ") + text + QLatin1Char('\n');
 }
 
-// One file's findings, a line each.
-void printFindings(const QString& file, const entries::CheckResult& check, ShellOutput& out) {
-    QByteArray name;
-    appendVisible(name, playlist::nameBytes(file));
-    for (const entries::Finding& finding : check.findings) {
-        out.text(name);
-        out.text("\t");
-        out.text(QByteArray::number(finding.line));
-        out.text("\t");
-        if (finding.entry > 0)
-            out.text(QByteArray::number(finding.entry));
-        out.text("\t");
-        out.field(QByteArrayView(entries::findingText(finding.kind).toUtf8()));
-        out.text("\t");
-        out.field(check.texts.utf8(finding.detail));
-        out.text("\n");
-    }
+// One finding of a file, a line.
+void printFinding(const QByteArray& name, const entries::Finding& finding, QByteArrayView detail,
+                  ShellOutput& out) {
+    out.text(name);
+    out.text("\t");
+    out.text(QByteArray::number(finding.line));
+    out.text("\t");
+    if (finding.entry > 0)
+        out.text(QByteArray::number(finding.entry));
+    out.text("\t");
+    out.field(QByteArrayView(entries::findingText(finding.kind).toUtf8()));
+    out.text("\t");
+    out.field(detail);
+    out.text("\n");
 }
 
 }  // namespace
@@ -52,7 +49,10 @@ ShellResult runCheck(const QStringList& files, ShellOutput& out) {
     bool found = false;
     bool unreadable = false;
     for (const QString& file : files) {
-        // Each file is printed when it is done, and its findings freed before the next.
+        // Each finding is printed as the check makes it, none kept: a playlist
+        // of short entries has more findings than bytes.
+        QByteArray name;
+        appendVisible(name, playlist::nameBytes(file));
         std::optional<entries::CheckResult> check;
         try {
             const entries::EntriesLoad load = entries::readEntriesFile(file);
@@ -61,16 +61,18 @@ ShellResult runCheck(const QStringList& files, ShellOutput& out) {
                 unreadable = true;
                 continue;
             }
-            check = entries::checkPlaylist(*load.entries, entries::folderOf(file));
+            check = entries::checkPlaylist(
+                *load.entries, entries::folderOf(file),
+                [&name, &out](const entries::Finding& finding, QByteArrayView detail) {
+                    printFinding(name, finding, detail, out);
+                });
         } catch (const std::bad_alloc&) {
             result.err +=
                 problem(QStringLiteral("Не хватает памяти, чтобы проверить список «%1».").arg(file));
             unreadable = true;
             continue;
         }
-        printFindings(file, *check, out);
-        found = found || !check->findings.empty();
-        check.reset();
+        found = found || check->findingCount > 0;
         if (!out.flush()) {
             // Nothing more can be said there; the files left are not checked.
             result.err += problem(outputFailureText(out.error()));

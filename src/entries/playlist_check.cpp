@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace korvelin::entries {
 
@@ -30,11 +31,25 @@ enum class FileState : std::uint8_t {
     OtherSystem
 };
 
+// 16 bytes an entry: what a playlist of short entries keeps most of.
 struct Located {
-    std::uint64_t hash = 0;  // of the cleaned path or the address
-    TextRef path;            // a local path, cleaned
+    // Of the cleaned path or the address: the low half, all that the table of
+    // repeats takes of a hash.
+    std::uint32_t hash = 0;
+    TextRef path;            // a local path, cleaned, without its first prefixLength bytes
     FileState state = FileState::NoPath;
+    // The path's bytes left out: those of the playlist's folder, or of the folder
+    // above it, that it starts with, up to a '/'.
+    std::uint16_t prefixLength = 0;
 };
+
+// The playlist's folder and a '/': every path kept leaves out a start of it.
+QByteArray folderPrefix(const QString& folder) {
+    QByteArray prefix = playlist::nameBytes(folder);
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    return prefix;
+}
 
 // Entries go to workers in blocks of this many, each block's paths into a pool
 // of its own.
@@ -69,9 +84,13 @@ bool cancelled(const CheckOptions& options) {
 // entries into a pool of its own.
 class Locator {
   public:
-    Locator(const PlaylistEntries& entries, const QString& folder, const CheckOptions& options)
+    // stripFolder: paths are kept without the start they share with the
+    // folder, for a check that keeps no finding.
+    Locator(const PlaylistEntries& entries, const QString& folder, const CheckOptions& options,
+            bool stripFolder)
         : entries_(entries),
           folder_(playlist::nameBytes(folder)),
+          prefix_(stripFolder ? folderPrefix(folder) : QByteArray()),
           options_(options),
           located_(entries.entries.size()),
           pools_((entries.entries.size() + kBlock - 1) / kBlock) {}
@@ -135,18 +154,31 @@ class Locator {
         bool relative = false;
         switch (locateUtf8(written, folder_, path, relative, &memo)) {
             case LocationKind::Local:
-                out.path = pool.add(QByteArrayView(path));
-                out.hash = seededHash(path);
+                out.hash = static_cast<std::uint32_t>(seededHash(path));
                 out.state = stateAt(path, options_.stat);
+                // A short entry's path is mostly the folder: kept once, not per entry.
+                out.prefixLength = sharedStart(path);
+                out.path = pool.add(QByteArrayView(path).sliced(out.prefixLength));
                 break;
             case LocationKind::Address:
-                out.hash = seededHash(written) ^ kAddressSalt;
+                out.hash = static_cast<std::uint32_t>(seededHash(written) ^ kAddressSalt);
                 out.state = FileState::Address;
                 break;
             case LocationKind::OtherSystem:
                 out.state = FileState::OtherSystem;
                 break;
         }
+    }
+
+    // The start of a path it shares with the folder, up to a '/'; the same for
+    // equal paths.
+    std::uint16_t sharedStart(const QByteArray& path) const {
+        const qsizetype n = std::min({path.size(), prefix_.size(), qsizetype{0xFFFF}});
+        qsizetype same = 0;
+        while (same < n && path[same] == prefix_[same])
+            ++same;
+        const qsizetype slash = QByteArrayView(path).first(same).lastIndexOf('/');
+        return static_cast<std::uint16_t>(slash + 1);
     }
 
     void report(std::size_t count) {
@@ -164,6 +196,7 @@ class Locator {
 
     const PlaylistEntries& entries_;
     const QByteArray folder_;
+    const QByteArray prefix_;  // empty: paths kept whole
     const CheckOptions& options_;
     std::vector<Located> located_;
     std::vector<TextPool> pools_;
@@ -199,9 +232,10 @@ class FirstSeen {
     bool same(std::uint32_t a, std::uint32_t b) const {
         const Located& la = located_[a];
         const Located& lb = located_[b];
+        // Equal paths leave out equal starts.
         return la.hash == lb.hash &&
                (la.state == FileState::Address) == (lb.state == FileState::Address) &&
-               key(a) == key(b);
+               la.prefixLength == lb.prefixLength && key(a) == key(b);
     }
 
     const std::vector<Located>& located_;
@@ -235,11 +269,92 @@ LineEnds lineEndsOf(const PlaylistEntries& entries) {
                               : (entries.crlfEnds > 0 ? LineEnds::CrLf : LineEnds::Cr);
 }
 
+// Keeps the check's own findings, their details in the result's pool.
+class KeptFindings {
+  public:
+    // prefix: what paths kept without the folder lack.
+    KeptFindings(CheckResult& result, std::vector<Finding>& findings, QByteArray prefix = {})
+        : result_(result), findings_(findings), prefix_(std::move(prefix)) {}
+    // detail is a located path.
+    void takePath(const Finding& finding, std::uint16_t prefixLength) {
+        if (prefixLength == 0)
+            return take(finding);
+        whole_ = prefix_.first(prefixLength);
+        whole_.append(result_.texts.utf8(finding.detail));
+        take(finding, whole_);
+    }
+    // detail is already in the result's pool.
+    void take(const Finding& finding) { findings_.push_back(finding); }
+    // detail must be copied there.
+    void take(Finding finding, QByteArrayView detail) {
+        finding.detail = result_.texts.add(detail);
+        findings_.push_back(finding);
+    }
+
+  private:
+    CheckResult& result_;
+    std::vector<Finding>& findings_;
+    const QByteArray prefix_;
+    QByteArray whole_;
+};
+
+// Hands findings on in line order, the reading's merged in: at one place in the
+// order the reading's come first, as in the kept findings.
+class HandedFindings {
+  public:
+    HandedFindings(const CheckResult& result, const PlaylistEntries& entries,
+                   const FindingSink& sink, QByteArray prefix)
+        : result_(result), entries_(entries), sink_(sink), prefix_(std::move(prefix)) {}
+    void takePath(const Finding& finding, std::uint16_t prefixLength) {
+        if (prefixLength == 0)
+            return take(finding);
+        whole_.resize(0);  // keeps its room
+        whole_.append(QByteArrayView(prefix_).first(prefixLength));
+        whole_.append(result_.texts.utf8(finding.detail));
+        take(finding, whole_);
+    }
+    void take(const Finding& finding) { take(finding, result_.texts.utf8(finding.detail)); }
+    void take(const Finding& finding, QByteArrayView detail) {
+        const std::vector<Finding>& read = entries_.findings;
+        for (; read_ < read.size() && !lineOrder(finding, read[read_]); ++read_)
+            handOn(read[read_], entries_.texts.utf8(read[read_].detail));
+        handOn(finding, detail);
+    }
+    // The reading's findings after the last of the check's own.
+    void finish() {
+        const std::vector<Finding>& read = entries_.findings;
+        for (; read_ < read.size(); ++read_)
+            handOn(read[read_], entries_.texts.utf8(read[read_].detail));
+    }
+    std::int64_t count() const { return count_; }
+    std::int64_t readDifferently() const { return readDifferently_; }
+
+  private:
+    void handOn(const Finding& finding, QByteArrayView detail) {
+        ++count_;
+        readDifferently_ += readsDifferently(finding.kind) ? 1 : 0;
+        sink_(finding, detail);
+    }
+
+    const CheckResult& result_;
+    const PlaylistEntries& entries_;
+    const FindingSink& sink_;
+    const QByteArray prefix_;
+    QByteArray whole_;
+    std::size_t read_ = 0;
+    std::int64_t count_ = 0;
+    std::int64_t readDifferently_ = 0;
+};
+
 // The check's own findings, in entry order, and the counts; false when cancelled.
+template <typename Out>
 bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
-           const CheckOptions& options, CheckResult& result, std::vector<Finding>& findings) {
+           const CheckOptions& options, CheckResult& result, Out& out) {
     FirstSeen firstSeen(located, result.texts, entries);
     TextRef backslashDetail;
+    // Repeats of one entry come in runs: their detail is kept once a run.
+    std::uint32_t lastFirst = 0;
+    TextRef lastFirstDetail;
     for (std::size_t i = 0; i < located.size(); ++i) {
         if (i % kCancelPoll == 0 && cancelled(options))
             return false;
@@ -251,8 +366,8 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
                 continue;
             case FileState::OtherSystem:
                 ++result.otherSystem;
-                findings.push_back({line, entry.number, FindingKind::OtherSystemPath,
-                                    result.texts.add(entries.utf8(entry.file))});
+                out.take({line, entry.number, FindingKind::OtherSystemPath, TextRef{}},
+                         entries.utf8(entry.file));
                 continue;
             case FileState::Address:
                 ++result.addresses;
@@ -264,7 +379,7 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
             case FileState::Folder:
             case FileState::NoAccess:
                 ++result.filesMissing;
-                findings.push_back({line, entry.number, missingKind(l.state), l.path});
+                out.takePath({line, entry.number, missingKind(l.state), l.path}, l.prefixLength);
                 break;
         }
         // Here a backslash separates folders; other players look for a
@@ -273,18 +388,76 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
             if (!backslashDetail.size)
                 backslashDetail =
                     result.texts.add(QStringLiteral("другие программы ищут файл с \\ в имени"));
-            findings.push_back({line, entry.number, FindingKind::BackslashInPath, backslashDetail});
+            out.take({line, entry.number, FindingKind::BackslashInPath, backslashDetail});
         }
         const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i));
         if (first != i) {
             ++result.repeats;
-            findings.push_back(
-                {line, entry.number, FindingKind::RepeatedEntry,
-                 result.texts.add(
-                     QStringLiteral("как запись %1").arg(entries.entries[first].number))});
+            if (!lastFirstDetail.size || first != lastFirst) {
+                lastFirst = first;
+                lastFirstDetail = result.texts.add(
+                    QStringLiteral("как запись %1").arg(entries.entries[first].number));
+            }
+            out.take({line, entry.number, FindingKind::RepeatedEntry, lastFirstDetail});
         }
     }
     return true;
+}
+
+// Whether the entries' file lines ascend, so that the check's own findings
+// come in line order as they are made.
+bool fileLinesAscend(const PlaylistEntries& entries) {
+    std::int64_t last = 0;
+    for (const Entry& entry : entries.entries) {
+        if (!entry.file.present())
+            continue;
+        if (entry.file.line < last)
+            return false;
+        last = entry.file.line;
+    }
+    return true;
+}
+
+// Locates every entry's file into located, the cleaned paths into the
+// result's pool; false when cancelled.
+bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
+               const CheckOptions& options, bool stripFolder, CheckResult& result,
+               std::vector<Located>& located) {
+    result.entries = static_cast<std::int64_t>(entries.entries.size());
+    result.encoding = entries.encoding;
+    result.lineEnds = lineEndsOf(entries);
+
+    Locator locator(entries, playlistFolder, options, stripFolder);
+    if (!locator.run())
+        return false;
+    // One pool for the result: the cleaned paths first, so that the findings of
+    // missing files point at them instead of holding copies.
+    located = std::move(locator.located());
+    std::size_t pathBytes = 0;
+    for (const TextPool& pool : locator.pools())
+        pathBytes += pool.byteSize();
+    // One block's pool is taken as it is: a single long path is not copied again.
+    std::size_t firstCopied = 0;
+    if (locator.pools().size() == 1) {
+        result.texts = std::move(locator.pools().front());
+        firstCopied = 1;
+    } else {
+        result.texts.reserve(pathBytes);
+    }
+    for (std::size_t block = firstCopied; block < locator.pools().size(); ++block) {
+        TextPool& pool = locator.pools()[block];
+        const std::uint32_t base = result.texts.append(pool);
+        pool = TextPool();
+        const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i)
+            located[i].path.offset += base;
+    }
+    return true;
+}
+
+void sortByLine(std::vector<Finding>& findings) {
+    if (!std::is_sorted(findings.begin(), findings.end(), lineOrder))
+        std::stable_sort(findings.begin(), findings.end(), lineOrder);
 }
 
 }  // namespace
@@ -316,7 +489,7 @@ QStringList summaryLines(const CheckResult& result, std::optional<std::int32_t> 
           << QStringLiteral("Потоков и адресов: %1").arg(result.addresses)
           << QStringLiteral("Путей другой системы: %1").arg(result.otherSystem)
           << QStringLiteral("Повторов: %1").arg(result.repeats)
-          << QStringLiteral("Замечаний: %1").arg(result.findings.size())
+          << QStringLiteral("Замечаний: %1").arg(result.findingCount)
           << QStringLiteral("Другие программы прочтут иначе: %1").arg(result.readDifferently)
           << (result.encoding == TextEncoding::Utf8 ? QStringLiteral("Кодировка: UTF-8")
                                                     : QStringLiteral("Кодировка: Windows-1251"))
@@ -328,42 +501,16 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
                                          const CheckOptions& options) {
     CheckResult result;
-    result.entries = static_cast<std::int64_t>(entries.entries.size());
-    result.encoding = entries.encoding;
-    result.lineEnds = lineEndsOf(entries);
-
-    Locator locator(entries, playlistFolder, options);
-    if (!locator.run())
+    std::vector<Located> located;
+    // The window keeps every finding, and its paths point into the located ones.
+    if (!locateAll(entries, playlistFolder, options, false, result, located))
         return std::nullopt;
-    // One pool for the result: the cleaned paths first, so that the findings of
-    // missing files point at them instead of holding copies.
-    std::vector<Located>& located = locator.located();
-    std::size_t pathBytes = 0;
-    for (const TextPool& pool : locator.pools())
-        pathBytes += pool.byteSize();
-    // One block's pool is taken as it is: a single long path is not copied again.
-    std::size_t firstCopied = 0;
-    if (locator.pools().size() == 1) {
-        result.texts = std::move(locator.pools().front());
-        firstCopied = 1;
-    } else {
-        result.texts.reserve(pathBytes);
-    }
-    for (std::size_t block = firstCopied; block < locator.pools().size(); ++block) {
-        TextPool& pool = locator.pools()[block];
-        const std::uint32_t base = result.texts.append(pool);
-        pool = TextPool();
-        const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i)
-            located[i].path.offset += base;
-    }
-
     std::vector<Finding> own;
-    if (!judge(entries, located, options, result, own))
+    KeptFindings kept(result, own);
+    if (!judge(entries, located, options, result, kept))
         return std::nullopt;
     located = {};
-    if (!std::is_sorted(own.begin(), own.end(), lineOrder))
-        std::stable_sort(own.begin(), own.end(), lineOrder);
+    sortByLine(own);
 
     // The reading's findings are merged in from the back, into the room after
     // the check's own: no third list of findings. At one place in the order
@@ -371,6 +518,7 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     const std::vector<Finding>& read = entries.findings;
     std::size_t r = read.size();
     std::size_t o = own.size();
+    own.reserve(o + r);  // exactly: resize alone would double
     own.resize(o + r);
     for (std::size_t to = o + r; r > 0; --to) {
         if (o > 0 && !lineOrder(own[o - 1], read[r - 1])) {
@@ -381,9 +529,41 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
         }
     }
     result.findings = std::move(own);
+    result.findingCount = static_cast<std::int64_t>(result.findings.size());
     result.readDifferently =
         std::count_if(result.findings.begin(), result.findings.end(),
                       [](const Finding& finding) { return readsDifferently(finding.kind); });
+    if (options.progress)
+        options.progress(result.entries, result.entries);
+    return result;
+}
+
+std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
+                                         const QString& playlistFolder, const FindingSink& sink,
+                                         const CheckOptions& options) {
+    CheckResult result;
+    std::vector<Located> located;
+    if (!locateAll(entries, playlistFolder, options, true, result, located))
+        return std::nullopt;
+    const QByteArray prefix = folderPrefix(playlistFolder);
+    HandedFindings handed(result, entries, sink, prefix);
+    if (fileLinesAscend(entries)) {
+        if (!judge(entries, located, options, result, handed))
+            return std::nullopt;
+    } else {
+        // Entries out of line order: their findings are kept and sorted first.
+        std::vector<Finding> own;
+        KeptFindings kept(result, own, prefix);
+        if (!judge(entries, located, options, result, kept))
+            return std::nullopt;
+        located = {};
+        sortByLine(own);
+        for (const Finding& finding : own)
+            handed.take(finding);
+    }
+    handed.finish();
+    result.findingCount = handed.count();
+    result.readDifferently = handed.readDifferently();
     if (options.progress)
         options.progress(result.entries, result.entries);
     return result;

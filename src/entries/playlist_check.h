@@ -10,6 +10,7 @@
 #include "text_pool.h"
 
 #include <sys/stat.h>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,7 @@ struct CheckResult {
     std::int64_t otherSystem = 0;      // paths of another system
     std::int64_t repeats = 0;          // entries repeating an earlier one
     std::int64_t readDifferently = 0;  // findings of what other players read otherwise
+    std::int64_t findingCount = 0;     // all findings, kept in findings or handed on
     playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     LineEnds lineEnds = LineEnds::None;
     std::vector<Finding> findings;  // in line order
@@ -66,6 +68,18 @@ struct CheckOptions {
 // a thread it can leave behind.
 std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
+                                         const CheckOptions& options = {});
+
+// Takes each finding in line order with its detail's bytes, which last only
+// for the call; finding.detail means nothing there.
+using FindingSink = std::function<void(const Finding& finding, QByteArrayView detail)>;
+
+// The same check, handing the findings to sink as they are made instead of
+// keeping them: the result holds the counts, no findings. What a shell prints
+// needs no more, and a playlist of many short entries finds far more than its
+// bytes.
+std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
+                                         const QString& playlistFolder, const FindingSink& sink,
                                          const CheckOptions& options = {});
 
 }  // namespace korvelin::entries

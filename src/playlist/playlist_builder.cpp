@@ -48,7 +48,6 @@ inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
     Row& row = rows_->rows_.emplace_back();
     row.number = number;
     row.firstCell = firstCell;
-    row.cellCount = 0;
     row.kind = kind;
 }
 
@@ -62,10 +61,9 @@ inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     TextRef& ref = rows_->cells_.emplace_back();  // in place, as a row
     ref.offset = offset;
     ref.size = static_cast<std::uint32_t>(text.size() - offset);
+    // The row added last holds the cell: its cells run to the end.
     if (rows_->rows_.empty())
         ++cellsBeforeFirstRow_;
-    else
-        ++rows_->rows_.back().cellCount;
 }
 
 inline void PlaylistBuilder::addTitle(const char* vb, const char* ve) {
@@ -234,13 +232,10 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     PlaylistRows& r = *rows_;
     const PlaylistRows& p = *part.rows_;
     Placement at;
-    // The part's first cells go to this builder's last row, or nowhere.
+    // The part's first cells go to this builder's last row, which takes every
+    // cell up to the next row's, or nowhere.
     if (r.rows_.empty())
         at.from[Pool::kCells] = part.cellsBeforeFirstRow_;
-    else if (holdsLastRow_)
-        heldRow_.cellCount += part.cellsBeforeFirstRow_;
-    else
-        r.rows_.back().cellCount += part.cellsBeforeFirstRow_;
     const std::size_t firstCell = at.from[Pool::kCells];
     at.from[Pool::kCellText] = firstCell == 0                ? 0
                                : firstCell < p.cells_.size() ? p.cells_[firstCell].offset

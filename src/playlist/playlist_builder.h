@@ -56,9 +56,9 @@ class PlaylistBuilder final : public LinePart {
     };
     // The steps of stitching a part in (see line_reading.h): place() makes the
     // room and counts the statistics, fill() copies the part into that room,
-    // touching nothing else. The part's last row, to which later lines may
-    // still count cells, is held back until the next placement with rows hands
-    // it to its fill(), or finish() or makeRoomFor() writes it.
+    // touching nothing else. The part's last row is held back until the next
+    // placement with rows hands it to its fill(), or finish() or makeRoomFor()
+    // writes it.
     bool hasRoomFor(const PlaylistBuilder& part) const;
     // Makes room for the part and what is there times factor more.
     void makeRoomFor(const PlaylistBuilder& part, double factor);

@@ -74,9 +74,13 @@ bool PlaylistRows::bold(std::size_t index) const {
     return kind == RowKind::EntryCount || kind == RowKind::Version;
 }
 
+std::uint32_t PlaylistRows::cellCount(std::size_t index) const {
+    const std::size_t end = index + 1 < rows_.size() ? rows_[index + 1].firstCell : cells_.size();
+    return static_cast<std::uint32_t>(end - rows_[index].firstCell);
+}
+
 std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
-    const Row& r = rows_[index];
-    return r.cellCount + (r.kind == RowKind::Track ? 1 : 0);
+    return cellCount(index) + (rows_[index].kind == RowKind::Track ? 1 : 0);
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {

@@ -39,11 +39,12 @@ struct TextRef {
     std::uint32_t size = 0;
 };
 
-// One row of the list, kept small: a million of them must stay cheap.
+// One row of the list, kept small: a million of them must stay cheap, and a
+// file of summary lines alone has two rows for every four bytes. A row's
+// cells run up to the next row's first one.
 struct Row {
     std::int32_t number = 0;      // the track number of a track row
     std::uint32_t firstCell = 0;  // index of the row's first stored cell
-    std::uint32_t cellCount = 0;
     RowKind kind = RowKind::Track;
 };
 
@@ -100,6 +101,7 @@ class PlaylistRows {
     friend class PlaylistBuilder;
     friend struct RowPools;
     ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
+    std::uint32_t cellCount(std::size_t index) const;
     FillVector<Row> rows_;
     FillVector<TextRef> cells_;
     FillVector<char> cellText_;

@@ -235,18 +235,15 @@ void TestShellCommands::checkOutOfMemory() {
 #ifdef KORVELIN_SANITIZER_ALLOCATOR
     QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
 #else
-    // Short relative entries in a folder 1,000 characters deep: some 50 MB to
-    // read, and twelve times that for the cleaned paths of the check, where the
-    // process may grow by 192 MB only.
+    // One File value of 64 MB: the reading's carry, the value, its cleaned path
+    // and the path kept are each as large, where the process may grow by 192 MB
+    // only. (Short entries in a deep folder no longer do: the check keeps their
+    // paths without the folder and no finding.)
     QTemporaryDir dir;
-    QString deep = dir.path();
-    for (int i = 0; i < 4; ++i)
-        deep += QLatin1Char('/') + QString(250, QLatin1Char('d'));
-    QVERIFY(QDir().mkpath(deep));
-    QByteArray playlist = "[playlist]\n";
-    for (int i = 1; i <= 300000; ++i)
-        playlist += "File" + QByteArray::number(i) + "=a\n";
-    const QString big = deep + QStringLiteral("/big.pls");
+    QByteArray playlist = "[playlist]\nFile1=";
+    playlist += QByteArray(64 << 20, 'a');
+    playlist += "\nTitle1=a\n";
+    const QString big = dir.filePath(QStringLiteral("big.pls"));
     QFile f(big);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(playlist) == playlist.size());
     f.close();
@@ -258,8 +255,14 @@ void TestShellCommands::checkOutOfMemory() {
         withAddressSpaceLimit(rlim_t{192} << 20, [&] { return checkFiles({big, small}); });
 
     QCOMPARE(c.result.status, 2);
-    QCOMPARE(c.result.err,
-             QStringLiteral("korvelin: Не хватает памяти, чтобы проверить список «%1».\n").arg(big));
+    // Whether the reading or the check runs out first is the allocator's affair.
+    QVERIFY2(c.result.err ==
+                     QStringLiteral("korvelin: Не хватает памяти, чтобы проверить список «%1».\n")
+                         .arg(big) ||
+                 c.result.err == QStringLiteral("korvelin: Не хватает памяти, чтобы прочитать "
+                                                "файл «%1».\n")
+                                     .arg(big),
+             qPrintable(c.result.err));
     // The next file is still checked.
     QCOMPARE(c.out, small + QStringLiteral("\t2\t1\tФайл не найден\t") +
                         dir.filePath(QStringLiteral("a.mp3")) + QLatin1Char('\n'));

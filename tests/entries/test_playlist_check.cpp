@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,9 @@ class TestPlaylistCheck : public QObject {
 
   private:
     CheckResult check(const QByteArray& bytes, const CheckOptions& options = {}) const;
+    // The findings as the check hands them on, none kept, in the form of rows();
+    // the counts must be the kept check's.
+    QStringList handedRows(const QByteArray& bytes, const CheckResult& kept) const;
     QTemporaryDir dir_;
 };
 
@@ -92,6 +96,25 @@ CheckResult TestPlaylistCheck::check(const QByteArray& bytes, const CheckOptions
     if (!result)
         qFatal("the check stopped though nothing cancelled it");
     return std::move(*result);
+}
+
+QStringList TestPlaylistCheck::handedRows(const QByteArray& bytes, const CheckResult& kept) const {
+    const PlaylistEntries entries = readEntries(bytes);
+    QStringList out;
+    CheckResult details;  // row() takes the detail from a pool
+    const std::optional<CheckResult> result = checkPlaylist(
+        entries, dir_.path(), [&out, &details](const Finding& f, QByteArrayView detail) {
+            Finding copy = f;
+            copy.detail = details.texts.add(detail);
+            out << row(details, copy);
+        });
+    if (!result)
+        qFatal("the check stopped though nothing cancelled it");
+    if (!result->findings.empty() || result->findingCount != kept.findingCount ||
+        result->readDifferently != kept.readDifferently || result->repeats != kept.repeats ||
+        result->filesMissing != kept.filesMissing || summaryLines(*result) != summaryLines(kept))
+        out << QStringLiteral("counts differ");
+    return out;
 }
 
 void TestPlaylistCheck::findings_data() {
@@ -151,6 +174,39 @@ void TestPlaylistCheck::findings_data() {
         << header() + "File2=present.mp3\nTitle2=B\nFile1=present.mp3\nTitle1=A\n"
         << QStringList{QStringLiteral("2|2|Повтор записи|как запись 1"),
                        QStringLiteral("4|1|Записи не по порядку|запись 1 после записи 2")};
+    // Entries out of line order, the check's findings and the reading's at the
+    // same lines, and runs of repeats of different entries.
+    QTest::newRow("out of order, among the reading's findings")
+        << header() +
+               "File2=gone2.mp3\nTitle2=B\nFile1=gone.mp3\nTitle1=A\nJunk\nFile3=gone.mp3\n"
+               "File4=present.mp3\nFile5=gone.mp3\nFile6=present.mp3\nFile7=present.mp3\n"
+        << QStringList{QStringLiteral("2|2|Файл не найден|%D/gone2.mp3"),
+                       QStringLiteral("4|1|Файл не найден|%D/gone.mp3"),
+                       QStringLiteral("4|1|Записи не по порядку|запись 1 после записи 2"),
+                       QStringLiteral("6||Строка не распознана|Junk"),
+                       QStringLiteral("7|3|Файл не найден|%D/gone.mp3"),
+                       QStringLiteral("7|3|Повтор записи|как запись 1"),
+                       QStringLiteral("7|3|Нет названия|"),
+                       QStringLiteral("8|4|Нет названия|"),
+                       QStringLiteral("9|5|Файл не найден|%D/gone.mp3"),
+                       QStringLiteral("9|5|Повтор записи|как запись 1"),
+                       QStringLiteral("9|5|Нет названия|"),
+                       QStringLiteral("10|6|Повтор записи|как запись 4"),
+                       QStringLiteral("10|6|Нет названия|"),
+                       QStringLiteral("11|7|Повтор записи|как запись 4"),
+                       QStringLiteral("11|7|Нет названия|")};
+    // %U stands for the folder above the playlist's: paths that share only a
+    // start with the playlist's folder.
+    QTest::newRow("out of the folder, and beside it")
+        << header() + "File1=../gone.mp3\nTitle1=A\nFile2=" + QFile::encodeName(dir_.path()) +
+               "x/gone.mp3\nTitle2=B\nFile3=" +
+               QFile::encodeName(QFileInfo(dir_.path()).path()) +
+               "/gone.mp3\nTitle3=C\nFile4=/\nTitle4=D\n"
+        << QStringList{QStringLiteral("2|1|Файл не найден|%U/gone.mp3"),
+                       QStringLiteral("4|2|Файл не найден|%Dx/gone.mp3"),
+                       QStringLiteral("6|3|Файл не найден|%U/gone.mp3"),
+                       QStringLiteral("6|3|Повтор записи|как запись 1"),
+                       QStringLiteral("8|4|Папка вместо файла|/")};
     QTest::newRow("no file path")
         << header() + "Title1=A\nLength1=5\nLength2=6\nTitle2=B\nFile3=\nTitle3=C\n"
         << QStringList{QStringLiteral("2|1|Нет пути к файлу|"),
@@ -225,7 +281,10 @@ void TestPlaylistCheck::findings() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     expected.replaceInStrings(QStringLiteral("%D"), dir_.path());
-    QCOMPARE(rows(check(bytes)), expected);
+    expected.replaceInStrings(QStringLiteral("%U"), QFileInfo(dir_.path()).path());
+    const CheckResult result = check(bytes);
+    QCOMPARE(rows(result), expected);
+    QCOMPARE(handedRows(bytes, result), expected);
 }
 
 void TestPlaylistCheck::otherPlayers_data() {
@@ -344,6 +403,7 @@ void TestPlaylistCheck::otherPlayers() {
     expected.replaceInStrings(QStringLiteral("%D"), dir_.path());
     const CheckResult result = check(bytes);
     QCOMPARE(rows(result), expected);
+    QCOMPARE(handedRows(bytes, result), expected);
     const auto counted = std::count_if(expected.begin(), expected.end(), [](const QString& row) {
         return !row.contains(QStringLiteral("Строка не распознана")) &&
                !row.contains(QStringLiteral("Файл не найден")) &&
