@@ -1,6 +1,7 @@
 #include "m3u_reader.h"
 
 #include "entries/length_rules.h"
+#include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/utf8_check.h"
 #include "reader_support.h"
@@ -150,9 +151,10 @@ class M3uScan final : public playlist::LinePart {
         if (out.encoding == TextEncoding::Windows1251)
             return out.texts.addWindows1251(v);
         // UTF-8 by the extension, read by the seam as Windows-1251 because
-        // some bytes are not: those are shown replaced.
+        // some bytes are not: those are shown replaced. A second byte-order
+        // mark is a character of the path, not one to drop.
         if (seam_ == TextEncoding::Windows1251 && !playlist::isValidUtf8(v))
-            return out.texts.add(QString::fromUtf8(v));
+            return out.texts.add(playlist::textFromUtf8(v));
         return out.texts.add(v);
     }
 

@@ -1,6 +1,7 @@
 #include "xspf_reader.h"
 
 #include "entries/length_rules.h"
+#include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/processors.h"
 #include "playlist/round_half_even.h"
@@ -408,7 +409,7 @@ QByteArray locationPath(QByteArrayView location) {
 }
 
 QString locationPath(const QString& location) {
-    return QString::fromUtf8(locationPath(QByteArrayView(location.toUtf8())));
+    return playlist::textFromUtf8(locationPath(QByteArrayView(location.toUtf8())));
 }
 
 namespace {

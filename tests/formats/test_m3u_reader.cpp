@@ -87,6 +87,11 @@ void TestM3uReader::cases_data() {
         << strings("1|a@2|A@1|1@1", "2|b@4|B@3|2@3", "name -", "utf8 lf 0 crlf 2 cr 1 lines 4");
     QTest::newRow("a byte-order mark") << QByteArray("\xEF\xBB\xBF#EXTM3U\n#EXTINF:3,T\nt.mp3\n")
                                        << true << strings("1|t.mp3@3|T@2|3@2", "name -", utf8Lf(3));
+    // Not UTF-8 for the seam: the second mark stays a character of the path.
+    QTest::newRow("two byte-order marks in a .m3u8 that is not UTF-8")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF#\xFF.mp3\n") << true
+        << strings(QStringLiteral("1|\uFEFF#\uFFFD.mp3@1|\uFEFF#\uFFFD.mp3@1|-"), "name -",
+                   utf8Lf(1));
     QTest::newRow("Windows-1251 .m3u")
         << QByteArray("#EXTINF:60,\xCA\xE8\xED\xEE\n\xCA\xE8\xED\xEE.mp3\n") << false
         << strings(QStringLiteral("1|Кино.mp3@2|Кино@1|60@1"), "name -",
