@@ -3,6 +3,7 @@
 #include "length_rules.h"
 #include "place_table.h"
 #include "playlist/file_names.h"
+#include "playlist/line_ends.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line_rules.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -171,61 +174,78 @@ struct ReadingCancelled {};
 // How often, in lines, the reading looks at its cancel flag.
 constexpr std::int64_t kCancelPollLines = 1 << 16;
 
-class EntriesReader final : public LineConsumer {
+// The lines of a part of the file as far as a line alone tells: its values,
+// the findings of single lines, its title lines and where a header could be.
+// Lines are counted from 1 within the part and texts kept in its own pool;
+// what depends on the lines before (entry numbers seen, the header, the
+// order) is the whole reading's, in EntriesReader::place. The one-pass road
+// goes through a part as well, so both roads take a line the same way.
+class EntriesPart final : public playlist::LinePart {
   public:
-    explicit EntriesReader(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+    // A key line, in the order of the part's lines.
+    struct KeyLine {
+        std::uint32_t line;  // within the part
+        KeyKind kind;
+        std::int64_t number;
+        TextRef value;  // in the part's pool
+        TextRef key;    // the key as written, in keyBytes_, as read
+    };
 
-    void start(TextEncoding encoding, std::int64_t expectedBytes) override {
-        out_ = PlaylistEntries();
-        out_.encoding = encoding;
-        // The values are most of a file's bytes; Windows-1251 grows in UTF-8 as it goes.
-        out_.texts.reserve(
-            static_cast<qsizetype>(std::min<std::int64_t>(expectedBytes, kMaxPlaylistFileBytes)));
-        index_.clear();
-        indexed_ = false;
-        last_ = 0;
-        headerSeen_ = false;
-        firstBeforeHeader_ = 0;
-        order_ = EntryOrder();
-    }
+    EntriesPart(TextEncoding encoding, const std::atomic<bool>* cancel)
+        : encoding_(encoding), cancel_(cancel) {}
 
-    void expectMore(double factor) override {
-        out_.entries.reserve(static_cast<std::size_t>(static_cast<double>(out_.entries.size()) *
-                                                      std::min(factor, 1e4)));
+    void startsFile() override { fileStart_ = true; }
+
+    void clear() override {
+        fileStart_ = false;
+        lines_ = 0;
+        bytes_ = 0;
+        lfEnds_ = crlfEnds_ = crEnds_ = 0;
+        titleLines_.clear();
+        keys_.clear();
+        findings_.clear();
+        texts_.clear();
+        keyBytes_.clear();
+        headerLine_ = 0;
+        headerBlankBefore_ = false;
+        firstOther_ = 0;
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
-        const std::int64_t line = ++out_.lines;
-        if (cancel_ && line % kCancelPollLines == 0 && cancel_->load(std::memory_order_relaxed))
+        const std::uint32_t line = ++lines_;
+        if (cancel_ && line % kCancelPollLines == 1 && cancel_->load(std::memory_order_relaxed))
             throw ReadingCancelled();
+        bytes_ += (e - b) + playlist::lineEndBytes(lineEnd);
         countEnd(lineEnd);
         // The list's own rule, on the line as written; its prefix is ASCII.
         if (playlist::rules::classify(b, e).kind == playlist::LineKind::Title)
-            out_.titleLines.push_back(line);
+            titleLines_.push_back(line);
         // A byte-order mark is no part of the header or the first key here;
         // other players may take it for one.
-        if (line == 1 && e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
-            addFinding(1, 0, FindingKind::ByteOrderMark, otherPlayersMayNotRead());
-            if (out_.encoding == TextEncoding::Utf8)
+        if (fileStart_ && line == 1 && e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+            addFinding(1, 0, FindingKind::ByteOrderMark, texts_.add(otherPlayersMayNotRead()));
+            if (encoding_ == TextEncoding::Utf8)
                 b += 3;
         }
         const auto [first, last] = trimmed(b, e);
         if (first == last)
             return;  // a blank line
         if (*first == '[' && last[-1] == ']') {
-            if (!headerSeen_ && sameIgnoringCase(first, last, "[playlist]"))
-                takeHeader(line, first != b);
-            else
-                noteBeforeHeader(line);
+            if (headerLine_ == 0 && sameIgnoringCase(first, last, "[playlist]")) {
+                headerLine_ = line;
+                headerBlankBefore_ = first != b;
+            } else {
+                noteOther(line);
+            }
             return;
         }
-        noteBeforeHeader(line);
+        noteOther(line);
         const char* equals = static_cast<const char*>(std::memchr(first, '=', last - first));
         const char* keyEnd = equals ? trimmed(first, equals).second : nullptr;
         const Key key = equals ? keyOf(first, keyEnd) : Key{};
         if (key.kind == KeyKind::None) {
             addFinding(line, 0, FindingKind::UnrecognisedLine,
-                       text(b, cutForDetail(b, e, out_.encoding)));
+                       text(b, cutForDetail(b, e, encoding_)));
             return;
         }
         // The key as written is kept once, however many findings name it.
@@ -238,15 +258,149 @@ class EntriesReader final : public LineConsumer {
             addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
         if (key.leadingZeros)
             addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
-        take(key, line, writtenKey, equals + 1, e);
+        take(key, line, first, keyEnd, equals + 1, e);
+    }
+
+    TextEncoding encoding() const { return encoding_; }
+    std::uint32_t lines() const { return lines_; }
+    std::int64_t bytes() const { return bytes_; }
+    std::int64_t lfEnds() const { return lfEnds_; }
+    std::int64_t crlfEnds() const { return crlfEnds_; }
+    std::int64_t crEnds() const { return crEnds_; }
+    const std::vector<std::uint32_t>& titleLines() const { return titleLines_; }
+    const std::vector<KeyLine>& keys() const { return keys_; }
+    const std::vector<Finding>& findings() const { return findings_; }
+    const TextPool& texts() const { return texts_; }
+    QByteArrayView keyBytes(TextRef key) const {
+        return QByteArrayView(keyBytes_.data() + key.offset, key.size);
+    }
+    std::uint32_t headerLine() const { return headerLine_; }
+    bool headerBlankBefore() const { return headerBlankBefore_; }
+    std::uint32_t firstOther() const { return firstOther_; }
+
+  private:
+    void countEnd(LineEnd lineEnd) {
+        switch (lineEnd) {
+            case LineEnd::Lf:
+                ++lfEnds_;
+                break;
+            case LineEnd::CrLf:
+                ++crlfEnds_;
+                break;
+            case LineEnd::Cr:
+                ++crEnds_;
+                break;
+            case LineEnd::None:
+                break;
+        }
+    }
+
+    // A line that is neither blank nor the part's first header.
+    void noteOther(std::uint32_t line) {
+        if (headerLine_ == 0 && firstOther_ == 0)
+            firstOther_ = line;
+    }
+
+    TextRef text(const char* b, const char* e) {
+        const QByteArrayView bytes(b, e - b);
+        return encoding_ == TextEncoding::Utf8 ? texts_.add(bytes) : texts_.addWindows1251(bytes);
+    }
+
+    void addFinding(std::uint32_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
+        findings_.push_back({line, entry, kind, detail});
+    }
+
+    struct WrittenKey {
+        const char* begin;
+        const char* end;
+        std::optional<TextRef> text;
+    };
+    TextRef keyText(WrittenKey& key) {
+        if (!key.text)
+            key.text = text(key.begin, key.end);
+        return *key.text;
+    }
+
+    void take(const Key& key, std::uint32_t line, const char* keyBegin, const char* keyEnd,
+              const char* valueBegin, const char* valueEnd) {
+        // Every value is kept: whether it is the first of its kind is known only
+        // once the parts before are placed. A later one is wasted room, but rare.
+        const TextRef value = text(valueBegin, valueEnd);
+        // The key as read, for the finding of a repeated number; not pooled.
+        const auto keyAt = static_cast<std::uint32_t>(keyBytes_.size());
+        keyBytes_.insert(keyBytes_.end(), keyBegin, keyEnd);
+        keys_.push_back({line, key.kind, key.number, value,
+                         TextRef{keyAt, static_cast<std::uint32_t>(keyEnd - keyBegin)}});
+        if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
+            return;
+        const std::optional<QByteArrayView> seconds =
+            plainSeconds(QByteArrayView(valueBegin, valueEnd - valueBegin));
+        // One reader takes "3.25" for minutes and seconds.
+        if (!seconds || seconds->contains('.'))
+            addFinding(line, key.number,
+                       seconds ? FindingKind::FractionalLength : FindingKind::LengthNotNumber,
+                       value);
+    }
+
+    TextEncoding encoding_;
+    const std::atomic<bool>* cancel_;
+    bool fileStart_ = false;
+    std::uint32_t lines_ = 0;
+    std::int64_t bytes_ = 0;
+    std::int64_t lfEnds_ = 0, crlfEnds_ = 0, crEnds_ = 0;
+    std::vector<std::uint32_t> titleLines_;
+    std::vector<KeyLine> keys_;
+    std::vector<Finding> findings_;  // lines within the part, details in texts_
+    TextPool texts_;
+    std::vector<char> keyBytes_;
+    std::uint32_t headerLine_ = 0;  // the part's first [playlist] line
+    bool headerBlankBefore_ = false;
+    std::uint32_t firstOther_ = 0;  // the first line neither blank nor header before it
+};
+
+// The lines the one-pass road gathers in a part before placing them.
+constexpr std::uint32_t kOnePassBatch = 1 << 14;
+
+class EntriesReader final : public LineConsumer {
+  public:
+    explicit EntriesReader(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+
+    void start(TextEncoding encoding, std::int64_t expectedBytes) override {
+        out_ = PlaylistEntries();
+        out_.encoding = encoding;
+        expectedBytes_ = std::min<std::int64_t>(expectedBytes, kMaxPlaylistFileBytes);
+        placedBytes_ = 0;
+        // The values are most of a file's bytes; Windows-1251 grows in UTF-8 as it goes.
+        out_.texts.reserve(static_cast<std::size_t>(expectedBytes_));
+        late_ = TextPool();
+        lateFindings_.clear();
+        index_.clear();
+        indexed_ = false;
+        last_ = 0;
+        headerSeen_ = false;
+        firstBeforeHeader_ = 0;
+        order_ = EntryOrder();
+        onePass_.emplace(encoding, cancel_);
+    }
+
+    void addLine(const char* b, const char* e, LineEnd lineEnd) override {
+        EntriesPart& part = *onePass_;
+        // Lines after parts of the chunked road do not start the file.
+        if (part.lines() == 0 && out_.lines == 0)
+            part.startsFile();
+        part.addLine(b, e, lineEnd);
+        if (part.lines() >= kOnePassBatch)
+            placeOnePass();
     }
 
     void finish() override {
+        placeOnePass();
         if (!headerSeen_)
             addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
         if (out_.encoding == TextEncoding::Windows1251)
             addFinding(1, 0, FindingKind::Windows1251,
-                       QStringLiteral("другие программы могут показать названия неверно"));
+                       out_.texts.add(QStringLiteral(
+                           "другие программы могут показать названия неверно")));
         if (!order_.together && order_.titleAfterFiles > 0)
             addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
                        FindingKind::TitlesApart, TextRef{});
@@ -256,44 +410,110 @@ class EntriesReader final : public LineConsumer {
         for (const Entry& entry : out_.entries)
             checkWhole(entry);
         checkCount();
+        // The texts made while placing go after the parts' texts.
+        const std::uint32_t lateAt = out_.texts.append(late_);
+        for (Finding& finding : lateFindings_) {
+            finding.detail.offset += lateAt;
+            out_.findings.push_back(finding);
+        }
         std::stable_sort(out_.findings.begin(), out_.findings.end(),
                          [](const Finding& a, const Finding& b) {
                              return a.line != b.line ? a.line < b.line : a.kind < b.kind;
                          });
         index_.clear();
+        late_ = TextPool();
+        lateFindings_ = {};
+        onePass_.reset();
+    }
+
+    std::unique_ptr<playlist::LinePart> newPart() override {
+        return std::make_unique<EntriesPart>(out_.encoding, cancel_);
+    }
+    bool hasRoomFor(const playlist::LinePart& part) const override {
+        return out_.texts.room() >= static_cast<const EntriesPart&>(part).texts().byteSize();
+    }
+    void makeRoomFor(const playlist::LinePart& part, double factor) override {
+        const auto& p = static_cast<const EntriesPart&>(part);
+        out_.texts.reserve(static_cast<std::size_t>(
+            static_cast<double>(out_.texts.byteSize() + p.texts().byteSize()) * factor));
+    }
+    std::function<void()> place(playlist::LinePart& part) override {
+        auto& p = static_cast<EntriesPart&>(part);
+        char* room = stitch(p);
+        if (p.texts().byteSize() == 0)
+            return {};
+        return [room, &p] { std::memcpy(room, p.texts().data(), p.texts().byteSize()); };
     }
 
     PlaylistEntries take() { return std::move(out_); }
 
   private:
-    void countEnd(LineEnd lineEnd) {
-        switch (lineEnd) {
-            case LineEnd::Lf:
-                ++out_.lfEnds;
-                break;
-            case LineEnd::CrLf:
-                ++out_.crlfEnds;
-                break;
-            case LineEnd::Cr:
-                ++out_.crEnds;
-                break;
-            case LineEnd::None:
-                break;
-        }
+    void placeOnePass() {
+        EntriesPart& part = *onePass_;
+        if (part.lines() == 0)
+            return;
+        if (!hasRoomFor(part))
+            makeRoomFor(part, 2);
+        if (const std::function<void()> fill = place(part))
+            fill();
+        part.clear();
     }
 
-    TextRef text(const char* b, const char* e) {
-        const QByteArrayView bytes(b, e - b);
-        return out_.encoding == TextEncoding::Utf8 ? out_.texts.add(bytes)
-                                                   : out_.texts.addWindows1251(bytes);
+    // Counts a part in after the lines before it and takes room for its texts,
+    // returned for the fill; everything else of the part is copied here.
+    char* stitch(const EntriesPart& part) {
+        const std::int64_t lineBase = out_.lines;
+        const std::size_t poolBytes = part.texts().byteSize();
+        const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
+        char* room = out_.texts.claim(poolBytes);
+        const auto rebased = [poolBase](TextRef ref) {
+            ref.offset += poolBase;
+            return ref;
+        };
+        out_.lines += part.lines();
+        out_.lfEnds += part.lfEnds();
+        out_.crlfEnds += part.crlfEnds();
+        out_.crEnds += part.crEnds();
+        placedBytes_ += part.bytes();
+        for (const std::uint32_t line : part.titleLines())
+            out_.titleLines.push_back(lineBase + line);
+        for (Finding finding : part.findings()) {
+            finding.line += lineBase;
+            finding.detail = rebased(finding.detail);
+            out_.findings.push_back(finding);
+        }
+        if (!headerSeen_) {
+            if (part.firstOther() > 0 && firstBeforeHeader_ == 0)
+                firstBeforeHeader_ = lineBase + part.firstOther();
+            if (part.headerLine() > 0)
+                takeHeader(lineBase + part.headerLine(), part.headerBlankBefore());
+        }
+        reserveEntries(part);
+        for (const EntriesPart::KeyLine& key : part.keys())
+            take(part, key, lineBase + key.line, rebased(key.value));
+        return room;
+    }
+
+    // Room for the entries of the whole file as estimated from the bytes so
+    // far, so that a large file's entries are not copied as they grow.
+    void reserveEntries(const EntriesPart& part) {
+        std::vector<Entry>& entries = out_.entries;
+        const std::size_t needed = entries.size() + part.keys().size();
+        if (entries.capacity() >= needed || placedBytes_ == 0)
+            return;
+        const double factor = std::clamp(
+            static_cast<double>(expectedBytes_) / static_cast<double>(placedBytes_), 1.0, 1e4);
+        entries.reserve(std::max(needed, static_cast<std::size_t>(
+                                             static_cast<double>(entries.size()) * factor * 1.02) +
+                                             64));
     }
 
     void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
         out_.findings.push_back({line, entry, kind, detail});
     }
-    void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind,
-                    const QString& detail) {
-        addFinding(line, entry, kind, out_.texts.add(detail));
+    // A finding whose detail is made while placing, in the pool of such texts.
+    void addLateFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
+        lateFindings_.push_back({line, entry, kind, detail});
     }
 
     Entry& entryNumbered(std::int64_t number) {
@@ -333,111 +553,84 @@ class EntriesReader final : public LineConsumer {
         });
     }
 
-    struct WrittenKey {
-        const char* begin;
-        const char* end;
-        std::optional<TextRef> text;
-    };
-    TextRef keyText(WrittenKey& key) {
-        if (!key.text)
-            key.text = text(key.begin, key.end);
-        return *key.text;
-    }
-
     void takeHeader(std::int64_t line, bool blankBefore) {
         headerSeen_ = true;
         if (blankBefore)
             addFinding(line, 0, FindingKind::BlankBeforeHeader, TextRef{});
         if (firstBeforeHeader_ > 0)
-            addFinding(firstBeforeHeader_, 0, FindingKind::LinesBeforeHeader,
-                       otherPlayersMayNotRead());
-    }
-
-    // A line that is neither blank nor the header.
-    void noteBeforeHeader(std::int64_t line) {
-        if (!headerSeen_ && firstBeforeHeader_ == 0)
-            firstBeforeHeader_ = line;
+            addLateFinding(firstBeforeHeader_, 0, FindingKind::LinesBeforeHeader,
+                           late_.add(otherPlayersMayNotRead()));
     }
 
     // The entry numbered by an entry's key line, and what the order of such
     // lines tells of how other players take them.
-    Entry& entryOfLine(const Key& key, std::int64_t line) {
-        Entry& entry = entryNumbered(key.number);
+    Entry& entryOfLine(KeyKind kind, std::int64_t number, std::int64_t line) {
+        Entry& entry = entryNumbered(number);
         const bool fresh =
             !entry.file.present() && !entry.title.present() && !entry.length.present();
-        if (fresh && key.number < order_.highest && !order_.outOfOrderSeen) {
+        if (fresh && number < order_.highest && !order_.outOfOrderSeen) {
             order_.outOfOrderSeen = true;
-            addFinding(
-                line, key.number, FindingKind::EntriesOutOfOrder,
-                QStringLiteral("запись %1 после записи %2").arg(key.number).arg(order_.highest));
+            addLateFinding(line, number, FindingKind::EntriesOutOfOrder,
+                           late_.add(QStringLiteral("запись %1 после записи %2")
+                                         .arg(number)
+                                         .arg(order_.highest)));
         }
-        order_.highest = std::max(order_.highest, key.number);
+        order_.highest = std::max(order_.highest, number);
         // An entry's lines are together when no line of another entry comes
         // between its file and its title.
-        if (key.number != order_.runNumber) {
-            order_.runNumber = key.number;
+        if (number != order_.runNumber) {
+            order_.runNumber = number;
             order_.runFile = order_.runTitle = false;
         }
-        if (key.kind == KeyKind::File) {
+        if (kind == KeyKind::File) {
             order_.runFile = true;
             order_.filesSeen = true;
             order_.titleAfterFiles = 0;
-        } else if (key.kind == KeyKind::Title) {
+        } else if (kind == KeyKind::Title) {
             order_.runTitle = true;
             if (order_.filesSeen && order_.titleAfterFiles == 0) {
                 order_.titleAfterFiles = line;
-                order_.titleAfterFilesNumber = key.number;
+                order_.titleAfterFilesNumber = number;
             }
         }
         order_.together = order_.together || (order_.runFile && order_.runTitle);
         return entry;
     }
 
-    void take(const Key& key, std::int64_t line, WrittenKey& writtenKey, const char* valueBegin,
-              const char* valueEnd) {
-        EntryValue* value = nullptr;
+    void take(const EntriesPart& part, const EntriesPart::KeyLine& key, std::int64_t line,
+              TextRef value) {
+        EntryValue* slot = nullptr;
         switch (key.kind) {
             case KeyKind::File:
-                value = &entryOfLine(key, line).file;
+                slot = &entryOfLine(key.kind, key.number, line).file;
                 break;
             case KeyKind::Title:
-                value = &entryOfLine(key, line).title;
+                slot = &entryOfLine(key.kind, key.number, line).title;
                 break;
             case KeyKind::Length:
-                value = &entryOfLine(key, line).length;
+                slot = &entryOfLine(key.kind, key.number, line).length;
                 break;
             case KeyKind::NumberOfEntries:
-                value = &out_.numberOfEntries;
+                slot = &out_.numberOfEntries;
                 break;
             case KeyKind::Version:
-                value = &out_.version;
+                slot = &out_.version;
                 break;
             case KeyKind::PlaylistName:
-                value = &out_.playlistName;
+                slot = &out_.playlistName;
                 break;
             case KeyKind::None:
                 return;
         }
-        // A later line of one kind is reported, and only the first is kept; its
-        // value is kept once, also as a finding's detail, so that the texts of a
-        // file never outgrow the pool.
-        TextRef written;
-        const bool repeated = value->present();
-        if (!repeated) {
-            *value = {text(valueBegin, valueEnd), line};
-            written = value->text;
+        // A later line of one kind is reported, and only the first is kept.
+        if (!slot->present()) {
+            *slot = {value, line};
         } else if (key.number != 0) {
-            addFinding(line, key.number, FindingKind::RepeatedNumber, keyText(writtenKey));
+            const QByteArrayView written = part.keyBytes(key.key);
+            addLateFinding(line, key.number, FindingKind::RepeatedNumber,
+                           part.encoding() == TextEncoding::Utf8 ? late_.add(written)
+                                                                 : late_.addWindows1251(written));
         }
-        if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
-            return;
-        const std::optional<QByteArrayView> seconds =
-            plainSeconds(QByteArrayView(valueBegin, valueEnd - valueBegin));
-        // One reader takes "3.25" for minutes and seconds.
-        if (!seconds || seconds->contains('.'))
-            addFinding(line, key.number,
-                       seconds ? FindingKind::FractionalLength : FindingKind::LengthNotNumber,
-                       repeated ? text(valueBegin, valueEnd) : written);
     }
 
     // What only the whole entry tells.
@@ -465,13 +658,18 @@ class EntriesReader final : public LineConsumer {
         if (digitsValue(b, e) == found)
             return;
         addFinding(out_.numberOfEntries.line, 0, FindingKind::EntryCountMismatch,
-                   QStringLiteral("указано %1, найдено %2")
-                       .arg(textFromUtf8(QByteArrayView(b, e - b)))
-                       .arg(found));
+                   out_.texts.add(QStringLiteral("указано %1, найдено %2")
+                                      .arg(textFromUtf8(QByteArrayView(b, e - b)))
+                                      .arg(found)));
     }
 
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
+    std::int64_t expectedBytes_ = 0;
+    std::int64_t placedBytes_ = 0;
+    std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
+    TextPool late_;                       // the details made while placing
+    std::vector<Finding> lateFindings_;   // the findings with those details
     // What the order of the entries' lines tells, as far as the reading went.
     struct EntryOrder {
         std::int64_t highest = 0;  // the highest entry number so far
@@ -495,16 +693,17 @@ class EntriesReader final : public LineConsumer {
 
 }  // namespace
 
-PlaylistEntries readEntries(QByteArrayView bytes) {
+PlaylistEntries readEntries(QByteArrayView bytes, const playlist::ReadOptions& options) {
     playlist::MemorySource source(bytes);
     PlaylistEntries out;
-    readEntries(source, out);
+    readEntries(source, out, options);
     return out;
 }
 
-int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out) {
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out,
+                const playlist::ReadOptions& options) {
     EntriesReader reader(nullptr);
-    const int error = playlist::readLines(source, reader);
+    const int error = playlist::readLines(source, reader, options);
     out = reader.take();
     return error;
 }
@@ -521,8 +720,8 @@ std::optional<FileStamp> fileStamp(const QString& path) {
 
 namespace {
 
-// A source that tells how far into the file its reading is. The entries are
-// read in one pass, piece after piece, so that is where the last piece ends.
+// A source that tells how far into the file its reading is: the end of the
+// furthest piece read, by whichever thread.
 class ProgressSource final : public playlist::PlaylistSource {
   public:
     ProgressSource(playlist::PlaylistSource& source, ReadProgress& progress)
@@ -535,9 +734,12 @@ class ProgressSource final : public playlist::PlaylistSource {
                         int& error) override {
         const QByteArrayView bytes = source_.read(offset, n, buffer, error);
         // A file that grew since it was opened shows as full, not beyond.
-        progress_.bytesRead.store(
-            std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize()),
-            std::memory_order_relaxed);
+        const std::int64_t end =
+            std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize());
+        std::int64_t seen = progress_.bytesRead.load(std::memory_order_relaxed);
+        while (seen < end &&
+               !progress_.bytesRead.compare_exchange_weak(seen, end, std::memory_order_relaxed)) {
+        }
         return bytes;
     }
 

@@ -63,10 +63,11 @@ struct PlaylistEntries {
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }
 };
 
-// Reads the entries from bytes in memory.
-PlaylistEntries readEntries(QByteArrayView bytes);
+// Reads the entries from bytes in memory; a large input on threads.
+PlaylistEntries readEntries(QByteArrayView bytes, const playlist::ReadOptions& options = {});
 // Reads the entries from a source: 0, or the errno of a failed read.
-int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out);
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out,
+                const playlist::ReadOptions& options = {});
 
 // Identifies a file's content as of a moment: what the window keeps from a load
 // to tell whether the file changed since.
@@ -89,8 +90,8 @@ struct EntriesLoad {
 };
 
 // How far a reading of a file has come, for a progress bar: written by the
-// reading, read from any thread. A file read again in another encoding starts
-// again from 0.
+// reading, read from any thread; it never goes back, also when a file is read
+// again in another encoding.
 struct ReadProgress {
     std::atomic<std::int64_t> bytesRead{0};
     std::atomic<std::int64_t> bytesTotal{0};  // 0 until the file is open

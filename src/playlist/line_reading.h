@@ -48,6 +48,8 @@ class LinePart {
     virtual void addLine(const char* begin, const char* end, LineEnd lineEnd) = 0;
     // Empties the part for another chunk, keeping the room of its storage.
     virtual void clear() = 0;
+    // After clear(): the next line this part takes is the file's first.
+    virtual void startsFile() {}
 };
 
 // What reading hands the lines to.

@@ -39,6 +39,37 @@ QStringList shownEntries(const PlaylistEntries& e) {
     return out;
 }
 
+// Everything a reading gives, as lines of text, to compare two readings by.
+QStringList shownReading(const PlaylistEntries& e) {
+    QStringList out = shownEntries(e);
+    const auto value = [&e](const EntryValue& v) {
+        return e.text(v) + QLatin1Char('@') + QString::number(v.line);
+    };
+    out << value(e.numberOfEntries) << value(e.version) << value(e.playlistName);
+    out << QStringLiteral("encoding %1, lines %2, ends %3/%4/%5")
+               .arg(int(e.encoding))
+               .arg(e.lines)
+               .arg(e.lfEnds)
+               .arg(e.crlfEnds)
+               .arg(e.crEnds);
+    QStringList titles;
+    for (const std::int64_t line : e.titleLines)
+        titles << QString::number(line);
+    out << titles.join(QLatin1Char(' '));
+    for (const Finding& f : e.findings)
+        out << QStringLiteral("%1 %2 %3: %4").arg(f.line).arg(f.entry).arg(int(f.kind)).arg(
+                   e.detail(f));
+    return out;
+}
+
+playlist::ReadOptions smallChunks(int threads, std::int64_t chunkBytes) {
+    playlist::ReadOptions options;
+    options.threads = threads;
+    options.chunkBytes = chunkBytes;
+    options.minBytes = 0;
+    return options;
+}
+
 }  // namespace
 
 class TestPlaylistEntries : public QObject {
@@ -51,6 +82,8 @@ class TestPlaylistEntries : public QObject {
     void lineEnds_data();
     void lineEnds();
     void hugeLines();
+    void chunkedAsOnePass_data();
+    void chunkedAsOnePass();
     void fileRefusals();
     void fileReadAndStamped();
     void fileReadingCancelled();
@@ -169,6 +202,47 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.findings.size(), std::size_t{1});
     QCOMPARE(e.findings[0].line, 3);
     QCOMPARE(e.detail(e.findings[0]), QString(kMaxLineDetail, QLatin1Char('x')));
+}
+
+void TestPlaylistEntries::chunkedAsOnePass_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray entries =
+        "[playlist]\nFile1=a.mp3\nTitle1=A\nLength1=5\nFile2=b.mp3\r\nTitle2=B\rLength2=3.25\n"
+        "file03 =c\nTITLE3=C\n  Length3=x\nFile1=again\nTitle1=again\nLength9=-1\n"
+        "NumberOfEntries=7\nVersion=2\nPlaylistName=Name\n";
+    QTest::newRow("entries, findings of lines and of the whole") << entries;
+    QTest::newRow("out of order, numbers going back far apart")
+        << "File5=e\nTitle5=E\n" + entries + "File4=d\nFile2=bb\nTitle4=D\n";
+    QTest::newRow("lines before the header, a second header, no end")
+        << QByteArray("junk\n\n  [playlist]\nFile1=a\n[playlist]\n[other]\nTitle1=A");
+    QTest::newRow("no header, titles apart")
+        << QByteArray("File1=a\nFile2=b\nFile3=c\nTitle1=A\nTitle2=B\nTitle3=C\n");
+    QTest::newRow("a byte-order mark first, and later as text")
+        << "\xEF\xBB\xBF[playlist]\n\xEF\xBB\xBF" + entries + "\xEF\xBB\xBF" + "File8=h\n";
+    QTest::newRow("Windows-1251, read again from the start")
+        << "[playlist]\nFile1=a\nTitle1=" + toWindows1251("Кино") + "\n" + entries +
+               toWindows1251("Tit\u0401le=\nFILE4=д\n");
+    QTest::newRow("a long line across many chunks")
+        << "[playlist]\nFile1=" + QByteArray(300, 'x') + "\nTitle1=" + QByteArray(300, 'y') +
+               "\nLength1=1\n";
+}
+
+void TestPlaylistEntries::chunkedAsOnePass() {
+    // The chunked road, forced on small inputs, reads what the one pass does,
+    // wherever the chunks cut the lines and however many threads take them.
+    QFETCH(QByteArray, bytes);
+    const QStringList onePass = shownReading(readEntries(bytes));
+    for (const int threads : {2, 3}) {
+        for (const std::int64_t chunk : {1, 2, 3, 7, 16, 61}) {
+            const QStringList chunked = shownReading(readEntries(bytes, smallChunks(threads, chunk)));
+            if (chunked != onePass)
+                QFAIL(qPrintable(QStringLiteral("%1 threads, chunks of %2:\n%3\n--- one pass:\n%4")
+                                     .arg(threads)
+                                     .arg(chunk)
+                                     .arg(chunked.join(QLatin1Char('\n')),
+                                          onePass.join(QLatin1Char('\n')))));
+        }
+    }
 }
 
 void TestPlaylistEntries::fileRefusals() {
