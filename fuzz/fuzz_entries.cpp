@@ -72,9 +72,20 @@ void checkEntries(const PlaylistEntries& e) {
     }
 }
 
+bool sameJoin(const PlaylistEntries& a, const PlaylistEntries& b) {
+    if (a.join.trackCount() != b.join.trackCount())
+        return false;
+    for (std::int32_t track = 1; track <= a.join.trackCount(); ++track) {
+        if (a.join.lineOfTrack(track) != b.join.lineOfTrack(track) ||
+            a.join.entryOfTrack(track) != b.join.entryOfTrack(track))
+            return false;
+    }
+    return true;
+}
+
 bool sameEntries(const PlaylistEntries& a, const PlaylistEntries& b) {
     if (a.entries.size() != b.entries.size() || a.findings.size() != b.findings.size() ||
-        a.lines != b.lines || a.encoding != b.encoding || a.titleLines != b.titleLines ||
+        a.lines != b.lines || a.encoding != b.encoding || !sameJoin(a, b) ||
         a.lfEnds != b.lfEnds || a.crlfEnds != b.crlfEnds || a.crEnds != b.crEnds)
         return false;
     for (const auto value : {&PlaylistEntries::numberOfEntries, &PlaylistEntries::version,

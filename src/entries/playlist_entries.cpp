@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -358,6 +359,9 @@ class EntriesPart final : public playlist::LinePart {
     std::uint32_t firstOther_ = 0;  // the first line neither blank nor header before it
 };
 
+// As many tracks as the list numbers at most.
+constexpr std::int32_t kMaxTracks = std::numeric_limits<std::int32_t>::max() - 1;
+
 // The lines the one-pass road gathers in a part before placing them.
 constexpr std::uint32_t kOnePassBatch = 1 << 14;
 
@@ -374,6 +378,7 @@ class EntriesReader final : public LineConsumer {
         out_.texts.reserve(static_cast<std::size_t>(expectedBytes_));
         late_ = TextPool();
         lateFindings_.clear();
+        trackLines_.clear();
         index_.clear();
         indexed_ = false;
         last_ = 0;
@@ -424,6 +429,11 @@ class EntriesReader final : public LineConsumer {
         late_ = TextPool();
         lateFindings_ = {};
         onePass_.reset();
+        std::vector<std::uint32_t> titleLines(out_.entries.size());
+        for (std::size_t i = 0; i < titleLines.size(); ++i)
+            titleLines[i] = static_cast<std::uint32_t>(out_.entries[i].title.line);
+        out_.join = TrackEntryJoin(trackLines_, titleLines);
+        trackLines_ = {};
     }
 
     std::unique_ptr<playlist::LinePart> newPart() override {
@@ -475,8 +485,11 @@ class EntriesReader final : public LineConsumer {
         out_.crlfEnds += part.crlfEnds();
         out_.crEnds += part.crEnds();
         placedBytes_ += part.bytes();
-        for (const std::uint32_t line : part.titleLines())
-            out_.titleLines.push_back(lineBase + line);
+        for (const std::uint32_t line : part.titleLines()) {
+            // Track numbers and the position after the last fit 32 bits, as the list's.
+            if (trackLines_.size() < static_cast<std::size_t>(kMaxTracks))
+                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + line));
+        }
         for (Finding finding : part.findings()) {
             finding.line += lineBase;
             finding.detail = rebased(finding.detail);
@@ -670,6 +683,7 @@ class EntriesReader final : public LineConsumer {
     std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
     TextPool late_;                       // the details made while placing
     std::vector<Finding> lateFindings_;   // the findings with those details
+    std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles
     // What the order of the entries' lines tells, as far as the reading went.
     struct EntryOrder {
         std::int64_t highest = 0;  // the highest entry number so far

@@ -8,6 +8,7 @@
 #include "findings.h"
 #include "playlist/line_reading.h"
 #include "text_pool.h"
+#include "track_entry_join.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -33,21 +34,13 @@ struct Entry {
     EntryValue file, title, length;
 };
 
-// The numbers of the lines the list takes for titles (lines that begin with
-// "Title" as written), ascending: the list's track k is at titleLines[k - 1].
-using TitleLines = std::vector<std::int64_t>;
-
 struct PlaylistEntries {
     std::vector<Entry> entries;  // sorted by number
     EntryValue numberOfEntries, version, playlistName;
     playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
-    TitleLines titleLines;          // which entry is which track of the list
-    // Entry k is the list's track k, as in formats whose entries have no
-    // numbers of their own (M3U, XSPF): titleLines then says nothing more,
-    // and several tracks may share a line.
-    bool tracksInOrder = false;
+    TrackEntryJoin join;            // which entry is which track of the list
     std::vector<Finding> findings;  // what the reading itself found, in line order
     TextPool texts;                 // the values' and the findings' texts
 

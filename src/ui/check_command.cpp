@@ -2,7 +2,7 @@
 
 #include "background_work.h"
 #include "design.h"
-#include "entries/list_titles.h"
+#include "entries/track_entry_join.h"
 #include "entries/location.h"
 #include "qt_toolkit/qt_list_view.h"
 

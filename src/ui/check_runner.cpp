@@ -83,7 +83,7 @@ CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<boo
             return {};
         out.entries = std::make_shared<const entries::PlaylistEntries>(std::move(*load.entries));
         if (!out.fileChanged && out.tracks)
-            entries::numberInList(result->findings, *out.entries, out.tracks->count());
+            entries::numberInList(result->findings, *out.entries);
         out.result = std::make_shared<const entries::CheckResult>(std::move(*result));
         findMarks(out);
     } catch (const std::bad_alloc&) {

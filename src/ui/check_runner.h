@@ -1,7 +1,7 @@
 #pragma once
 
 #include "background_work.h"
-#include "entries/list_titles.h"
+#include "entries/track_entry_join.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
 #include "playlist/playlist_data.h"

@@ -53,8 +53,8 @@ QStringList shownReading(const PlaylistEntries& e) {
                .arg(e.crlfEnds)
                .arg(e.crEnds);
     QStringList titles;
-    for (const std::int64_t line : e.titleLines)
-        titles << QString::number(line);
+    for (std::int32_t track = 1; track <= e.join.trackCount(); ++track)
+        titles << QStringLiteral("%1:%2").arg(e.join.lineOfTrack(track)).arg(e.join.entryOfTrack(track));
     out << titles.join(QLatin1Char(' '));
     for (const Finding& f : e.findings)
         out << QStringLiteral("%1 %2 %3: %4").arg(f.line).arg(f.entry).arg(int(f.kind)).arg(
