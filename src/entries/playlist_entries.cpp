@@ -170,8 +170,6 @@ const char* cutForDetail(const char* b, const char* e, TextEncoding encoding) {
     return e;
 }
 
-struct ReadingCancelled {};
-
 // How often, in lines, the reading looks at its cancel flag.
 constexpr std::int64_t kCancelPollLines = 1 << 16;
 
@@ -364,6 +362,8 @@ constexpr std::int32_t kMaxTracks = std::numeric_limits<std::int32_t>::max() - 1
 
 // The lines the one-pass road gathers in a part before placing them.
 constexpr std::uint32_t kOnePassBatch = 1 << 14;
+
+}  // namespace
 
 class EntriesReader final : public LineConsumer {
   public:
@@ -705,7 +705,18 @@ class EntriesReader final : public LineConsumer {
     EntryOrder order_;
 };
 
-}  // namespace
+EntriesReading::EntriesReading(const std::atomic<bool>* cancel)
+    : reader_(std::make_unique<EntriesReader>(cancel)) {}
+
+EntriesReading::~EntriesReading() = default;
+
+playlist::LineConsumer& EntriesReading::consumer() {
+    return *reader_;
+}
+
+PlaylistEntries EntriesReading::take() {
+    return reader_->take();
+}
 
 PlaylistEntries readEntries(QByteArrayView bytes, const playlist::ReadOptions& options) {
     playlist::MemorySource source(bytes);
@@ -716,9 +727,9 @@ PlaylistEntries readEntries(QByteArrayView bytes, const playlist::ReadOptions& o
 
 int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out,
                 const playlist::ReadOptions& options) {
-    EntriesReader reader(nullptr);
-    const int error = playlist::readLines(source, reader, options);
-    out = reader.take();
+    EntriesReading reading;
+    const int error = playlist::readLines(source, reading.consumer(), options);
+    out = reading.take();
     return error;
 }
 

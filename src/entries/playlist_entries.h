@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -54,6 +55,29 @@ struct PlaylistEntries {
     QString text(const EntryValue& value) const { return texts.text(value.text); }
     QByteArrayView utf8(const EntryValue& value) const { return texts.utf8(value.text); }
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }
+};
+
+class EntriesReader;
+
+// What a reading whose cancel flag was set throws.
+struct ReadingCancelled {};
+
+// The entry reading as a consumer of lines: on its own (readEntries), or beside
+// the list's in one reading of the file (playlist_load.h).
+class EntriesReading {
+  public:
+    // A set cancel flag stops the reading with an exception of its own, which
+    // readEntriesFile and loadPlaylistFile take as a cancel.
+    explicit EntriesReading(const std::atomic<bool>* cancel = nullptr);
+    ~EntriesReading();
+    EntriesReading(const EntriesReading&) = delete;
+    EntriesReading& operator=(const EntriesReading&) = delete;
+    playlist::LineConsumer& consumer();
+    // The entries of the reading that finished.
+    PlaylistEntries take();
+
+  private:
+    std::unique_ptr<EntriesReader> reader_;
 };
 
 // Reads the entries from bytes in memory; a large input on threads.

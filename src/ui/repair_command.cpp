@@ -23,12 +23,13 @@ RepairCommand::~RepairCommand() {
     delete window_;
 }
 
-void RepairCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
+void RepairCommand::playlistLoaded(const QString& path,
+                                  std::shared_ptr<const entries::PlaylistEntries> entries,
                                    std::shared_ptr<const playlist::TrackNames> tracks) {
     closeAll();
     // The file the list read, not the path cleaned as text.
     path_ = entries::absoluteAsGiven(path);
-    stamp_ = stamp;
+    entries_ = std::move(entries);
     tracks_ = std::move(tracks);
 }
 
@@ -36,11 +37,11 @@ void RepairCommand::start() {
     if (path_.isEmpty())
         return;
     stop();
-    runner_.start({path_, entries::folderOf(path_), stamp_, tracks_});
+    runner_.start({path_, entries::folderOf(path_), entries_, tracks_});
     // The main window stays usable: a load there stops the check.
     progress_ = openProgressDialog(mainWindow_, QStringLiteral("repair_check_progress"),
                                    QStringLiteral("Исправить пути"),
-                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.5);
+                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.0);
     connect(progress_, &QProgressDialog::canceled, this, &RepairCommand::stop);
 }
 

@@ -35,7 +35,7 @@ class RepairCommand : public QObject {
     ~RepairCommand() override;
 
     // A load was applied: as CheckCommand::playlistLoaded. Closes the window.
-    void playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
+    void playlistLoaded(const QString& path, std::shared_ptr<const entries::PlaylistEntries> entries,
                         std::shared_ptr<const playlist::TrackNames> tracks);
     // Checks the loaded playlist, then opens the window on it.
     void start();
@@ -64,7 +64,7 @@ class RepairCommand : public QObject {
     QPointer<RepairWindow> window_;
 
     QString path_;
-    std::optional<entries::FileStamp> stamp_;
+    std::shared_ptr<const entries::PlaylistEntries> entries_;
     std::shared_ptr<const playlist::TrackNames> tracks_;
     CheckOutcome outcome_;  // of the check the window shows
 };
