@@ -181,6 +181,17 @@ constexpr std::int64_t kCancelPollLines = 1 << 16;
 // goes through a part as well, so both roads take a line the same way.
 class EntriesPart final : public playlist::LinePart {
   public:
+    // What the part's entry lines tell of their order, when they are simple
+    // (see simple()): as EntriesReader::entryOfLine counts it from a new run.
+    struct Run {
+        bool together = false;         // an entry with its file and title lines
+        bool hasFile = false;          // a file line in the part
+        std::uint32_t afterFiles = 0;  // the first title line after the part's last file line
+        std::int64_t afterFilesNumber = 0;
+        std::uint32_t firstTitle = 0;  // the part's first title line
+        std::int64_t firstTitleNumber = 0;
+    };
+
     // A key line, in the order of the part's lines.
     struct KeyLine {
         std::uint32_t line;  // within the part
@@ -208,6 +219,10 @@ class EntriesPart final : public playlist::LinePart {
         headerLine_ = 0;
         headerBlankBefore_ = false;
         firstOther_ = 0;
+        otherKeys_.clear();
+        local_.clear();
+        simple_ = true;
+        run_ = Run();
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
@@ -268,6 +283,13 @@ class EntriesPart final : public playlist::LinePart {
     std::int64_t crEnds() const { return crEnds_; }
     const std::vector<std::uint32_t>& titleLines() const { return titleLines_; }
     const std::vector<KeyLine>& keys() const { return keys_; }
+    const std::vector<KeyLine>& otherKeys() const { return otherKeys_; }
+    // Whether the part's entries come one number after another, higher each
+    // time, each line of a kind once: then local() holds them, put together
+    // on the worker, with lines within the part and texts in its pool.
+    bool simple() const { return simple_; }
+    const playlist::FillVector<Entry>& local() const { return local_; }
+    const Run& run() const { return run_; }
     const std::vector<Finding>& findings() const { return findings_; }
     const TextPool& texts() const { return texts_; }
     QByteArrayView keyBytes(TextRef key) const {
@@ -325,11 +347,17 @@ class EntriesPart final : public playlist::LinePart {
         // Every value is kept: whether it is the first of its kind is known only
         // once the parts before are placed. A later one is wasted room, but rare.
         const TextRef value = text(valueBegin, valueEnd);
-        // The key as read, for the finding of a repeated number; not pooled.
-        const auto keyAt = static_cast<std::uint32_t>(keyBytes_.size());
-        keyBytes_.insert(keyBytes_.end(), keyBegin, keyEnd);
-        keys_.push_back({line, key.kind, key.number, value,
-                         TextRef{keyAt, static_cast<std::uint32_t>(keyEnd - keyBegin)}});
+        if (key.number == 0) {
+            otherKeys_.push_back({line, key.kind, 0, value, TextRef{}});
+        } else {
+            // The key as read, for the finding of a repeated number; not pooled.
+            const auto keyAt = static_cast<std::uint32_t>(keyBytes_.size());
+            keyBytes_.insert(keyBytes_.end(), keyBegin, keyEnd);
+            keys_.push_back({line, key.kind, key.number, value,
+                             TextRef{keyAt, static_cast<std::uint32_t>(keyEnd - keyBegin)}});
+            if (simple_)
+                takeSimply(keys_.back());
+        }
         if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
             return;
         const std::optional<QByteArrayView> seconds =
@@ -341,6 +369,39 @@ class EntriesPart final : public playlist::LinePart {
                        value);
     }
 
+    // The entry of a key line while the part stays simple.
+    void takeSimply(const KeyLine& key) {
+        if (local_.empty() || key.number > local_.back().number) {
+            local_.push_back(Entry{key.number, {}, {}, {}});
+        } else if (key.number < local_.back().number) {
+            simple_ = false;
+            return;
+        }
+        Entry& entry = local_.back();
+        EntryValue& slot = key.kind == KeyKind::File    ? entry.file
+                           : key.kind == KeyKind::Title ? entry.title
+                                                        : entry.length;
+        if (slot.present()) {
+            simple_ = false;
+            return;
+        }
+        slot = {key.value, key.line};
+        if (key.kind == KeyKind::File) {
+            run_.hasFile = true;
+            run_.afterFiles = 0;
+        } else if (key.kind == KeyKind::Title) {
+            if (run_.firstTitle == 0) {
+                run_.firstTitle = key.line;
+                run_.firstTitleNumber = key.number;
+            }
+            if (run_.hasFile && run_.afterFiles == 0) {
+                run_.afterFiles = key.line;
+                run_.afterFilesNumber = key.number;
+            }
+        }
+        run_.together = run_.together || (entry.file.present() && entry.title.present());
+    }
+
     TextEncoding encoding_;
     const std::atomic<bool>* cancel_;
     bool fileStart_ = false;
@@ -348,7 +409,11 @@ class EntriesPart final : public playlist::LinePart {
     std::int64_t bytes_ = 0;
     std::int64_t lfEnds_ = 0, crlfEnds_ = 0, crEnds_ = 0;
     std::vector<std::uint32_t> titleLines_;
-    std::vector<KeyLine> keys_;
+    std::vector<KeyLine> keys_;       // of entries
+    std::vector<KeyLine> otherKeys_;  // NumberOfEntries, Version, PlaylistName
+    bool simple_ = true;
+    playlist::FillVector<Entry> local_;
+    Run run_;
     std::vector<Finding> findings_;  // lines within the part, details in texts_
     TextPool texts_;
     std::vector<char> keyBytes_;
@@ -373,12 +438,13 @@ class EntriesReader final : public LineConsumer {
         out_ = PlaylistEntries();
         out_.encoding = encoding;
         expectedBytes_ = std::min<std::int64_t>(expectedBytes, kMaxPlaylistFileBytes);
-        placedBytes_ = 0;
         // The values are most of a file's bytes; Windows-1251 grows in UTF-8 as it goes.
         out_.texts.reserve(static_cast<std::size_t>(expectedBytes_));
         late_ = TextPool();
         lateFindings_.clear();
         trackLines_.clear();
+        lastNumber_ = 0;
+        unsettled_ = false;
         index_.clear();
         indexed_ = false;
         last_ = 0;
@@ -439,16 +505,36 @@ class EntriesReader final : public LineConsumer {
     std::unique_ptr<playlist::LinePart> newPart() override {
         return std::make_unique<EntriesPart>(out_.encoding, cancel_);
     }
+    // A part that is not joined on quickly reads and changes the entries
+    // before it, so it waits, as for room, until every fill has run.
     bool hasRoomFor(const playlist::LinePart& part) const override {
-        return out_.texts.room() >= static_cast<const EntriesPart&>(part).texts().byteSize();
+        const auto& p = static_cast<const EntriesPart&>(part);
+        return out_.texts.room() >= p.texts().byteSize() &&
+               out_.entries.capacity() - out_.entries.size() >= p.keys().size() &&
+               (!unsettled_ || joinsQuickly(p));
     }
     void makeRoomFor(const playlist::LinePart& part, double factor) override {
         const auto& p = static_cast<const EntriesPart&>(part);
-        out_.texts.reserve(static_cast<std::size_t>(
-            static_cast<double>(out_.texts.byteSize() + p.texts().byteSize()) * factor));
+        unsettled_ = false;
+        if (out_.texts.room() < p.texts().byteSize())
+            out_.texts.reserve(static_cast<std::size_t>(
+                static_cast<double>(out_.texts.byteSize() + p.texts().byteSize()) * factor));
+        playlist::FillVector<Entry>& entries = out_.entries;
+        const std::size_t needed = entries.size() + p.keys().size();
+        if (entries.capacity() < needed) {
+            const std::size_t likely = static_cast<std::size_t>(
+                static_cast<double>(entries.size() +
+                                    std::max(p.local().size(), p.keys().size() / 3)) *
+                factor);
+            entries.reserve(std::max(needed, likely));
+            // The fills on the workers first touch, and zero, the pages.
+            playlist::adviseHugePages(entries.data(), entries.capacity() * sizeof(Entry));
+        }
     }
     std::function<void()> place(playlist::LinePart& part) override {
         auto& p = static_cast<EntriesPart&>(part);
+        if (joinsQuickly(p))
+            return joinQuickly(p);
         char* room = stitch(p);
         if (p.texts().byteSize() == 0)
             return {};
@@ -458,15 +544,106 @@ class EntriesReader final : public LineConsumer {
     PlaylistEntries take() { return std::move(out_); }
 
   private:
+    // The one pass counts every line in, never quickly: what the chunked
+    // road joins quickly is held against it.
     void placeOnePass() {
         EntriesPart& part = *onePass_;
         if (part.lines() == 0)
             return;
-        if (!hasRoomFor(part))
-            makeRoomFor(part, 2);
-        if (const std::function<void()> fill = place(part))
-            fill();
+        makeRoomFor(part, 2);
+        char* room = stitch(part);
+        if (part.texts().byteSize() > 0)
+            std::memcpy(room, part.texts().data(), part.texts().byteSize());
         part.clear();
+    }
+
+    // Whether a part's entries all come after those before, so that they go
+    // in as the part put them together, copied on a worker.
+    bool joinsQuickly(const EntriesPart& part) const {
+        return part.simple() && !indexed_ &&
+               (part.local().empty() || part.local().front().number > lastNumber_);
+    }
+
+    std::function<void()> joinQuickly(EntriesPart& part) {
+        const std::int64_t lineBase = out_.lines;
+        const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
+        char* room = out_.texts.claim(part.texts().byteSize());
+        countIn(part, lineBase, poolBase);
+        const playlist::FillVector<Entry>& local = part.local();
+        const std::size_t at = out_.entries.size();
+        out_.entries.resize(at + local.size());  // left unset, for the fill
+        Entry* entries = out_.entries.data() + at;
+        if (!local.empty()) {
+            last_ = static_cast<std::uint32_t>(at + local.size() - 1);
+            lastNumber_ = local.back().number;
+            // As entryOfLine would count them, from the run the part starts.
+            const EntriesPart::Run& run = part.run();
+            order_.highest = lastNumber_;
+            order_.runNumber = lastNumber_;
+            order_.runFile = local.back().file.present();
+            order_.runTitle = local.back().title.present();
+            order_.together = order_.together || run.together;
+            if (run.hasFile) {
+                order_.filesSeen = true;
+                order_.titleAfterFiles = run.afterFiles > 0 ? lineBase + run.afterFiles : 0;
+                if (run.afterFiles > 0)
+                    order_.titleAfterFilesNumber = run.afterFilesNumber;
+            } else if (order_.filesSeen && order_.titleAfterFiles == 0 && run.firstTitle > 0) {
+                order_.titleAfterFiles = lineBase + run.firstTitle;
+                order_.titleAfterFilesNumber = run.firstTitleNumber;
+            }
+            unsettled_ = true;
+        }
+        for (const EntriesPart::KeyLine& key : part.otherKeys())
+            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+        return [room, entries, lineBase, poolBase, &part] {
+            if (part.texts().byteSize() > 0)
+                std::memcpy(room, part.texts().data(), part.texts().byteSize());
+            const auto rebase = [lineBase, poolBase](EntryValue& value) {
+                if (value.present()) {
+                    value.line += lineBase;
+                    value.text.offset += poolBase;
+                }
+            };
+            const playlist::FillVector<Entry>& from = part.local();
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                Entry entry = from[i];
+                rebase(entry.file);
+                rebase(entry.title);
+                rebase(entry.length);
+                entries[i] = entry;
+            }
+        };
+    }
+
+    static TextRef rebasedRef(TextRef ref, std::uint32_t poolBase) {
+        ref.offset += poolBase;
+        return ref;
+    }
+
+    // What every part adds whichever way it joins: its lines, ends, title
+    // lines, findings and header.
+    void countIn(const EntriesPart& part, std::int64_t lineBase, std::uint32_t poolBase) {
+        out_.lines += part.lines();
+        out_.lfEnds += part.lfEnds();
+        out_.crlfEnds += part.crlfEnds();
+        out_.crEnds += part.crEnds();
+        for (const std::uint32_t line : part.titleLines()) {
+            // Track numbers and the position after the last fit 32 bits, as the list's.
+            if (trackLines_.size() < static_cast<std::size_t>(kMaxTracks))
+                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + line));
+        }
+        for (Finding finding : part.findings()) {
+            finding.line += lineBase;
+            finding.detail = rebasedRef(finding.detail, poolBase);
+            out_.findings.push_back(finding);
+        }
+        if (!headerSeen_) {
+            if (part.firstOther() > 0 && firstBeforeHeader_ == 0)
+                firstBeforeHeader_ = lineBase + part.firstOther();
+            if (part.headerLine() > 0)
+                takeHeader(lineBase + part.headerLine(), part.headerBlankBefore());
+        }
     }
 
     // Counts a part in after the lines before it and takes room for its texts,
@@ -476,49 +653,14 @@ class EntriesReader final : public LineConsumer {
         const std::size_t poolBytes = part.texts().byteSize();
         const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
         char* room = out_.texts.claim(poolBytes);
-        const auto rebased = [poolBase](TextRef ref) {
-            ref.offset += poolBase;
-            return ref;
-        };
-        out_.lines += part.lines();
-        out_.lfEnds += part.lfEnds();
-        out_.crlfEnds += part.crlfEnds();
-        out_.crEnds += part.crEnds();
-        placedBytes_ += part.bytes();
-        for (const std::uint32_t line : part.titleLines()) {
-            // Track numbers and the position after the last fit 32 bits, as the list's.
-            if (trackLines_.size() < static_cast<std::size_t>(kMaxTracks))
-                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + line));
-        }
-        for (Finding finding : part.findings()) {
-            finding.line += lineBase;
-            finding.detail = rebased(finding.detail);
-            out_.findings.push_back(finding);
-        }
-        if (!headerSeen_) {
-            if (part.firstOther() > 0 && firstBeforeHeader_ == 0)
-                firstBeforeHeader_ = lineBase + part.firstOther();
-            if (part.headerLine() > 0)
-                takeHeader(lineBase + part.headerLine(), part.headerBlankBefore());
-        }
-        reserveEntries(part);
+        countIn(part, lineBase, poolBase);
         for (const EntriesPart::KeyLine& key : part.keys())
-            take(part, key, lineBase + key.line, rebased(key.value));
+            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+        for (const EntriesPart::KeyLine& key : part.otherKeys())
+            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+        if (!out_.entries.empty() && !indexed_)
+            lastNumber_ = out_.entries.back().number;
         return room;
-    }
-
-    // Room for the entries of the whole file as estimated from the bytes so
-    // far, so that a large file's entries are not copied as they grow.
-    void reserveEntries(const EntriesPart& part) {
-        std::vector<Entry>& entries = out_.entries;
-        const std::size_t needed = entries.size() + part.keys().size();
-        if (entries.capacity() >= needed || placedBytes_ == 0)
-            return;
-        const double factor = std::clamp(
-            static_cast<double>(expectedBytes_) / static_cast<double>(placedBytes_), 1.0, 1e4);
-        entries.reserve(std::max(needed, static_cast<std::size_t>(
-                                             static_cast<double>(entries.size()) * factor * 1.02) +
-                                             64));
     }
 
     void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
@@ -530,7 +672,7 @@ class EntriesReader final : public LineConsumer {
     }
 
     Entry& entryNumbered(std::int64_t number) {
-        std::vector<Entry>& entries = out_.entries;
+        playlist::FillVector<Entry>& entries = out_.entries;
         // Entries mostly come in runs of one number, one after another.
         if (last_ < entries.size() && entries[last_].number == number)
             return entries[last_];
@@ -679,11 +821,12 @@ class EntriesReader final : public LineConsumer {
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
     std::int64_t expectedBytes_ = 0;
-    std::int64_t placedBytes_ = 0;
     std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
     TextPool late_;                       // the details made while placing
     std::vector<Finding> lateFindings_;   // the findings with those details
     std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles
+    std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
+    bool unsettled_ = false;       // entries joined quickly whose fills may not have run
     // What the order of the entries' lines tells, as far as the reading went.
     struct EntryOrder {
         std::int64_t highest = 0;  // the highest entry number so far

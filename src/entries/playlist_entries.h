@@ -6,6 +6,7 @@
 // number. The list keeps its own reading; nothing here changes it.
 
 #include "findings.h"
+#include "playlist/fill_vector.h"
 #include "playlist/line_reading.h"
 #include "text_pool.h"
 #include "track_entry_join.h"
@@ -36,7 +37,8 @@ struct Entry {
 };
 
 struct PlaylistEntries {
-    std::vector<Entry> entries;  // sorted by number
+    // Sorted by number; storage filled on the reading's threads (fill_vector.h).
+    playlist::FillVector<Entry> entries;
     EntryValue numberOfEntries, version, playlistName;
     playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen

@@ -13,8 +13,9 @@ namespace {
 // The position of a value in an ascending vector, looked for at the position
 // found last and the one after it first, since entries mostly come in the
 // order of their lines; false when it is not there.
-template <typename T, typename Key>
-bool findNear(const std::vector<T>& sorted, std::int64_t value, std::size_t& at, Key key) {
+template <typename Sorted, typename Key>
+bool findNear(const Sorted& sorted, std::int64_t value, std::size_t& at, Key key) {
+    using T = typename Sorted::value_type;
     if (at < sorted.size() && key(sorted[at]) == value)
         return true;
     if (at + 1 < sorted.size() && key(sorted[at + 1]) == value) {

@@ -222,6 +222,25 @@ void TestPlaylistEntries::chunkedAsOnePass_data() {
     QTest::newRow("Windows-1251, read again from the start")
         << "[playlist]\nFile1=a\nTitle1=" + toWindows1251("Кино") + "\n" + entries +
                toWindows1251("Tit\u0401le=\nFILE4=д\n");
+    // Entries one after another, as most files have them: parts put them
+    // together on their own, and join where the numbers go on.
+    QByteArray inOrder = "[playlist]\n";
+    for (int n = 1; n <= 40; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        inOrder += "File" + number + "=f" + number + "\nTitle" + number + "=t\n";
+        if (n % 3 != 0)
+            inOrder += "Length" + number + "=" + number + "\n";
+    }
+    QTest::newRow("in order, with a repeat and a step back at the end")
+        << inOrder + "NumberOfEntries=40\nVersion=2\nTitle40=again\nFile20=back\n";
+    QTest::newRow("in order, titles after their files far apart")
+        << inOrder + "File41=x\nFile42=y\nTitle41=X\nTitle42=Y\nNumberOfEntries=9\n";
+    QByteArray apart = "[playlist]\nFile1=a\nTitle1=A\n";
+    for (int n = 2; n <= 20; ++n)
+        apart += "File" + QByteArray::number(n) + "=f\n";
+    for (int n = 2; n <= 20; ++n)
+        apart += "Title" + QByteArray::number(n) + "=t\n";
+    QTest::newRow("one entry together, then titles apart") << apart;
     QTest::newRow("a long line across many chunks")
         << "[playlist]\nFile1=" + QByteArray(300, 'x') + "\nTitle1=" + QByteArray(300, 'y') +
                "\nLength1=1\n";
