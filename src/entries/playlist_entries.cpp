@@ -445,6 +445,7 @@ class EntriesReader final : public LineConsumer {
         trackLines_.clear();
         lastNumber_ = 0;
         unsettled_ = false;
+        held_.reset();
         index_.clear();
         indexed_ = false;
         last_ = 0;
@@ -466,6 +467,7 @@ class EntriesReader final : public LineConsumer {
 
     void finish() override {
         placeOnePass();
+        settle();
         if (!headerSeen_)
             addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
         if (out_.encoding == TextEncoding::Windows1251)
@@ -511,11 +513,14 @@ class EntriesReader final : public LineConsumer {
         const auto& p = static_cast<const EntriesPart&>(part);
         return out_.texts.room() >= p.texts().byteSize() &&
                out_.entries.capacity() - out_.entries.size() >= p.keys().size() &&
-               (!unsettled_ || joinsQuickly(p));
+               (!unsettled_ || joinsQuickly(p));  // unsettled_ while an entry is held
     }
     void makeRoomFor(const playlist::LinePart& part, double factor) override {
         const auto& p = static_cast<const EntriesPart&>(part);
-        unsettled_ = false;
+        // A part joined quickly may still go on with the entry held; any
+        // other reads the entries before it, all in their places.
+        if (!joinsQuickly(p))
+            settle();
         if (out_.texts.room() < p.texts().byteSize())
             out_.texts.reserve(static_cast<std::size_t>(
                 static_cast<double>(out_.texts.byteSize() + p.texts().byteSize()) * factor));
@@ -550,6 +555,7 @@ class EntriesReader final : public LineConsumer {
         EntriesPart& part = *onePass_;
         if (part.lines() == 0)
             return;
+        settle();
         makeRoomFor(part, 2);
         char* room = stitch(part);
         if (part.texts().byteSize() > 0)
@@ -560,8 +566,35 @@ class EntriesReader final : public LineConsumer {
     // Whether a part's entries all come after those before, so that they go
     // in as the part put them together, copied on a worker.
     bool joinsQuickly(const EntriesPart& part) const {
-        return part.simple() && !indexed_ &&
-               (part.local().empty() || part.local().front().number > lastNumber_);
+        if (!part.simple() || indexed_)
+            return false;
+        if (part.local().empty() || part.local().front().number > lastNumber_)
+            return true;
+        // An entry cut by the part's start goes on in it, each kind of line once.
+        const Entry& first = part.local().front();
+        return held_ && first.number == held_->number &&
+               !(first.file.present() && held_->file.present()) &&
+               !(first.title.present() && held_->title.present()) &&
+               !(first.length.present() && held_->length.present());
+    }
+
+    static Entry rebasedEntry(Entry entry, std::int64_t lineBase, std::uint32_t poolBase) {
+        for (EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
+            if (value->present()) {
+                value->line += lineBase;
+                value->text.offset += poolBase;
+            }
+        }
+        return entry;
+    }
+
+    // The entry a quick join holds back, to which the next part's first lines
+    // may still belong, goes to its place: only while no fill runs.
+    void settle() {
+        if (held_)
+            out_.entries[heldAt_] = *held_;
+        held_.reset();
+        unsettled_ = false;
     }
 
     std::function<void()> joinQuickly(EntriesPart& part) {
@@ -569,50 +602,69 @@ class EntriesReader final : public LineConsumer {
         const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
         char* room = out_.texts.claim(part.texts().byteSize());
         countIn(part, lineBase, poolBase);
-        const playlist::FillVector<Entry>& local = part.local();
-        const std::size_t at = out_.entries.size();
-        out_.entries.resize(at + local.size());  // left unset, for the fill
-        Entry* entries = out_.entries.data() + at;
-        if (!local.empty()) {
-            last_ = static_cast<std::uint32_t>(at + local.size() - 1);
-            lastNumber_ = local.back().number;
-            // As entryOfLine would count them, from the run the part starts.
-            const EntriesPart::Run& run = part.run();
-            order_.highest = lastNumber_;
-            order_.runNumber = lastNumber_;
-            order_.runFile = local.back().file.present();
-            order_.runTitle = local.back().title.present();
-            order_.together = order_.together || run.together;
-            if (run.hasFile) {
-                order_.filesSeen = true;
-                order_.titleAfterFiles = run.afterFiles > 0 ? lineBase + run.afterFiles : 0;
-                if (run.afterFiles > 0)
-                    order_.titleAfterFilesNumber = run.afterFilesNumber;
-            } else if (order_.filesSeen && order_.titleAfterFiles == 0 && run.firstTitle > 0) {
-                order_.titleAfterFiles = lineBase + run.firstTitle;
-                order_.titleAfterFilesNumber = run.firstTitleNumber;
-            }
-            unsettled_ = true;
-        }
         for (const EntriesPart::KeyLine& key : part.otherKeys())
             take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
-        return [room, entries, lineBase, poolBase, &part] {
+        const playlist::FillVector<Entry>& local = part.local();
+        if (local.empty())
+            return [room, &part] {
+                if (part.texts().byteSize() > 0)
+                    std::memcpy(room, part.texts().data(), part.texts().byteSize());
+            };
+        // As entryOfLine would count them.
+        const EntriesPart::Run& run = part.run();
+        std::size_t from = 0;
+        if (held_ && local.front().number == held_->number) {
+            const Entry first = rebasedEntry(local.front(), lineBase, poolBase);
+            for (const auto value : {&Entry::file, &Entry::title, &Entry::length}) {
+                if ((first.*value).present())
+                    (*held_).*value = first.*value;
+            }
+            order_.together =
+                order_.together || (held_->file.present() && held_->title.present());
+            from = 1;
+        }
+        // The entry held before is final once another follows it; the part's
+        // last is held in its stead.
+        const std::size_t at = out_.entries.size();
+        const std::size_t count = local.size() - from;
+        Entry* finalHeld = nullptr;
+        Entry finalValue{};
+        if (count > 0) {
+            out_.entries.resize(at + count);  // left unset, for the fill
+            if (held_) {
+                finalHeld = out_.entries.data() + heldAt_;
+                finalValue = *held_;
+            }
+            held_ = rebasedEntry(local.back(), lineBase, poolBase);
+            heldAt_ = at + count - 1;
+        }
+        Entry* entries = out_.entries.data() + at;
+        last_ = static_cast<std::uint32_t>(out_.entries.size() - 1);
+        lastNumber_ = held_->number;
+        order_.highest = lastNumber_;
+        order_.runNumber = lastNumber_;
+        order_.runFile = held_->file.present();
+        order_.runTitle = held_->title.present();
+        order_.together = order_.together || run.together;
+        if (run.hasFile) {
+            order_.filesSeen = true;
+            order_.titleAfterFiles = run.afterFiles > 0 ? lineBase + run.afterFiles : 0;
+            if (run.afterFiles > 0)
+                order_.titleAfterFilesNumber = run.afterFilesNumber;
+        } else if (order_.filesSeen && order_.titleAfterFiles == 0 && run.firstTitle > 0) {
+            order_.titleAfterFiles = lineBase + run.firstTitle;
+            order_.titleAfterFilesNumber = run.firstTitleNumber;
+        }
+        unsettled_ = true;
+        return [room, entries, from, lineBase, poolBase, finalHeld, finalValue, &part] {
             if (part.texts().byteSize() > 0)
                 std::memcpy(room, part.texts().data(), part.texts().byteSize());
-            const auto rebase = [lineBase, poolBase](EntryValue& value) {
-                if (value.present()) {
-                    value.line += lineBase;
-                    value.text.offset += poolBase;
-                }
-            };
-            const playlist::FillVector<Entry>& from = part.local();
-            for (std::size_t i = 0; i < from.size(); ++i) {
-                Entry entry = from[i];
-                rebase(entry.file);
-                rebase(entry.title);
-                rebase(entry.length);
-                entries[i] = entry;
-            }
+            if (finalHeld)
+                *finalHeld = finalValue;
+            const playlist::FillVector<Entry>& source = part.local();
+            // All but the last, which is held.
+            for (std::size_t i = from; i + 1 < source.size(); ++i)
+                entries[i - from] = rebasedEntry(source[i], lineBase, poolBase);
         };
     }
 
@@ -827,6 +879,8 @@ class EntriesReader final : public LineConsumer {
     std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles
     std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
     bool unsettled_ = false;       // entries joined quickly whose fills may not have run
+    std::optional<Entry> held_;    // the last entry joined quickly, not yet in its place
+    std::size_t heldAt_ = 0;       // its place
     // What the order of the entries' lines tells, as far as the reading went.
     struct EntryOrder {
         std::int64_t highest = 0;  // the highest entry number so far
