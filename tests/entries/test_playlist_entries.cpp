@@ -3,6 +3,7 @@
 
 #include "entries/playlist_entries.h"
 #include "playlist/playlist_file.h"
+#include "entries_text.h"
 #include "playlist_samples.h"
 
 #include <QDir>
@@ -18,59 +19,6 @@
 using namespace korvelin;
 using namespace korvelin::entries;
 using namespace korvelin::testing;
-
-namespace {
-
-// An entry as "N: file@line | title@line | length@line", absent values as "-".
-QString shown(const PlaylistEntries& e, const Entry& entry) {
-    const auto value = [&e](const EntryValue& v) {
-        return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line)
-                           : QStringLiteral("-");
-    };
-    return QStringLiteral("%1: %2 | %3 | %4")
-        .arg(entry.number)
-        .arg(value(entry.file), value(entry.title), value(entry.length));
-}
-
-QStringList shownEntries(const PlaylistEntries& e) {
-    QStringList out;
-    for (const Entry& entry : e.entries)
-        out << shown(e, entry);
-    return out;
-}
-
-// Everything a reading gives, as lines of text, to compare two readings by.
-QStringList shownReading(const PlaylistEntries& e) {
-    QStringList out = shownEntries(e);
-    const auto value = [&e](const EntryValue& v) {
-        return e.text(v) + QLatin1Char('@') + QString::number(v.line);
-    };
-    out << value(e.numberOfEntries) << value(e.version) << value(e.playlistName);
-    out << QStringLiteral("encoding %1, lines %2, ends %3/%4/%5")
-               .arg(int(e.encoding))
-               .arg(e.lines)
-               .arg(e.lfEnds)
-               .arg(e.crlfEnds)
-               .arg(e.crEnds);
-    QStringList titles;
-    for (std::int32_t track = 1; track <= e.join.trackCount(); ++track)
-        titles << QStringLiteral("%1:%2").arg(e.join.lineOfTrack(track)).arg(e.join.entryOfTrack(track));
-    out << titles.join(QLatin1Char(' '));
-    for (const Finding& f : e.findings)
-        out << QStringLiteral("%1 %2 %3: %4").arg(f.line).arg(f.entry).arg(int(f.kind)).arg(
-                   e.detail(f));
-    return out;
-}
-
-playlist::ReadOptions smallChunks(int threads, std::int64_t chunkBytes) {
-    playlist::ReadOptions options;
-    options.threads = threads;
-    options.chunkBytes = chunkBytes;
-    options.minBytes = 0;
-    return options;
-}
-
-}  // namespace
 
 class TestPlaylistEntries : public QObject {
     Q_OBJECT
