@@ -3,7 +3,6 @@
 #include "length_rules.h"
 #include "place_table.h"
 #include "playlist/file_names.h"
-#include "playlist/line_ends.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line_rules.h"
@@ -209,7 +208,6 @@ class EntriesPart final : public playlist::LinePart {
     void clear() override {
         fileStart_ = false;
         lines_ = 0;
-        bytes_ = 0;
         lfEnds_ = crlfEnds_ = crEnds_ = 0;
         titleLines_.clear();
         keys_.clear();
@@ -229,7 +227,6 @@ class EntriesPart final : public playlist::LinePart {
         const std::uint32_t line = ++lines_;
         if (cancel_ && line % kCancelPollLines == 1 && cancel_->load(std::memory_order_relaxed))
             throw ReadingCancelled();
-        bytes_ += (e - b) + playlist::lineEndBytes(lineEnd);
         countEnd(lineEnd);
         // The list's own rule, on the line as written; its prefix is ASCII.
         if (playlist::rules::classify(b, e).kind == playlist::LineKind::Title)
@@ -277,7 +274,6 @@ class EntriesPart final : public playlist::LinePart {
 
     TextEncoding encoding() const { return encoding_; }
     std::uint32_t lines() const { return lines_; }
-    std::int64_t bytes() const { return bytes_; }
     std::int64_t lfEnds() const { return lfEnds_; }
     std::int64_t crlfEnds() const { return crlfEnds_; }
     std::int64_t crEnds() const { return crEnds_; }
@@ -406,7 +402,6 @@ class EntriesPart final : public playlist::LinePart {
     const std::atomic<bool>* cancel_;
     bool fileStart_ = false;
     std::uint32_t lines_ = 0;
-    std::int64_t bytes_ = 0;
     std::int64_t lfEnds_ = 0, crlfEnds_ = 0, crEnds_ = 0;
     std::vector<std::uint32_t> titleLines_;
     std::vector<KeyLine> keys_;       // of entries
@@ -597,6 +592,34 @@ class EntriesReader final : public LineConsumer {
         unsettled_ = false;
     }
 
+    // The first entry of a part joined quickly is the held one, going on.
+    void goOnWithHeld(const Entry& first) {
+        for (const auto value : {&Entry::file, &Entry::title, &Entry::length}) {
+            if ((first.*value).present())
+                (*held_).*value = first.*value;
+        }
+        order_.together = order_.together || (held_->file.present() && held_->title.present());
+    }
+
+    // What a part joined quickly tells of the order, as entryOfLine would
+    // count its lines; the held entry is the part's last.
+    void countOrder(const EntriesPart::Run& run, std::int64_t lineBase) {
+        order_.highest = lastNumber_;
+        order_.runNumber = lastNumber_;
+        order_.runFile = held_->file.present();
+        order_.runTitle = held_->title.present();
+        order_.together = order_.together || run.together;
+        if (run.hasFile) {
+            order_.filesSeen = true;
+            order_.titleAfterFiles = run.afterFiles > 0 ? lineBase + run.afterFiles : 0;
+            if (run.afterFiles > 0)
+                order_.titleAfterFilesNumber = run.afterFilesNumber;
+        } else if (order_.filesSeen && order_.titleAfterFiles == 0 && run.firstTitle > 0) {
+            order_.titleAfterFiles = lineBase + run.firstTitle;
+            order_.titleAfterFilesNumber = run.firstTitleNumber;
+        }
+    }
+
     std::function<void()> joinQuickly(EntriesPart& part) {
         const std::int64_t lineBase = out_.lines;
         const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
@@ -610,17 +633,9 @@ class EntriesReader final : public LineConsumer {
                 if (part.texts().byteSize() > 0)
                     std::memcpy(room, part.texts().data(), part.texts().byteSize());
             };
-        // As entryOfLine would count them.
-        const EntriesPart::Run& run = part.run();
         std::size_t from = 0;
         if (held_ && local.front().number == held_->number) {
-            const Entry first = rebasedEntry(local.front(), lineBase, poolBase);
-            for (const auto value : {&Entry::file, &Entry::title, &Entry::length}) {
-                if ((first.*value).present())
-                    (*held_).*value = first.*value;
-            }
-            order_.together =
-                order_.together || (held_->file.present() && held_->title.present());
+            goOnWithHeld(rebasedEntry(local.front(), lineBase, poolBase));
             from = 1;
         }
         // The entry held before is final once another follows it; the part's
@@ -641,20 +656,7 @@ class EntriesReader final : public LineConsumer {
         Entry* entries = out_.entries.data() + at;
         last_ = static_cast<std::uint32_t>(out_.entries.size() - 1);
         lastNumber_ = held_->number;
-        order_.highest = lastNumber_;
-        order_.runNumber = lastNumber_;
-        order_.runFile = held_->file.present();
-        order_.runTitle = held_->title.present();
-        order_.together = order_.together || run.together;
-        if (run.hasFile) {
-            order_.filesSeen = true;
-            order_.titleAfterFiles = run.afterFiles > 0 ? lineBase + run.afterFiles : 0;
-            if (run.afterFiles > 0)
-                order_.titleAfterFilesNumber = run.afterFilesNumber;
-        } else if (order_.filesSeen && order_.titleAfterFiles == 0 && run.firstTitle > 0) {
-            order_.titleAfterFiles = lineBase + run.firstTitle;
-            order_.titleAfterFilesNumber = run.firstTitleNumber;
-        }
+        countOrder(part.run(), lineBase);
         unsettled_ = true;
         return [room, entries, from, lineBase, poolBase, finalHeld, finalValue, &part] {
             if (part.texts().byteSize() > 0)

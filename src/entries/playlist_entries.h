@@ -1,9 +1,10 @@
 #pragma once
 
 // The entries of a playlist as the PLS format defines them, read from the
-// same bytes as the list through the reader's seam (line_reading.h): FileN,
-// TitleN and LengthN grouped by N, keys in any letter case, every line with its
-// number. The list keeps its own reading; nothing here changes it.
+// same bytes as the list, in the same reading, through the reader's seam
+// (line_reading.h): FileN, TitleN and LengthN grouped by N, keys in any letter
+// case, every line with its number. The list keeps its own rules; nothing here
+// changes them.
 
 #include "findings.h"
 #include "playlist/fill_vector.h"
