@@ -2,6 +2,7 @@
 
 #include "length_rules.h"
 #include "place_table.h"
+#include "playlist/bulk_memory.h"
 #include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
@@ -284,7 +285,7 @@ class EntriesPart final : public playlist::LinePart {
     // time, each line of a kind once: then local() holds them, put together
     // on the worker, with lines within the part and texts in its pool.
     bool simple() const { return simple_; }
-    const playlist::FillVector<Entry>& local() const { return local_; }
+    const std::vector<Entry>& local() const { return local_; }
     const Run& run() const { return run_; }
     const std::vector<Finding>& findings() const { return findings_; }
     const TextPool& texts() const { return texts_; }
@@ -407,7 +408,7 @@ class EntriesPart final : public playlist::LinePart {
     std::vector<KeyLine> keys_;       // of entries
     std::vector<KeyLine> otherKeys_;  // NumberOfEntries, Version, PlaylistName
     bool simple_ = true;
-    playlist::FillVector<Entry> local_;
+    std::vector<Entry> local_;
     Run run_;
     std::vector<Finding> findings_;  // lines within the part, details in texts_
     TextPool texts_;
@@ -519,7 +520,7 @@ class EntriesReader final : public LineConsumer {
         if (out_.texts.room() < p.texts().byteSize())
             out_.texts.reserve(static_cast<std::size_t>(
                 static_cast<double>(out_.texts.byteSize() + p.texts().byteSize()) * factor));
-        playlist::FillVector<Entry>& entries = out_.entries;
+        std::vector<Entry>& entries = out_.entries;
         const std::size_t needed = entries.size() + p.keys().size();
         if (entries.capacity() < needed) {
             const std::size_t likely = static_cast<std::size_t>(
@@ -627,7 +628,7 @@ class EntriesReader final : public LineConsumer {
         countIn(part, lineBase, poolBase);
         for (const EntriesPart::KeyLine& key : part.otherKeys())
             take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
-        const playlist::FillVector<Entry>& local = part.local();
+        const std::vector<Entry>& local = part.local();
         if (local.empty())
             return [room, &part] {
                 if (part.texts().byteSize() > 0)
@@ -645,7 +646,7 @@ class EntriesReader final : public LineConsumer {
         Entry* finalHeld = nullptr;
         Entry finalValue{};
         if (count > 0) {
-            out_.entries.resize(at + count);  // left unset, for the fill
+            out_.entries.resize(at + count);  // written by the fill
             if (held_) {
                 finalHeld = out_.entries.data() + heldAt_;
                 finalValue = *held_;
@@ -663,7 +664,7 @@ class EntriesReader final : public LineConsumer {
                 std::memcpy(room, part.texts().data(), part.texts().byteSize());
             if (finalHeld)
                 *finalHeld = finalValue;
-            const playlist::FillVector<Entry>& source = part.local();
+            const std::vector<Entry>& source = part.local();
             // All but the last, which is held.
             for (std::size_t i = from; i + 1 < source.size(); ++i)
                 entries[i - from] = rebasedEntry(source[i], lineBase, poolBase);
@@ -726,7 +727,7 @@ class EntriesReader final : public LineConsumer {
     }
 
     Entry& entryNumbered(std::int64_t number) {
-        playlist::FillVector<Entry>& entries = out_.entries;
+        std::vector<Entry>& entries = out_.entries;
         // Entries mostly come in runs of one number, one after another.
         if (last_ < entries.size() && entries[last_].number == number)
             return entries[last_];

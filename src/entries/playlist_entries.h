@@ -7,7 +7,6 @@
 // changes them.
 
 #include "findings.h"
-#include "playlist/fill_vector.h"
 #include "playlist/line_reading.h"
 #include "text_pool.h"
 #include "track_entry_join.h"
@@ -38,8 +37,7 @@ struct Entry {
 };
 
 struct PlaylistEntries {
-    // Sorted by number; storage filled on the reading's threads (fill_vector.h).
-    playlist::FillVector<Entry> entries;
+    std::vector<Entry> entries;  // sorted by number
     EntryValue numberOfEntries, version, playlistName;
     playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen

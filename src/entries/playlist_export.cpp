@@ -328,7 +328,7 @@ void makeRound(const FormatBytes& bytes, const EntryText& text, std::size_t firs
                std::size_t inRound, std::vector<QByteArray>& round, int threads,
                const std::atomic<bool>* cancel) {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    const auto& entries = text.entries().entries;
+    const std::vector<Entry>& entries = text.entries().entries;
     const std::size_t count = entries.size();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
