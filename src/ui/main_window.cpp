@@ -488,7 +488,7 @@ void MainWindow::load(const QString& path) {
     loadedStamp_ = result.stamp;
     apply(*result.playlist);
     check_->playlistLoaded(path, loadedEntries_, state_.track_names);
-    repair_->playlistLoaded(path, loadedEntries_, state_.track_names);
+    repair_->playlistLoaded(path, loadedEntries_, state_.track_names, loadedStamp_);
 }
 
 void MainWindow::apply(const LoadedPlaylist& playlist) {

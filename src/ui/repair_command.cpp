@@ -25,11 +25,13 @@ RepairCommand::~RepairCommand() {
 
 void RepairCommand::playlistLoaded(const QString& path,
                                   std::shared_ptr<const entries::PlaylistEntries> entries,
-                                   std::shared_ptr<const playlist::TrackNames> tracks) {
+                                   std::shared_ptr<const playlist::TrackNames> tracks,
+                                   std::optional<entries::FileStamp> stamp) {
     closeAll();
     // The file the list read, not the path cleaned as text.
     path_ = entries::absoluteAsGiven(path);
     entries_ = std::move(entries);
+    stamp_ = stamp;
     tracks_ = std::move(tracks);
 }
 
@@ -75,7 +77,7 @@ void RepairCommand::finish() {
         connect(window_, &RepairWindow::entryChosen, this, &RepairCommand::showEntry);
         connect(window_, &RepairWindow::loadedFileReplaced, this, &RepairCommand::reloadRequested);
     }
-    window_->setInput({outcome_.entries, outcome_.result, entries::folderOf(path_)}, path_);
+    window_->setInput({outcome_.entries, outcome_.result, entries::folderOf(path_)}, path_, stamp_);
     window_->show();
     window_->raise();
     window_->activateWindow();
