@@ -2,7 +2,7 @@
 
 #include "load_harness.h"
 
-#include "entries/list_titles.h"
+#include "entries/track_entry_join.h"
 #include "entries/playlist_check.h"
 #include "entries/place_table.h"
 #include "entries/playlist_entries.h"
@@ -199,10 +199,9 @@ void BM_NumberInList(benchmark::State& state) {
     const entries::EntriesLoad load = entries::readEntriesFile(set.playlist);
     std::optional<entries::CheckResult> result =
         entries::checkPlaylist(*load.entries, QFileInfo(set.playlist).absolutePath());
-    const auto tracks = static_cast<std::int32_t>(load.entries->titleLines.size());
     for (auto _ : state)
-        entries::numberInList(result->findings, *load.entries, tracks);
-    if (result->findings.back().listTrack != tracks)
+        entries::numberInList(result->findings, *load.entries);
+    if (result->findings.back().listTrack != load.entries->join.trackCount())
         state.SkipWithError("numbered wrong");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(result->findings.size()));
 }

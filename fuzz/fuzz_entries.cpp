@@ -72,10 +72,27 @@ void checkEntries(const PlaylistEntries& e) {
     }
 }
 
+bool sameJoin(const PlaylistEntries& a, const PlaylistEntries& b) {
+    if (a.join.trackCount() != b.join.trackCount())
+        return false;
+    for (std::int32_t track = 1; track <= a.join.trackCount(); ++track) {
+        if (a.join.lineOfTrack(track) != b.join.lineOfTrack(track) ||
+            a.join.entryOfTrack(track) != b.join.entryOfTrack(track))
+            return false;
+    }
+    return true;
+}
+
 bool sameEntries(const PlaylistEntries& a, const PlaylistEntries& b) {
     if (a.entries.size() != b.entries.size() || a.findings.size() != b.findings.size() ||
-        a.lines != b.lines || a.encoding != b.encoding)
+        a.lines != b.lines || a.encoding != b.encoding || !sameJoin(a, b) ||
+        a.lfEnds != b.lfEnds || a.crlfEnds != b.crlfEnds || a.crEnds != b.crEnds)
         return false;
+    for (const auto value : {&PlaylistEntries::numberOfEntries, &PlaylistEntries::version,
+                             &PlaylistEntries::playlistName}) {
+        if ((a.*value).line != (b.*value).line || a.utf8(a.*value) != b.utf8(b.*value))
+            return false;
+    }
     for (std::size_t i = 0; i < a.entries.size(); ++i) {
         const Entry& x = a.entries[i];
         const Entry& y = b.entries[i];
@@ -196,6 +213,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlaylistEntries pieces;
     check(readEntries(source, pieces) == 0, "reading pieces failed");
     check(sameEntries(entries, pieces), "reading depends on the pieces");
+    // The chunked road, in chunks small enough to cut most lines.
+    playlist::ReadOptions chunks;
+    chunks.threads = 2 + static_cast<int>(size % 2);
+    chunks.chunkBytes = 1 + static_cast<std::int64_t>(size % 13);
+    chunks.minBytes = 0;
+    check(sameEntries(entries, readEntries(bytes, chunks)), "reading depends on the chunks");
 
     const QString folder = QStringLiteral("/nonexistent-korvelin-fuzz/list");
     checkLocations(entries, folder);

@@ -2,6 +2,7 @@
 
 #include "length_rules.h"
 #include "place_table.h"
+#include "playlist/bulk_memory.h"
 #include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
@@ -12,6 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -166,66 +170,94 @@ const char* cutForDetail(const char* b, const char* e, TextEncoding encoding) {
     return e;
 }
 
-struct ReadingCancelled {};
-
 // How often, in lines, the reading looks at its cancel flag.
 constexpr std::int64_t kCancelPollLines = 1 << 16;
 
-class EntriesReader final : public LineConsumer {
+// The lines of a part of the file as far as a line alone tells: its values,
+// the findings of single lines, its title lines and where a header could be.
+// Lines are counted from 1 within the part and texts kept in its own pool;
+// what depends on the lines before (entry numbers seen, the header, the
+// order) is the whole reading's, in EntriesReader::place. The one-pass road
+// goes through a part as well, so both roads take a line the same way.
+class EntriesPart final : public playlist::LinePart {
   public:
-    explicit EntriesReader(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+    // What the part's entry lines tell of their order, when they are simple
+    // (see simple()): as EntriesReader::entryOfLine counts it from a new run.
+    struct Run {
+        bool together = false;         // an entry with its file and title lines
+        bool hasFile = false;          // a file line in the part
+        std::uint32_t afterFiles = 0;  // the first title line after the part's last file line
+        std::int64_t afterFilesNumber = 0;
+        std::uint32_t firstTitle = 0;  // the part's first title line
+        std::int64_t firstTitleNumber = 0;
+    };
 
-    void start(TextEncoding encoding, std::int64_t expectedBytes) override {
-        out_ = PlaylistEntries();
-        out_.encoding = encoding;
-        // The values are most of a file's bytes; Windows-1251 grows in UTF-8 as it goes.
-        out_.texts.reserve(
-            static_cast<qsizetype>(std::min<std::int64_t>(expectedBytes, kMaxPlaylistFileBytes)));
-        index_.clear();
-        indexed_ = false;
-        last_ = 0;
-        headerSeen_ = false;
-        firstBeforeHeader_ = 0;
-        order_ = EntryOrder();
-    }
+    // A key line, in the order of the part's lines.
+    struct KeyLine {
+        std::uint32_t line;  // within the part
+        KeyKind kind;
+        std::int64_t number;
+        TextRef value;  // in the part's pool
+        TextRef key;    // the key as written, in keyBytes_, as read
+    };
 
-    void expectMore(double factor) override {
-        out_.entries.reserve(static_cast<std::size_t>(static_cast<double>(out_.entries.size()) *
-                                                      std::min(factor, 1e4)));
+    EntriesPart(TextEncoding encoding, const std::atomic<bool>* cancel)
+        : encoding_(encoding), cancel_(cancel) {}
+
+    void startsFile() override { fileStart_ = true; }
+
+    void clear() override {
+        fileStart_ = false;
+        lines_ = 0;
+        lfEnds_ = crlfEnds_ = crEnds_ = 0;
+        titleLines_.clear();
+        keys_.clear();
+        findings_.clear();
+        texts_.clear();
+        keyBytes_.clear();
+        headerLine_ = 0;
+        headerBlankBefore_ = false;
+        firstOther_ = 0;
+        otherKeys_.clear();
+        local_.clear();
+        simple_ = true;
+        run_ = Run();
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
-        const std::int64_t line = ++out_.lines;
-        if (cancel_ && line % kCancelPollLines == 0 && cancel_->load(std::memory_order_relaxed))
+        const std::uint32_t line = ++lines_;
+        if (cancel_ && line % kCancelPollLines == 1 && cancel_->load(std::memory_order_relaxed))
             throw ReadingCancelled();
         countEnd(lineEnd);
         // The list's own rule, on the line as written; its prefix is ASCII.
         if (playlist::rules::classify(b, e).kind == playlist::LineKind::Title)
-            out_.titleLines.push_back(line);
+            titleLines_.push_back(line);
         // A byte-order mark is no part of the header or the first key here;
         // other players may take it for one.
-        if (line == 1 && e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
-            addFinding(1, 0, FindingKind::ByteOrderMark, otherPlayersMayNotRead());
-            if (out_.encoding == TextEncoding::Utf8)
+        if (fileStart_ && line == 1 && e - b >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+            addFinding(1, 0, FindingKind::ByteOrderMark, texts_.add(otherPlayersMayNotRead()));
+            if (encoding_ == TextEncoding::Utf8)
                 b += 3;
         }
         const auto [first, last] = trimmed(b, e);
         if (first == last)
             return;  // a blank line
         if (*first == '[' && last[-1] == ']') {
-            if (!headerSeen_ && sameIgnoringCase(first, last, "[playlist]"))
-                takeHeader(line, first != b);
-            else
-                noteBeforeHeader(line);
+            if (headerLine_ == 0 && sameIgnoringCase(first, last, "[playlist]")) {
+                headerLine_ = line;
+                headerBlankBefore_ = first != b;
+            } else {
+                noteOther(line);
+            }
             return;
         }
-        noteBeforeHeader(line);
+        noteOther(line);
         const char* equals = static_cast<const char*>(std::memchr(first, '=', last - first));
         const char* keyEnd = equals ? trimmed(first, equals).second : nullptr;
         const Key key = equals ? keyOf(first, keyEnd) : Key{};
         if (key.kind == KeyKind::None) {
             addFinding(line, 0, FindingKind::UnrecognisedLine,
-                       text(b, cutForDetail(b, e, out_.encoding)));
+                       text(b, cutForDetail(b, e, encoding_)));
             return;
         }
         // The key as written is kept once, however many findings name it.
@@ -238,15 +270,206 @@ class EntriesReader final : public LineConsumer {
             addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
         if (key.leadingZeros)
             addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
-        take(key, line, writtenKey, equals + 1, e);
+        take(key, line, first, keyEnd, equals + 1, e);
+    }
+
+    TextEncoding encoding() const { return encoding_; }
+    std::uint32_t lines() const { return lines_; }
+    std::int64_t lfEnds() const { return lfEnds_; }
+    std::int64_t crlfEnds() const { return crlfEnds_; }
+    std::int64_t crEnds() const { return crEnds_; }
+    const std::vector<std::uint32_t>& titleLines() const { return titleLines_; }
+    const std::vector<KeyLine>& keys() const { return keys_; }
+    const std::vector<KeyLine>& otherKeys() const { return otherKeys_; }
+    // Whether the part's entries come one number after another, higher each
+    // time, each line of a kind once: then local() holds them, put together
+    // on the worker, with lines within the part and texts in its pool.
+    bool simple() const { return simple_; }
+    const std::vector<Entry>& local() const { return local_; }
+    const Run& run() const { return run_; }
+    const std::vector<Finding>& findings() const { return findings_; }
+    const TextPool& texts() const { return texts_; }
+    QByteArrayView keyBytes(TextRef key) const {
+        return QByteArrayView(keyBytes_.data() + key.offset, key.size);
+    }
+    std::uint32_t headerLine() const { return headerLine_; }
+    bool headerBlankBefore() const { return headerBlankBefore_; }
+    std::uint32_t firstOther() const { return firstOther_; }
+
+  private:
+    void countEnd(LineEnd lineEnd) {
+        switch (lineEnd) {
+            case LineEnd::Lf:
+                ++lfEnds_;
+                break;
+            case LineEnd::CrLf:
+                ++crlfEnds_;
+                break;
+            case LineEnd::Cr:
+                ++crEnds_;
+                break;
+            case LineEnd::None:
+                break;
+        }
+    }
+
+    // A line that is neither blank nor the part's first header.
+    void noteOther(std::uint32_t line) {
+        if (headerLine_ == 0 && firstOther_ == 0)
+            firstOther_ = line;
+    }
+
+    TextRef text(const char* b, const char* e) {
+        const QByteArrayView bytes(b, e - b);
+        return encoding_ == TextEncoding::Utf8 ? texts_.add(bytes) : texts_.addWindows1251(bytes);
+    }
+
+    void addFinding(std::uint32_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
+        findings_.push_back({line, entry, kind, detail});
+    }
+
+    struct WrittenKey {
+        const char* begin;
+        const char* end;
+        std::optional<TextRef> text;
+    };
+    TextRef keyText(WrittenKey& key) {
+        if (!key.text)
+            key.text = text(key.begin, key.end);
+        return *key.text;
+    }
+
+    void take(const Key& key, std::uint32_t line, const char* keyBegin, const char* keyEnd,
+              const char* valueBegin, const char* valueEnd) {
+        // Every value is kept: whether it is the first of its kind is known only
+        // once the parts before are placed. A later one is wasted room, but rare.
+        const TextRef value = text(valueBegin, valueEnd);
+        if (key.number == 0) {
+            otherKeys_.push_back({line, key.kind, 0, value, TextRef{}});
+        } else {
+            // The key as read, for the finding of a repeated number; not pooled.
+            const auto keyAt = static_cast<std::uint32_t>(keyBytes_.size());
+            keyBytes_.insert(keyBytes_.end(), keyBegin, keyEnd);
+            keys_.push_back({line, key.kind, key.number, value,
+                             TextRef{keyAt, static_cast<std::uint32_t>(keyEnd - keyBegin)}});
+            if (simple_)
+                takeSimply(keys_.back());
+        }
+        if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
+            return;
+        const std::optional<QByteArrayView> seconds =
+            plainSeconds(QByteArrayView(valueBegin, valueEnd - valueBegin));
+        // One reader takes "3.25" for minutes and seconds.
+        if (!seconds || seconds->contains('.'))
+            addFinding(line, key.number,
+                       seconds ? FindingKind::FractionalLength : FindingKind::LengthNotNumber,
+                       value);
+    }
+
+    // The entry of a key line while the part stays simple.
+    void takeSimply(const KeyLine& key) {
+        if (local_.empty() || key.number > local_.back().number) {
+            local_.push_back(Entry{key.number, {}, {}, {}});
+        } else if (key.number < local_.back().number) {
+            simple_ = false;
+            return;
+        }
+        Entry& entry = local_.back();
+        EntryValue& slot = key.kind == KeyKind::File    ? entry.file
+                           : key.kind == KeyKind::Title ? entry.title
+                                                        : entry.length;
+        if (slot.present()) {
+            simple_ = false;
+            return;
+        }
+        slot = {key.value, key.line};
+        if (key.kind == KeyKind::File) {
+            run_.hasFile = true;
+            run_.afterFiles = 0;
+        } else if (key.kind == KeyKind::Title) {
+            if (run_.firstTitle == 0) {
+                run_.firstTitle = key.line;
+                run_.firstTitleNumber = key.number;
+            }
+            if (run_.hasFile && run_.afterFiles == 0) {
+                run_.afterFiles = key.line;
+                run_.afterFilesNumber = key.number;
+            }
+        }
+        run_.together = run_.together || (entry.file.present() && entry.title.present());
+    }
+
+    TextEncoding encoding_;
+    const std::atomic<bool>* cancel_;
+    bool fileStart_ = false;
+    std::uint32_t lines_ = 0;
+    std::int64_t lfEnds_ = 0, crlfEnds_ = 0, crEnds_ = 0;
+    std::vector<std::uint32_t> titleLines_;
+    std::vector<KeyLine> keys_;       // of entries
+    std::vector<KeyLine> otherKeys_;  // NumberOfEntries, Version, PlaylistName
+    bool simple_ = true;
+    std::vector<Entry> local_;
+    Run run_;
+    std::vector<Finding> findings_;  // lines within the part, details in texts_
+    TextPool texts_;
+    std::vector<char> keyBytes_;
+    std::uint32_t headerLine_ = 0;  // the part's first [playlist] line
+    bool headerBlankBefore_ = false;
+    std::uint32_t firstOther_ = 0;  // the first line neither blank nor header before it
+};
+
+// As many tracks as the list numbers at most.
+constexpr std::int32_t kMaxTracks = std::numeric_limits<std::int32_t>::max() - 1;
+
+// The lines the one-pass road gathers in a part before placing them.
+constexpr std::uint32_t kOnePassBatch = 1 << 14;
+
+}  // namespace
+
+class EntriesReader final : public LineConsumer {
+  public:
+    explicit EntriesReader(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+
+    void start(TextEncoding encoding, std::int64_t expectedBytes) override {
+        out_ = PlaylistEntries();
+        out_.encoding = encoding;
+        expectedBytes_ = std::min<std::int64_t>(expectedBytes, kMaxPlaylistFileBytes);
+        // The values are most of a file's bytes; Windows-1251 grows in UTF-8 as it goes.
+        out_.texts.reserve(static_cast<std::size_t>(expectedBytes_));
+        late_ = TextPool();
+        lateFindings_.clear();
+        trackLines_.clear();
+        lastNumber_ = 0;
+        unsettled_ = false;
+        held_.reset();
+        index_.clear();
+        indexed_ = false;
+        last_ = 0;
+        headerSeen_ = false;
+        firstBeforeHeader_ = 0;
+        order_ = EntryOrder();
+        onePass_.emplace(encoding, cancel_);
+    }
+
+    void addLine(const char* b, const char* e, LineEnd lineEnd) override {
+        EntriesPart& part = *onePass_;
+        // Lines after parts of the chunked road do not start the file.
+        if (part.lines() == 0 && out_.lines == 0)
+            part.startsFile();
+        part.addLine(b, e, lineEnd);
+        if (part.lines() >= kOnePassBatch)
+            placeOnePass();
     }
 
     void finish() override {
+        placeOnePass();
+        settle();
         if (!headerSeen_)
             addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
         if (out_.encoding == TextEncoding::Windows1251)
             addFinding(1, 0, FindingKind::Windows1251,
-                       QStringLiteral("другие программы могут показать названия неверно"));
+                       out_.texts.add(QStringLiteral(
+                           "другие программы могут показать названия неверно")));
         if (!order_.together && order_.titleAfterFiles > 0)
             addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
                        FindingKind::TitlesApart, TextRef{});
@@ -256,44 +479,251 @@ class EntriesReader final : public LineConsumer {
         for (const Entry& entry : out_.entries)
             checkWhole(entry);
         checkCount();
+        // The texts made while placing go after the parts' texts.
+        const std::uint32_t lateAt = out_.texts.append(late_);
+        for (Finding& finding : lateFindings_) {
+            finding.detail.offset += lateAt;
+            out_.findings.push_back(finding);
+        }
         std::stable_sort(out_.findings.begin(), out_.findings.end(),
                          [](const Finding& a, const Finding& b) {
                              return a.line != b.line ? a.line < b.line : a.kind < b.kind;
                          });
         index_.clear();
+        late_ = TextPool();
+        lateFindings_ = {};
+        onePass_.reset();
+        std::vector<std::uint32_t> titleLines(out_.entries.size());
+        for (std::size_t i = 0; i < titleLines.size(); ++i)
+            titleLines[i] = static_cast<std::uint32_t>(out_.entries[i].title.line);
+        out_.join = TrackEntryJoin(trackLines_, titleLines);
+        trackLines_ = {};
+    }
+
+    std::unique_ptr<playlist::LinePart> newPart() override {
+        return std::make_unique<EntriesPart>(out_.encoding, cancel_);
+    }
+    // A part that is not joined on quickly reads and changes the entries
+    // before it, so it waits, as for room, until every fill has run.
+    bool hasRoomFor(const playlist::LinePart& part) const override {
+        const auto& p = static_cast<const EntriesPart&>(part);
+        return out_.texts.room() >= p.texts().byteSize() &&
+               out_.entries.capacity() - out_.entries.size() >= p.keys().size() &&
+               (!unsettled_ || joinsQuickly(p));  // unsettled_ while an entry is held
+    }
+    void makeRoomFor(const playlist::LinePart& part, double factor) override {
+        const auto& p = static_cast<const EntriesPart&>(part);
+        // A part joined quickly may still go on with the entry held; any
+        // other reads the entries before it, all in their places.
+        if (!joinsQuickly(p))
+            settle();
+        if (out_.texts.room() < p.texts().byteSize())
+            out_.texts.reserve(static_cast<std::size_t>(
+                static_cast<double>(out_.texts.byteSize() + p.texts().byteSize()) * factor));
+        std::vector<Entry>& entries = out_.entries;
+        const std::size_t needed = entries.size() + p.keys().size();
+        if (entries.capacity() < needed) {
+            const std::size_t likely = static_cast<std::size_t>(
+                static_cast<double>(entries.size() +
+                                    std::max(p.local().size(), p.keys().size() / 3)) *
+                factor);
+            entries.reserve(std::max(needed, likely));
+            // The fills on the workers first touch, and zero, the pages.
+            playlist::adviseHugePages(entries.data(), entries.capacity() * sizeof(Entry));
+        }
+    }
+    std::function<void()> place(playlist::LinePart& part) override {
+        auto& p = static_cast<EntriesPart&>(part);
+        if (joinsQuickly(p))
+            return joinQuickly(p);
+        char* room = stitch(p);
+        if (p.texts().byteSize() == 0)
+            return {};
+        return [room, &p] { std::memcpy(room, p.texts().data(), p.texts().byteSize()); };
     }
 
     PlaylistEntries take() { return std::move(out_); }
 
   private:
-    void countEnd(LineEnd lineEnd) {
-        switch (lineEnd) {
-            case LineEnd::Lf:
-                ++out_.lfEnds;
-                break;
-            case LineEnd::CrLf:
-                ++out_.crlfEnds;
-                break;
-            case LineEnd::Cr:
-                ++out_.crEnds;
-                break;
-            case LineEnd::None:
-                break;
+    // The one pass counts every line in, never quickly: what the chunked
+    // road joins quickly is held against it.
+    void placeOnePass() {
+        EntriesPart& part = *onePass_;
+        if (part.lines() == 0)
+            return;
+        settle();
+        makeRoomFor(part, 2);
+        char* room = stitch(part);
+        if (part.texts().byteSize() > 0)
+            std::memcpy(room, part.texts().data(), part.texts().byteSize());
+        part.clear();
+    }
+
+    // Whether a part's entries all come after those before, so that they go
+    // in as the part put them together, copied on a worker.
+    bool joinsQuickly(const EntriesPart& part) const {
+        if (!part.simple() || indexed_)
+            return false;
+        if (part.local().empty() || part.local().front().number > lastNumber_)
+            return true;
+        // An entry cut by the part's start goes on in it, each kind of line once.
+        const Entry& first = part.local().front();
+        return held_ && first.number == held_->number &&
+               !(first.file.present() && held_->file.present()) &&
+               !(first.title.present() && held_->title.present()) &&
+               !(first.length.present() && held_->length.present());
+    }
+
+    static Entry rebasedEntry(Entry entry, std::int64_t lineBase, std::uint32_t poolBase) {
+        for (EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
+            if (value->present()) {
+                value->line += lineBase;
+                value->text.offset += poolBase;
+            }
+        }
+        return entry;
+    }
+
+    // The entry a quick join holds back, to which the next part's first lines
+    // may still belong, goes to its place: only while no fill runs.
+    void settle() {
+        if (held_)
+            out_.entries[heldAt_] = *held_;
+        held_.reset();
+        unsettled_ = false;
+    }
+
+    // The first entry of a part joined quickly is the held one, going on.
+    void goOnWithHeld(const Entry& first) {
+        for (const auto value : {&Entry::file, &Entry::title, &Entry::length}) {
+            if ((first.*value).present())
+                (*held_).*value = first.*value;
+        }
+        order_.together = order_.together || (held_->file.present() && held_->title.present());
+    }
+
+    // What a part joined quickly tells of the order, as entryOfLine would
+    // count its lines; the held entry is the part's last.
+    void countOrder(const EntriesPart::Run& run, std::int64_t lineBase) {
+        order_.highest = lastNumber_;
+        order_.runNumber = lastNumber_;
+        order_.runFile = held_->file.present();
+        order_.runTitle = held_->title.present();
+        order_.together = order_.together || run.together;
+        if (run.hasFile) {
+            order_.filesSeen = true;
+            order_.titleAfterFiles = run.afterFiles > 0 ? lineBase + run.afterFiles : 0;
+            if (run.afterFiles > 0)
+                order_.titleAfterFilesNumber = run.afterFilesNumber;
+        } else if (order_.filesSeen && order_.titleAfterFiles == 0 && run.firstTitle > 0) {
+            order_.titleAfterFiles = lineBase + run.firstTitle;
+            order_.titleAfterFilesNumber = run.firstTitleNumber;
         }
     }
 
-    TextRef text(const char* b, const char* e) {
-        const QByteArrayView bytes(b, e - b);
-        return out_.encoding == TextEncoding::Utf8 ? out_.texts.add(bytes)
-                                                   : out_.texts.addWindows1251(bytes);
+    std::function<void()> joinQuickly(EntriesPart& part) {
+        const std::int64_t lineBase = out_.lines;
+        const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
+        char* room = out_.texts.claim(part.texts().byteSize());
+        countIn(part, lineBase, poolBase);
+        for (const EntriesPart::KeyLine& key : part.otherKeys())
+            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+        const std::vector<Entry>& local = part.local();
+        if (local.empty())
+            return [room, &part] {
+                if (part.texts().byteSize() > 0)
+                    std::memcpy(room, part.texts().data(), part.texts().byteSize());
+            };
+        std::size_t from = 0;
+        if (held_ && local.front().number == held_->number) {
+            goOnWithHeld(rebasedEntry(local.front(), lineBase, poolBase));
+            from = 1;
+        }
+        // The entry held before is final once another follows it; the part's
+        // last is held in its stead.
+        const std::size_t at = out_.entries.size();
+        const std::size_t count = local.size() - from;
+        Entry* finalHeld = nullptr;
+        Entry finalValue{};
+        if (count > 0) {
+            out_.entries.resize(at + count);  // written by the fill
+            if (held_) {
+                finalHeld = out_.entries.data() + heldAt_;
+                finalValue = *held_;
+            }
+            held_ = rebasedEntry(local.back(), lineBase, poolBase);
+            heldAt_ = at + count - 1;
+        }
+        Entry* entries = out_.entries.data() + at;
+        last_ = static_cast<std::uint32_t>(out_.entries.size() - 1);
+        lastNumber_ = held_->number;
+        countOrder(part.run(), lineBase);
+        unsettled_ = true;
+        return [room, entries, from, lineBase, poolBase, finalHeld, finalValue, &part] {
+            if (part.texts().byteSize() > 0)
+                std::memcpy(room, part.texts().data(), part.texts().byteSize());
+            if (finalHeld)
+                *finalHeld = finalValue;
+            const std::vector<Entry>& source = part.local();
+            // All but the last, which is held.
+            for (std::size_t i = from; i + 1 < source.size(); ++i)
+                entries[i - from] = rebasedEntry(source[i], lineBase, poolBase);
+        };
+    }
+
+    static TextRef rebasedRef(TextRef ref, std::uint32_t poolBase) {
+        ref.offset += poolBase;
+        return ref;
+    }
+
+    // What every part adds whichever way it joins: its lines, ends, title
+    // lines, findings and header.
+    void countIn(const EntriesPart& part, std::int64_t lineBase, std::uint32_t poolBase) {
+        out_.lines += part.lines();
+        out_.lfEnds += part.lfEnds();
+        out_.crlfEnds += part.crlfEnds();
+        out_.crEnds += part.crEnds();
+        for (const std::uint32_t line : part.titleLines()) {
+            // Track numbers and the position after the last fit 32 bits, as the list's.
+            if (trackLines_.size() < static_cast<std::size_t>(kMaxTracks))
+                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + line));
+        }
+        for (Finding finding : part.findings()) {
+            finding.line += lineBase;
+            finding.detail = rebasedRef(finding.detail, poolBase);
+            out_.findings.push_back(finding);
+        }
+        if (!headerSeen_) {
+            if (part.firstOther() > 0 && firstBeforeHeader_ == 0)
+                firstBeforeHeader_ = lineBase + part.firstOther();
+            if (part.headerLine() > 0)
+                takeHeader(lineBase + part.headerLine(), part.headerBlankBefore());
+        }
+    }
+
+    // Counts a part in after the lines before it and takes room for its texts,
+    // returned for the fill; everything else of the part is copied here.
+    char* stitch(const EntriesPart& part) {
+        const std::int64_t lineBase = out_.lines;
+        const std::size_t poolBytes = part.texts().byteSize();
+        const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
+        char* room = out_.texts.claim(poolBytes);
+        countIn(part, lineBase, poolBase);
+        for (const EntriesPart::KeyLine& key : part.keys())
+            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+        for (const EntriesPart::KeyLine& key : part.otherKeys())
+            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+        if (!out_.entries.empty() && !indexed_)
+            lastNumber_ = out_.entries.back().number;
+        return room;
     }
 
     void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
         out_.findings.push_back({line, entry, kind, detail});
     }
-    void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind,
-                    const QString& detail) {
-        addFinding(line, entry, kind, out_.texts.add(detail));
+    // A finding whose detail is made while placing, in the pool of such texts.
+    void addLateFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
+        lateFindings_.push_back({line, entry, kind, detail});
     }
 
     Entry& entryNumbered(std::int64_t number) {
@@ -333,111 +763,84 @@ class EntriesReader final : public LineConsumer {
         });
     }
 
-    struct WrittenKey {
-        const char* begin;
-        const char* end;
-        std::optional<TextRef> text;
-    };
-    TextRef keyText(WrittenKey& key) {
-        if (!key.text)
-            key.text = text(key.begin, key.end);
-        return *key.text;
-    }
-
     void takeHeader(std::int64_t line, bool blankBefore) {
         headerSeen_ = true;
         if (blankBefore)
             addFinding(line, 0, FindingKind::BlankBeforeHeader, TextRef{});
         if (firstBeforeHeader_ > 0)
-            addFinding(firstBeforeHeader_, 0, FindingKind::LinesBeforeHeader,
-                       otherPlayersMayNotRead());
-    }
-
-    // A line that is neither blank nor the header.
-    void noteBeforeHeader(std::int64_t line) {
-        if (!headerSeen_ && firstBeforeHeader_ == 0)
-            firstBeforeHeader_ = line;
+            addLateFinding(firstBeforeHeader_, 0, FindingKind::LinesBeforeHeader,
+                           late_.add(otherPlayersMayNotRead()));
     }
 
     // The entry numbered by an entry's key line, and what the order of such
     // lines tells of how other players take them.
-    Entry& entryOfLine(const Key& key, std::int64_t line) {
-        Entry& entry = entryNumbered(key.number);
+    Entry& entryOfLine(KeyKind kind, std::int64_t number, std::int64_t line) {
+        Entry& entry = entryNumbered(number);
         const bool fresh =
             !entry.file.present() && !entry.title.present() && !entry.length.present();
-        if (fresh && key.number < order_.highest && !order_.outOfOrderSeen) {
+        if (fresh && number < order_.highest && !order_.outOfOrderSeen) {
             order_.outOfOrderSeen = true;
-            addFinding(
-                line, key.number, FindingKind::EntriesOutOfOrder,
-                QStringLiteral("запись %1 после записи %2").arg(key.number).arg(order_.highest));
+            addLateFinding(line, number, FindingKind::EntriesOutOfOrder,
+                           late_.add(QStringLiteral("запись %1 после записи %2")
+                                         .arg(number)
+                                         .arg(order_.highest)));
         }
-        order_.highest = std::max(order_.highest, key.number);
+        order_.highest = std::max(order_.highest, number);
         // An entry's lines are together when no line of another entry comes
         // between its file and its title.
-        if (key.number != order_.runNumber) {
-            order_.runNumber = key.number;
+        if (number != order_.runNumber) {
+            order_.runNumber = number;
             order_.runFile = order_.runTitle = false;
         }
-        if (key.kind == KeyKind::File) {
+        if (kind == KeyKind::File) {
             order_.runFile = true;
             order_.filesSeen = true;
             order_.titleAfterFiles = 0;
-        } else if (key.kind == KeyKind::Title) {
+        } else if (kind == KeyKind::Title) {
             order_.runTitle = true;
             if (order_.filesSeen && order_.titleAfterFiles == 0) {
                 order_.titleAfterFiles = line;
-                order_.titleAfterFilesNumber = key.number;
+                order_.titleAfterFilesNumber = number;
             }
         }
         order_.together = order_.together || (order_.runFile && order_.runTitle);
         return entry;
     }
 
-    void take(const Key& key, std::int64_t line, WrittenKey& writtenKey, const char* valueBegin,
-              const char* valueEnd) {
-        EntryValue* value = nullptr;
+    void take(const EntriesPart& part, const EntriesPart::KeyLine& key, std::int64_t line,
+              TextRef value) {
+        EntryValue* slot = nullptr;
         switch (key.kind) {
             case KeyKind::File:
-                value = &entryOfLine(key, line).file;
+                slot = &entryOfLine(key.kind, key.number, line).file;
                 break;
             case KeyKind::Title:
-                value = &entryOfLine(key, line).title;
+                slot = &entryOfLine(key.kind, key.number, line).title;
                 break;
             case KeyKind::Length:
-                value = &entryOfLine(key, line).length;
+                slot = &entryOfLine(key.kind, key.number, line).length;
                 break;
             case KeyKind::NumberOfEntries:
-                value = &out_.numberOfEntries;
+                slot = &out_.numberOfEntries;
                 break;
             case KeyKind::Version:
-                value = &out_.version;
+                slot = &out_.version;
                 break;
             case KeyKind::PlaylistName:
-                value = &out_.playlistName;
+                slot = &out_.playlistName;
                 break;
             case KeyKind::None:
                 return;
         }
-        // A later line of one kind is reported, and only the first is kept; its
-        // value is kept once, also as a finding's detail, so that the texts of a
-        // file never outgrow the pool.
-        TextRef written;
-        const bool repeated = value->present();
-        if (!repeated) {
-            *value = {text(valueBegin, valueEnd), line};
-            written = value->text;
+        // A later line of one kind is reported, and only the first is kept.
+        if (!slot->present()) {
+            *slot = {value, line};
         } else if (key.number != 0) {
-            addFinding(line, key.number, FindingKind::RepeatedNumber, keyText(writtenKey));
+            const QByteArrayView written = part.keyBytes(key.key);
+            addLateFinding(line, key.number, FindingKind::RepeatedNumber,
+                           part.encoding() == TextEncoding::Utf8 ? late_.add(written)
+                                                                 : late_.addWindows1251(written));
         }
-        if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
-            return;
-        const std::optional<QByteArrayView> seconds =
-            plainSeconds(QByteArrayView(valueBegin, valueEnd - valueBegin));
-        // One reader takes "3.25" for minutes and seconds.
-        if (!seconds || seconds->contains('.'))
-            addFinding(line, key.number,
-                       seconds ? FindingKind::FractionalLength : FindingKind::LengthNotNumber,
-                       repeated ? text(valueBegin, valueEnd) : written);
     }
 
     // What only the whole entry tells.
@@ -465,13 +868,22 @@ class EntriesReader final : public LineConsumer {
         if (digitsValue(b, e) == found)
             return;
         addFinding(out_.numberOfEntries.line, 0, FindingKind::EntryCountMismatch,
-                   QStringLiteral("указано %1, найдено %2")
-                       .arg(textFromUtf8(QByteArrayView(b, e - b)))
-                       .arg(found));
+                   out_.texts.add(QStringLiteral("указано %1, найдено %2")
+                                      .arg(textFromUtf8(QByteArrayView(b, e - b)))
+                                      .arg(found)));
     }
 
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
+    std::int64_t expectedBytes_ = 0;
+    std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
+    TextPool late_;                       // the details made while placing
+    std::vector<Finding> lateFindings_;   // the findings with those details
+    std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles
+    std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
+    bool unsettled_ = false;       // entries joined quickly whose fills may not have run
+    std::optional<Entry> held_;    // the last entry joined quickly, not yet in its place
+    std::size_t heldAt_ = 0;       // its place
     // What the order of the entries' lines tells, as far as the reading went.
     struct EntryOrder {
         std::int64_t highest = 0;  // the highest entry number so far
@@ -493,19 +905,31 @@ class EntriesReader final : public LineConsumer {
     EntryOrder order_;
 };
 
-}  // namespace
+EntriesReading::EntriesReading(const std::atomic<bool>* cancel)
+    : reader_(std::make_unique<EntriesReader>(cancel)) {}
 
-PlaylistEntries readEntries(QByteArrayView bytes) {
+EntriesReading::~EntriesReading() = default;
+
+playlist::LineConsumer& EntriesReading::consumer() {
+    return *reader_;
+}
+
+PlaylistEntries EntriesReading::take() {
+    return reader_->take();
+}
+
+PlaylistEntries readEntries(QByteArrayView bytes, const playlist::ReadOptions& options) {
     playlist::MemorySource source(bytes);
     PlaylistEntries out;
-    readEntries(source, out);
+    readEntries(source, out, options);
     return out;
 }
 
-int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out) {
-    EntriesReader reader(nullptr);
-    const int error = playlist::readLines(source, reader);
-    out = reader.take();
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out,
+                const playlist::ReadOptions& options) {
+    EntriesReading reading;
+    const int error = playlist::readLines(source, reading.consumer(), options);
+    out = reading.take();
     return error;
 }
 
@@ -521,8 +945,8 @@ std::optional<FileStamp> fileStamp(const QString& path) {
 
 namespace {
 
-// A source that tells how far into the file its reading is. The entries are
-// read in one pass, piece after piece, so that is where the last piece ends.
+// A source that tells how far into the file its reading is: the end of the
+// furthest piece read, by whichever thread.
 class ProgressSource final : public playlist::PlaylistSource {
   public:
     ProgressSource(playlist::PlaylistSource& source, ReadProgress& progress)
@@ -535,9 +959,12 @@ class ProgressSource final : public playlist::PlaylistSource {
                         int& error) override {
         const QByteArrayView bytes = source_.read(offset, n, buffer, error);
         // A file that grew since it was opened shows as full, not beyond.
-        progress_.bytesRead.store(
-            std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize()),
-            std::memory_order_relaxed);
+        const std::int64_t end =
+            std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize());
+        std::int64_t seen = progress_.bytesRead.load(std::memory_order_relaxed);
+        while (seen < end &&
+               !progress_.bytesRead.compare_exchange_weak(seen, end, std::memory_order_relaxed)) {
+        }
         return bytes;
     }
 

@@ -1,18 +1,21 @@
 #pragma once
 
 // The entries of a playlist as the PLS format defines them, read from the
-// same bytes as the list through the reader's seam (line_reading.h): FileN,
-// TitleN and LengthN grouped by N, keys in any letter case, every line with its
-// number. The list keeps its own reading; nothing here changes it.
+// same bytes as the list, in the same reading, through the reader's seam
+// (line_reading.h): FileN, TitleN and LengthN grouped by N, keys in any letter
+// case, every line with its number. The list keeps its own rules; nothing here
+// changes them.
 
 #include "findings.h"
 #include "playlist/line_reading.h"
 #include "text_pool.h"
+#include "track_entry_join.h"
 
 #include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -33,21 +36,13 @@ struct Entry {
     EntryValue file, title, length;
 };
 
-// The numbers of the lines the list takes for titles (lines that begin with
-// "Title" as written), ascending: the list's track k is at titleLines[k - 1].
-using TitleLines = std::vector<std::int64_t>;
-
 struct PlaylistEntries {
     std::vector<Entry> entries;  // sorted by number
     EntryValue numberOfEntries, version, playlistName;
     playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
-    TitleLines titleLines;          // which entry is which track of the list
-    // Entry k is the list's track k, as in formats whose entries have no
-    // numbers of their own (M3U, XSPF): titleLines then says nothing more,
-    // and several tracks may share a line.
-    bool tracksInOrder = false;
+    TrackEntryJoin join;            // which entry is which track of the list
     std::vector<Finding> findings;  // what the reading itself found, in line order
     TextPool texts;                 // the values' and the findings' texts
 
@@ -63,10 +58,34 @@ struct PlaylistEntries {
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }
 };
 
-// Reads the entries from bytes in memory.
-PlaylistEntries readEntries(QByteArrayView bytes);
+class EntriesReader;
+
+// What a reading whose cancel flag was set throws.
+struct ReadingCancelled {};
+
+// The entry reading as a consumer of lines: on its own (readEntries), or beside
+// the list's in one reading of the file (playlist_load.h).
+class EntriesReading {
+  public:
+    // A set cancel flag stops the reading with an exception of its own, which
+    // readEntriesFile and loadPlaylistFile take as a cancel.
+    explicit EntriesReading(const std::atomic<bool>* cancel = nullptr);
+    ~EntriesReading();
+    EntriesReading(const EntriesReading&) = delete;
+    EntriesReading& operator=(const EntriesReading&) = delete;
+    playlist::LineConsumer& consumer();
+    // The entries of the reading that finished.
+    PlaylistEntries take();
+
+  private:
+    std::unique_ptr<EntriesReader> reader_;
+};
+
+// Reads the entries from bytes in memory; a large input on threads.
+PlaylistEntries readEntries(QByteArrayView bytes, const playlist::ReadOptions& options = {});
 // Reads the entries from a source: 0, or the errno of a failed read.
-int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out);
+int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out,
+                const playlist::ReadOptions& options = {});
 
 // Identifies a file's content as of a moment: what the window keeps from a load
 // to tell whether the file changed since.
@@ -89,8 +108,8 @@ struct EntriesLoad {
 };
 
 // How far a reading of a file has come, for a progress bar: written by the
-// reading, read from any thread. A file read again in another encoding starts
-// again from 0.
+// reading, read from any thread; it never goes back, also when a file is read
+// again in another encoding.
 struct ReadProgress {
     std::atomic<std::int64_t> bytesRead{0};
     std::atomic<std::int64_t> bytesTotal{0};  // 0 until the file is open

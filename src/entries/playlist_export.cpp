@@ -458,17 +458,61 @@ std::int64_t linesNotKept(const PlaylistEntries& entries) {
     });
 }
 
+namespace {
+
+SaveResult saveFailed(const QString& targetPath, SaveOutcome outcome, const QString& reason) {
+    return SaveResult{outcome, QStringLiteral("Не удалось сохранить файл «%1»: %2.")
+                                   .arg(QDir::toNativeSeparators(targetPath), reason)};
+}
+
+SaveResult outOfMemory(const QString& targetPath) {
+    return {SaveOutcome::OutOfMemory,
+            QStringLiteral("Не хватает памяти, чтобы сохранить файл «%1»; ничего не записано.")
+                .arg(QDir::toNativeSeparators(targetPath))};
+}
+
+// Writes the entries once the target has passed targetRefusal.
+SaveResult writeSaved(const PlaylistEntries& entries, const QString& sourcePath,
+                      const QString& targetPath, ExportFormat format,
+                      const std::atomic<bool>* cancel) {
+    const QString from = folderOf(sourcePath);
+    const QString to = folderOf(targetPath);
+    // The bytes go to the new file as they are made: the output is never held whole.
+    const WriteResult written = writeFileSafely(
+        targetPath, [&](ByteSink& sink) { writeEntries(entries, format, from, to, sink, cancel); },
+        cancel);
+    if (written.cancelled)
+        return {SaveOutcome::Cancelled, {}};
+    if (!written.error.isEmpty())
+        return saveFailed(targetPath, SaveOutcome::WriteFailed, written.error);
+    return {SaveOutcome::Saved, {}};
+}
+
+}  // namespace
+
+SaveResult saveEntries(const PlaylistEntries& entries, const QString& sourcePath,
+                       const QString& targetPath, ExportFormat format,
+                       const std::atomic<bool>* cancel, std::optional<FileStamp> loadedStamp) {
+    if (const QString refusal = targetRefusal(targetPath); !refusal.isEmpty())
+        return saveFailed(targetPath, SaveOutcome::WriteFailed, refusal);
+    if (loadedStamp && isSameFile(targetPath, sourcePath) && fileStamp(sourcePath) != loadedStamp)
+        return saveFailed(targetPath, SaveOutcome::SourceChanged,
+                          QStringLiteral("файл изменился на диске после загрузки; загрузите "
+                                         "его снова, ничего не записано"));
+    try {
+        return writeSaved(entries, sourcePath, targetPath, format, cancel);
+    } catch (const ExportCancelled&) {
+        return {SaveOutcome::Cancelled, {}};
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(targetPath);
+    }
+}
+
 SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
                          const std::atomic<bool>* cancel, ReadProgress* progress) {
-    const QString shownTarget = QDir::toNativeSeparators(targetPath);
-    const auto failed = [&shownTarget](SaveOutcome outcome, const QString& reason) {
-        return SaveResult{
-            outcome,
-            QStringLiteral("Не удалось сохранить файл «%1»: %2.").arg(shownTarget, reason)};
-    };
     // Refused before the reading, which may take long.
     if (const QString refusal = targetRefusal(targetPath); !refusal.isEmpty())
-        return failed(SaveOutcome::WriteFailed, refusal);
+        return saveFailed(targetPath, SaveOutcome::WriteFailed, refusal);
     try {
         const EntriesLoad load = readEntriesFile(sourcePath, cancel, progress);
         if (!load.entries) {
@@ -478,28 +522,15 @@ SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, E
         }
         // A file cut or rewritten while it was read gives entries it never held.
         if (fileStamp(sourcePath) != std::optional<FileStamp>(load.stamp))
-            return failed(SaveOutcome::SourceChanged,
-                          QStringLiteral("список «%1» изменился, пока его читали; "
-                                         "ничего не записано")
-                              .arg(QDir::toNativeSeparators(sourcePath)));
-        const QString from = folderOf(sourcePath);
-        const QString to = folderOf(targetPath);
-        // The bytes go to the new file as they are made: the output is never held whole.
-        const WriteResult written = writeFileSafely(
-            targetPath,
-            [&](ByteSink& sink) { writeEntries(*load.entries, format, from, to, sink, cancel); },
-            cancel);
-        if (written.cancelled)
-            return {SaveOutcome::Cancelled, {}};
-        if (!written.error.isEmpty())
-            return failed(SaveOutcome::WriteFailed, written.error);
-        return {SaveOutcome::Saved, {}};
+            return saveFailed(targetPath, SaveOutcome::SourceChanged,
+                              QStringLiteral("список «%1» изменился, пока его читали; "
+                                             "ничего не записано")
+                                  .arg(QDir::toNativeSeparators(sourcePath)));
+        return writeSaved(*load.entries, sourcePath, targetPath, format, cancel);
     } catch (const ExportCancelled&) {
         return {SaveOutcome::Cancelled, {}};
     } catch (const std::bad_alloc&) {
-        return {SaveOutcome::OutOfMemory,
-                QStringLiteral("Не хватает памяти, чтобы сохранить файл «%1»; ничего не записано.")
-                    .arg(shownTarget)};
+        return outOfMemory(targetPath);
     }
 }
 

@@ -47,7 +47,7 @@ enum class SaveOutcome {
     Cancelled,      // by the flag; nothing written, nothing to say
     Unreadable,     // the playlist could not be read
     OutOfMemory,    // after the reading
-    SourceChanged,  // the playlist changed while it was read
+    SourceChanged,  // the playlist changed while it was read, or since it was loaded
     WriteFailed,    // the new file was refused or could not be written
 };
 
@@ -56,9 +56,19 @@ struct SaveResult {
     QString error;  // the Russian reason, naming the file; empty when saved or cancelled
 };
 
-// Reads the entries of the playlist at sourcePath and writes them to targetPath
-// safely: on any failure, and on a cancel, what was at targetPath stays byte
-// for byte. progress, when given, follows the bytes of the reading.
+// Writes entries read from the playlist at sourcePath to targetPath safely: on
+// any failure, and on a cancel, what was at targetPath stays byte for byte.
+// Relative paths are taken from sourcePath's folder. With loadedStamp, the
+// stamp of sourcePath when the entries were read, a target that is that file
+// and has changed since is not written over: what changed would be lost.
+SaveResult saveEntries(const PlaylistEntries& entries, const QString& sourcePath,
+                       const QString& targetPath, ExportFormat format,
+                       const std::atomic<bool>* cancel = nullptr,
+                       std::optional<FileStamp> loadedStamp = std::nullopt);
+
+// Reads the entries of the playlist at sourcePath, on threads where it is
+// large, and saves them as saveEntries does. progress, when given, follows
+// the bytes of the reading.
 SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
                          const std::atomic<bool>* cancel = nullptr,
                          ReadProgress* progress = nullptr);

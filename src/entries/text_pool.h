@@ -36,6 +36,18 @@ class TextPool {
     }
     QString text(TextRef ref) const { return playlist::textFromUtf8(utf8(ref)); }
     std::size_t byteSize() const { return size_; }
+    const char* data() const { return data_.get(); }
+    // Forgets the texts, keeping the room.
+    void clear() { size_ = 0; }
+    // The room left before the pool must grow.
+    std::size_t room() const { return capacity_ - size_; }
+    // Takes n bytes of the room, which must be there, for a caller to fill
+    // later: the pool does not move while others write into what they took.
+    char* claim(std::size_t n) {
+        char* at = data_.get() + size_;
+        size_ += n;
+        return at;
+    }
     // Room for this many bytes in all; untouched room costs no memory.
     void reserve(std::size_t bytes);
 

@@ -52,11 +52,11 @@ void finishEntries(entries::PlaylistEntries& entries) {
                      [](const entries::Finding& a, const entries::Finding& b) {
                          return a.line != b.line ? a.line < b.line : a.kind < b.kind;
                      });
-    entries.tracksInOrder = true;
-    entries.titleLines.clear();
-    entries.titleLines.reserve(entries.entries.size());
+    std::vector<std::uint32_t> titleLines;
+    titleLines.reserve(entries.entries.size());
     for (const entries::Entry& entry : entries.entries)
-        entries.titleLines.push_back(entry.title.line);
+        titleLines.push_back(static_cast<std::uint32_t>(entry.title.line));
+    entries.join = entries::TrackEntryJoin::identity(std::move(titleLines));
 }
 
 entries::EntriesLoad readEntriesFileWith(const QString& path, const EntriesReading& read) {

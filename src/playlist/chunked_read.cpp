@@ -274,6 +274,7 @@ class Stitcher {
     LineCutter& cutter_;
     ChunkedRead result_;
     QByteArray carry_;  // the open end of the chunks before
+    bool placedAny_ = false;
 };
 
 ChunkedRead Stitcher::run() {
@@ -327,6 +328,10 @@ bool Stitcher::waitFor(Chunk& c) {
 bool Stitcher::place(Chunk& c, std::int64_t bytesDone) {
     carry_.append(c.bytes.data(), c.first - c.bytes.data());
     c.across->clear();
+    // The first line across is the file's first: every chunk before had no line end.
+    if (!placedAny_)
+        c.across->startsFile();
+    placedAny_ = true;
     if (!cutWholeLines(carry_.constData(), carry_.constData() + carry_.size(), s_.encoding,
                        *c.across) ||
         !c.textOk) {

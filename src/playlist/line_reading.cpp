@@ -127,6 +127,78 @@ int readLines(PlaylistSource& source, LineConsumer& consumer, const ReadOptions&
     return 0;
 }
 
+namespace {
+
+struct PairedPart final : LinePart {
+    std::unique_ptr<LinePart> first, second;
+    void addLine(const char* begin, const char* end, LineEnd lineEnd) override {
+        first->addLine(begin, end, lineEnd);
+        second->addLine(begin, end, lineEnd);
+    }
+    void clear() override {
+        first->clear();
+        second->clear();
+    }
+    void startsFile() override {
+        first->startsFile();
+        second->startsFile();
+    }
+};
+
+}  // namespace
+
+void PairedConsumer::start(TextEncoding encoding, std::int64_t expectedBytes) {
+    first_.start(encoding, expectedBytes);
+    second_.start(encoding, expectedBytes);
+}
+
+void PairedConsumer::expectMore(double factor) {
+    first_.expectMore(factor);
+    second_.expectMore(factor);
+}
+
+void PairedConsumer::finish() {
+    first_.finish();
+    second_.finish();
+}
+
+std::unique_ptr<LinePart> PairedConsumer::newPart() {
+    auto part = std::make_unique<PairedPart>();
+    part->first = first_.newPart();
+    part->second = second_.newPart();
+    if (!part->first || !part->second)
+        return nullptr;
+    return part;
+}
+
+// Parts come from newPart(), so they are pairs.
+bool PairedConsumer::hasRoomFor(const LinePart& part) const {
+    const auto& pair = static_cast<const PairedPart&>(part);
+    return first_.hasRoomFor(*pair.first) && second_.hasRoomFor(*pair.second);
+}
+
+void PairedConsumer::makeRoomFor(const LinePart& part, double factor) {
+    const auto& pair = static_cast<const PairedPart&>(part);
+    if (!first_.hasRoomFor(*pair.first))
+        first_.makeRoomFor(*pair.first, factor);
+    if (!second_.hasRoomFor(*pair.second))
+        second_.makeRoomFor(*pair.second, factor);
+}
+
+std::function<void()> PairedConsumer::place(LinePart& part) {
+    auto& pair = static_cast<PairedPart&>(part);
+    std::function<void()> a = first_.place(*pair.first);
+    std::function<void()> b = second_.place(*pair.second);
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return [a = std::move(a), b = std::move(b)] {
+        a();
+        b();
+    };
+}
+
 QByteArrayView MemorySource::read(std::int64_t offset, qsizetype n, ReadBuffer&, int&) {
     const qsizetype start = std::min<qsizetype>(offset, bytes_.size());
     return bytes_.sliced(start, std::min(n, bytes_.size() - start));

@@ -48,6 +48,8 @@ class LinePart {
     virtual void addLine(const char* begin, const char* end, LineEnd lineEnd) = 0;
     // Empties the part for another chunk, keeping the room of its storage.
     virtual void clear() = 0;
+    // After clear(): the next line this part takes is the file's first.
+    virtual void startsFile() {}
 };
 
 // What reading hands the lines to.
@@ -83,6 +85,28 @@ class LineConsumer {
         (void)part;
         return {};
     }
+};
+
+// Hands every line and every part to two consumers, so that one reading of
+// the bytes serves both; read on threads only when both give parts.
+class PairedConsumer final : public LineConsumer {
+  public:
+    PairedConsumer(LineConsumer& first, LineConsumer& second) : first_(first), second_(second) {}
+    void start(TextEncoding encoding, std::int64_t expectedBytes) override;
+    void addLine(const char* begin, const char* end, LineEnd lineEnd) override {
+        first_.addLine(begin, end, lineEnd);
+        second_.addLine(begin, end, lineEnd);
+    }
+    void expectMore(double factor) override;
+    void finish() override;
+    std::unique_ptr<LinePart> newPart() override;
+    bool hasRoomFor(const LinePart& part) const override;
+    void makeRoomFor(const LinePart& part, double factor) override;
+    std::function<void()> place(LinePart& part) override;
+
+  private:
+    LineConsumer& first_;
+    LineConsumer& second_;
 };
 
 // Where a source copies the bytes it reads: large ones in storage mapped on

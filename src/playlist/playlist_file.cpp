@@ -142,7 +142,8 @@ QString outOfMemoryText(const QString& path) {
         .arg(QDir::toNativeSeparators(path));
 }
 
-FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
+FileLoad readPlaylistFile(const QString& path, const ReadOptions& options,
+                          LineConsumer* alongside) {
     FileLoad result;
     OpenedPlaylist file = openPlaylistSource(path);
     if (!file.source) {
@@ -153,7 +154,8 @@ FileLoad readPlaylistFile(const QString& path, const ReadOptions& options) {
     // runs out refuses the file rather than ending the program.
     try {
         LoadedPlaylist playlist;
-        if (const int error = readPlaylist(*file.source, playlist, options); error != 0)
+        if (const int error = readPlaylist(*file.source, playlist, options, alongside);
+            error != 0)
             result.error = loadFailureText(path, readErrorReason(error));
         else
             result.playlist = std::move(playlist);

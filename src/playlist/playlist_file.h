@@ -41,6 +41,8 @@ QString outOfMemoryText(const QString& path);
 // Reads the playlist at a path. Only regular files are opened; nothing blocks
 // on a pipe and no device is opened. The bytes are read in pieces and never
 // held whole.
-FileLoad readPlaylistFile(const QString& path, const ReadOptions& options = {});
+// alongside, when given, takes the same lines in the same reading.
+FileLoad readPlaylistFile(const QString& path, const ReadOptions& options = {},
+                          LineConsumer* alongside = nullptr);
 
 }  // namespace korvelin::playlist

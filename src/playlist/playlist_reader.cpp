@@ -4,9 +4,17 @@
 
 namespace korvelin::playlist {
 
-int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions& options) {
+int readPlaylist(PlaylistSource& source, LoadedPlaylist& out, const ReadOptions& options,
+                 LineConsumer* alongside) {
     PlaylistLoader loader;
-    if (const int error = readLines(source, loader, options); error != 0)
+    int error = 0;
+    if (alongside) {
+        PairedConsumer both(loader, *alongside);
+        error = readLines(source, both, options);
+    } else {
+        error = readLines(source, loader, options);
+    }
+    if (error != 0)
         return error;
     out = loader.take();
     return 0;

@@ -1,6 +1,6 @@
 #include "repair_model.h"
 
-#include "entries/list_titles.h"
+#include "entries/track_entry_join.h"
 #include "playlist/playlist_data.h"
 
 namespace korvelin::qt_toolkit {

@@ -2,7 +2,7 @@
 
 #include "background_work.h"
 #include "design.h"
-#include "entries/list_titles.h"
+#include "entries/track_entry_join.h"
 #include "entries/location.h"
 #include "qt_toolkit/qt_list_view.h"
 
@@ -32,12 +32,13 @@ CheckCommand::~CheckCommand() {
     delete window_;
 }
 
-void CheckCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
+void CheckCommand::playlistLoaded(const QString& path,
+                                  std::shared_ptr<const entries::PlaylistEntries> entries,
                                   std::shared_ptr<const playlist::TrackNames> tracks) {
     stop();
     // The file the list read, not the path cleaned as text.
     path_ = entries::absoluteAsGiven(path);
-    stamp_ = stamp;
+    entries_ = std::move(entries);
     tracks_ = std::move(tracks);
     ++load_;
 }
@@ -46,12 +47,12 @@ void CheckCommand::start() {
     if (path_.isEmpty())
         return;
     stop();
-    runner_.start({path_, entries::folderOf(path_), stamp_, tracks_});
+    runner_.start({path_, entries::folderOf(path_), entries_, tracks_});
 
     // The main window stays usable: a load there stops the check.
-    // Reading the file and looking for the entries' files take about as long.
+    // The entries were read by the load: the bar is the entries' files looked for.
     progress_ = openProgressDialog(mainWindow_, QStringLiteral("check_progress"), kTitle,
-                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.5);
+                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.0);
     connect(progress_, &QProgressDialog::canceled, this, &CheckCommand::stop);
 }
 
@@ -87,9 +88,6 @@ void CheckCommand::showReport(CheckOutcome outcome) {
     reportLoad_ = load_;
     QStringList summary = entries::summaryLines(
         *report_.result, report_.tracks ? std::optional(report_.tracks->count()) : std::nullopt);
-    if (report_.fileChanged)
-        summary.prepend(
-            QStringLiteral("Файл изменился после загрузки: проверено то, что на диске сейчас."));
     markMissingFiles();
 
     const bool opening = !window_;
@@ -131,12 +129,6 @@ void CheckCommand::showEntry(qint64 entry) {
 
 void showEntryInList(const CheckOutcome& outcome, qint64 entry, toolkit::Toolkit& boxes,
                      qt_toolkit::QtListView& list) {
-    if (outcome.fileChanged) {
-        boxes.msgBox(QStringLiteral("Файл изменился после загрузки: загрузите его снова, "
-                                    "чтобы перейти к записи."),
-                     toolkit::MsgStyle::Information);
-        return;
-    }
     const std::optional<std::size_t> row = outcome.rowOfEntry(entry);
     if (!row) {
         static const entries::PlaylistEntries none;

@@ -41,9 +41,9 @@ class CheckCommand : public QObject {
                  qt_toolkit::QtListView& list, QWidget& mainWindow);
     ~CheckCommand() override;
 
-    // A load was applied: the file it read, the file's stamp taken before it
-    // was read, and the titles the list shows.
-    void playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
+    // A load was applied: the file it read, the entries it read beside the
+    // rows, and the titles the list shows.
+    void playlistLoaded(const QString& path, std::shared_ptr<const entries::PlaylistEntries> entries,
                         std::shared_ptr<const playlist::TrackNames> tracks);
     // Checks the loaded playlist into the report window; a check that runs
     // starts again.
@@ -74,7 +74,7 @@ class CheckCommand : public QObject {
 
     // The load the list shows.
     QString path_;
-    std::optional<entries::FileStamp> stamp_;
+    std::shared_ptr<const entries::PlaylistEntries> entries_;
     std::shared_ptr<const playlist::TrackNames> tracks_;
     std::uint64_t load_ = 0;
 

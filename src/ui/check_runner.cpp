@@ -40,8 +40,7 @@ void findMarks(CheckOutcome& out) {
 }  // namespace
 
 std::int32_t CheckOutcome::listTrackOfEntry(std::int64_t entry) const {
-    // The rows are the loaded file's: another file's entries are no rows of it.
-    if (fileChanged || !tracks || !entries || entry <= 0)
+    if (!tracks || !entries || entry <= 0)
         return 0;
     const std::int32_t track = entries::listTrackOfEntry(*entries, entry);
     return track <= tracks->count() ? track : 0;
@@ -63,13 +62,8 @@ CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<boo
                               WorkProgress& progress, const entries::StatCall& stat) {
     CheckOutcome out;
     try {
-        entries::EntriesLoad load =
-            entries::readEntriesFile(request.path, &cancel, &progress.reading);
-        if (!load.entries) {
-            out.error = load.error;
+        if (!request.entries)
             return out;
-        }
-        out.fileChanged = request.loadedStamp != std::optional(load.stamp);
         out.tracks = request.tracks;
         entries::CheckOptions options;
         options.cancel = &cancel;
@@ -78,12 +72,12 @@ CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<boo
         };
         options.stat = stat;
         std::optional<entries::CheckResult> result =
-            entries::checkPlaylist(*load.entries, request.folder, options);
+            entries::checkPlaylist(*request.entries, request.folder, options);
         if (!result || cancel.load())
             return {};
-        out.entries = std::make_shared<const entries::PlaylistEntries>(std::move(*load.entries));
-        if (!out.fileChanged && out.tracks)
-            entries::numberInList(result->findings, *out.entries, out.tracks->count());
+        out.entries = request.entries;
+        if (out.tracks)
+            entries::numberInList(result->findings, *out.entries);
         out.result = std::make_shared<const entries::CheckResult>(std::move(*result));
         findMarks(out);
     } catch (const std::bad_alloc&) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "background_work.h"
-#include "entries/list_titles.h"
+#include "entries/track_entry_join.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
 #include "playlist/playlist_data.h"
@@ -18,21 +18,19 @@
 
 namespace korvelin::ui {
 
-// What to check: the loaded playlist's file, and what the list shows of it.
+// What to check: the loaded playlist's entries, and what the list shows of them.
 struct CheckRequest {
-    QString path;                                        // absolute
-    QString folder;                                      // the folder relative paths are taken from
-    std::optional<entries::FileStamp> loadedStamp;       // the file's when it was loaded
-    std::shared_ptr<const playlist::TrackNames> tracks;  // the list's tracks of that load
+    QString path;    // absolute
+    QString folder;  // the folder relative paths are taken from
+    std::shared_ptr<const entries::PlaylistEntries> entries;  // read by the load
+    std::shared_ptr<const playlist::TrackNames> tracks;       // the list's tracks of that load
 };
 
 // What a check found. With neither a result nor an error it was cancelled.
 struct CheckOutcome {
     std::shared_ptr<const entries::CheckResult> result;
     std::shared_ptr<const entries::PlaylistEntries> entries;
-    QString error;  // the message of a failed load
-    // The file is not the one the list shows: its rows are not the entries'.
-    bool fileChanged = false;
+    QString error;  // the message of a failed check
     std::shared_ptr<const playlist::TrackNames> tracks;
     // The rows whose entries' files are missing, folders or refused to the
     // check, ascending, and the finding of each.
@@ -46,12 +44,13 @@ struct CheckOutcome {
 };
 
 // The work of a check, on a worker thread: it polls cancel and reports its
-// progress, the bytes read and then the entries checked.
+// progress, the entries checked.
 using CheckJob = std::function<CheckOutcome(
     const CheckRequest& request, const std::atomic<bool>& cancel, WorkProgress& progress)>;
 
-// The real work: the entry reading, the list's title lines, the check with
-// the list's number of each finding's entry, and the rows to mark.
+// The real work: the check of the loaded entries, which asks the file system
+// about each path now, with the list's number of each finding's entry, and
+// the rows to mark.
 CheckOutcome runCheck(const CheckRequest& request, const std::atomic<bool>& cancel,
                       WorkProgress& progress);
 // The same, asking the file system through stat, which stands in for the system's.

@@ -5,6 +5,7 @@
 #include "design.h"
 #include "entries/playlist_entries.h"
 #include "entries/playlist_export.h"
+#include "entries/playlist_load.h"
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
@@ -34,9 +35,7 @@
 
 namespace korvelin::ui {
 
-using playlist::FileLoad;
 using playlist::LoadedPlaylist;
-using playlist::readPlaylistFile;
 using playlist::shownText;
 using stats::averageLengthLabel;
 using stats::totalLengthLabel;
@@ -468,12 +467,11 @@ void MainWindow::runLoad(ChoosePath choosePath) {
 
 void MainWindow::load(const QString& path) {
     check_->stop();
-    const std::optional<entries::FileStamp> stamp = entries::fileStamp(path);
     const QFileInfo file(path);
     BusyPointer busy(file.isFile() && file.size() >= kNoticeableLoadBytes);
     // The file is read whole before anything changes, so a bad file leaves
-    // the list and the statistics as they were.
-    FileLoad result = readPlaylistFile(path);
+    // the list and the statistics as they were; the entries come in the same reading.
+    entries::PlaylistLoad result = entries::loadPlaylistFile(path);
     if (!result.playlist) {
         busy.restore();
         toolkit_.msgBox(result.error, toolkit::MsgStyle::Critical);
@@ -486,9 +484,11 @@ void MainWindow::load(const QString& path) {
         list->listItemsClear();
     toolkit_.yield();
     loadedPath_ = path;
+    loadedEntries_ = result.entries;
+    loadedStamp_ = result.stamp;
     apply(*result.playlist);
-    check_->playlistLoaded(path, stamp, state_.track_names);
-    repair_->playlistLoaded(path, stamp, state_.track_names);
+    check_->playlistLoaded(path, loadedEntries_, state_.track_names);
+    repair_->playlistLoaded(path, loadedEntries_, state_.track_names, loadedStamp_);
 }
 
 void MainWindow::apply(const LoadedPlaylist& playlist) {
@@ -602,7 +602,7 @@ void MainWindow::showLengths() {
 // The loaded file's entries in the format its new name's extension names.
 void MainWindow::saveAs() {
     if (state_.loaded && !loading_)
-        saveCommand_->start(loadedPath_);
+        saveCommand_->start({loadedPath_, loadedEntries_, loadedStamp_});
 }
 
 void MainWindow::repairPaths() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entries/playlist_entries.h"
 #include "playlist/loaded_playlist.h"
 #include "qt_toolkit/qt_toolkit.h"
 #include "search/find_commands.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QGroupBox;
@@ -146,6 +148,8 @@ class MainWindow : public QMainWindow {
     // What the last completed load showed, for the windows of "Сервис".
     std::shared_ptr<const playlist::PlaylistRows> loadedRows_;
     QString loadedPath_;
+    std::shared_ptr<const entries::PlaylistEntries> loadedEntries_;  // read by the load
+    std::optional<entries::FileStamp> loadedStamp_;                 // the file's then
     // No parent, so that it may go behind this window; deleted with it.
     QPointer<LengthsWindow> lengthsWindow_;
     std::unique_ptr<SaveAsCommand> saveCommand_;

@@ -23,11 +23,14 @@ RepairCommand::~RepairCommand() {
     delete window_;
 }
 
-void RepairCommand::playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
-                                   std::shared_ptr<const playlist::TrackNames> tracks) {
+void RepairCommand::playlistLoaded(const QString& path,
+                                  std::shared_ptr<const entries::PlaylistEntries> entries,
+                                   std::shared_ptr<const playlist::TrackNames> tracks,
+                                   std::optional<entries::FileStamp> stamp) {
     closeAll();
     // The file the list read, not the path cleaned as text.
     path_ = entries::absoluteAsGiven(path);
+    entries_ = std::move(entries);
     stamp_ = stamp;
     tracks_ = std::move(tracks);
 }
@@ -36,11 +39,11 @@ void RepairCommand::start() {
     if (path_.isEmpty())
         return;
     stop();
-    runner_.start({path_, entries::folderOf(path_), stamp_, tracks_});
+    runner_.start({path_, entries::folderOf(path_), entries_, tracks_});
     // The main window stays usable: a load there stops the check.
     progress_ = openProgressDialog(mainWindow_, QStringLiteral("repair_check_progress"),
                                    QStringLiteral("Исправить пути"),
-                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.5);
+                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.0);
     connect(progress_, &QProgressDialog::canceled, this, &RepairCommand::stop);
 }
 
@@ -74,7 +77,7 @@ void RepairCommand::finish() {
         connect(window_, &RepairWindow::entryChosen, this, &RepairCommand::showEntry);
         connect(window_, &RepairWindow::loadedFileReplaced, this, &RepairCommand::reloadRequested);
     }
-    window_->setInput({outcome_.entries, outcome_.result, entries::folderOf(path_)}, path_);
+    window_->setInput({outcome_.entries, outcome_.result, entries::folderOf(path_)}, path_, stamp_);
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -35,8 +35,10 @@ class RepairCommand : public QObject {
     ~RepairCommand() override;
 
     // A load was applied: as CheckCommand::playlistLoaded. Closes the window.
-    void playlistLoaded(const QString& path, std::optional<entries::FileStamp> stamp,
-                        std::shared_ptr<const playlist::TrackNames> tracks);
+    // The stamp is the file's when the load read it.
+    void playlistLoaded(const QString& path, std::shared_ptr<const entries::PlaylistEntries> entries,
+                        std::shared_ptr<const playlist::TrackNames> tracks,
+                        std::optional<entries::FileStamp> stamp = std::nullopt);
     // Checks the loaded playlist, then opens the window on it.
     void start();
     void stop();
@@ -64,6 +66,7 @@ class RepairCommand : public QObject {
     QPointer<RepairWindow> window_;
 
     QString path_;
+    std::shared_ptr<const entries::PlaylistEntries> entries_;
     std::optional<entries::FileStamp> stamp_;
     std::shared_ptr<const playlist::TrackNames> tracks_;
     CheckOutcome outcome_;  // of the check the window shows

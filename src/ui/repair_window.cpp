@@ -244,7 +244,9 @@ void RepairWindow::createControls() {
             [this](const QModelIndex& index) { rowActivated(index.row()); });
 }
 
-void RepairWindow::setInput(repair::RepairInput input, const QString& playlistPath) {
+void RepairWindow::setInput(repair::RepairInput input, const QString& playlistPath,
+                            std::optional<entries::FileStamp> loadedStamp) {
+    loadedStamp_ = loadedStamp;
     stopSearch();
     input_ = std::move(input);
     playlistPath_ = playlistPath;
@@ -443,9 +445,14 @@ void RepairWindow::saveRepaired() {
     const QString targetFolder = QFileInfo(path).absolutePath();
     const bool overLoaded = entries::isSameFile(path, playlistPath_);
     saving_.start([this, input = input_, targets = targets_, found = found_, wanted = settings(),
-                   planned, format, path, targetFolder,
-                   overLoaded](const std::atomic<bool>& cancel) -> BackgroundWork::Delivery {
+                   planned, format, path, targetFolder, overLoaded,
+                   stamp = loadedStamp_](const std::atomic<bool>& cancel) -> BackgroundWork::Delivery {
         QString reason;
+        if (overLoaded && stamp && entries::fileStamp(path) != stamp) {
+            reason = QStringLiteral("файл изменился на диске после загрузки; загрузите его снова, "
+                                    "ничего не записано");
+            return [this, reason, path] { finishSave(reason, path, false); };
+        }
         try {
             const repair::RepairPlan plan =
                 planned ? *planned

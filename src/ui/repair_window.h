@@ -35,8 +35,11 @@ class RepairWindow : public QWidget {
     RepairWindow(toolkit::Toolkit* toolkit, QWidget* parent);
     ~RepairWindow() override;
 
-    // The checked entries of the playlist at playlistPath (absolute).
-    void setInput(repair::RepairInput input, const QString& playlistPath);
+    // The checked entries of the playlist at playlistPath (absolute), read by
+    // a load when the file had loadedStamp: a save over the file once it has
+    // changed since is refused, as what changed would be lost.
+    void setInput(repair::RepairInput input, const QString& playlistPath,
+                  std::optional<entries::FileStamp> loadedStamp = std::nullopt);
     const repair::RepairPlan* plan() const { return plan_.get(); }
     bool isSearching() const { return search_.isRunning(); }
     // A large playlist's plan is being made beside the window.
@@ -83,6 +86,7 @@ class RepairWindow : public QWidget {
     std::shared_ptr<const std::vector<repair::Target>> targets_ =
         std::make_shared<const std::vector<repair::Target>>();
     QString playlistPath_;
+    std::optional<entries::FileStamp> loadedStamp_;
     std::shared_ptr<const repair::SearchResult> found_;
     std::map<std::size_t, QByteArray> chosen_;
     std::shared_ptr<const repair::RepairPlan> plan_;

@@ -15,9 +15,11 @@ namespace {
 
 const QString kTitle = QStringLiteral("Сохранить как");
 
-QString savedFile(const QString& source, const QString& target, entries::ExportFormat format,
-                  const std::atomic<bool>& cancel, entries::ReadProgress& reading) {
-    return entries::saveEntriesAs(source, target, format, &cancel, &reading).error;
+QString savedFile(const LoadedSource& source, const QString& target, entries::ExportFormat format,
+                  const std::atomic<bool>& cancel, entries::ReadProgress&) {
+    return entries::saveEntries(*source.entries, source.path, target, format, &cancel,
+                                source.stamp)
+        .error;
 }
 
 QString outOfMemoryText(const QString& target) {
@@ -26,13 +28,12 @@ QString outOfMemoryText(const QString& target) {
 }
 
 // The question before the loaded file is replaced, with what it will lose.
-QString replaceLoadedQuestion(const QString& path) {
+QString replaceLoadedQuestion(const LoadedSource& loaded) {
     QString text = QStringLiteral(
                        "Заменить загруженный файл «%1» его записями, пронумерованными "
                        "по порядку?")
-                       .arg(QDir::toNativeSeparators(path));
-    const entries::EntriesLoad load = entries::readEntriesFile(path);
-    const std::int64_t lost = load.entries ? entries::linesNotKept(*load.entries) : 0;
+                       .arg(QDir::toNativeSeparators(loaded.path));
+    const std::int64_t lost = entries::linesNotKept(*loaded.entries);
     if (lost > 0)
         text += QStringLiteral(
                     "\n\nСтрок файла, которых в новом файле не будет (строки не "
@@ -53,7 +54,7 @@ SaveAsCommand::~SaveAsCommand() {
 }
 
 QString SaveAsCommand::checkTarget(const QString& chosen, const QString& filter,
-                                   const QString& loadedPath, entries::ExportFormat& format) {
+                                   const LoadedSource& loaded, entries::ExportFormat& format) {
     // A name without one of the four extensions takes the chosen filter's.
     const std::optional<entries::ExportFormat> named = entries::formatOfPath(chosen);
     const entries::ExportFormat first = *entries::formatOfFilter(entries::exportFilters().first());
@@ -63,7 +64,7 @@ QString SaveAsCommand::checkTarget(const QString& chosen, const QString& filter,
     // A refusal first, then the one question that fits.
     if (!mayWrite(toolkit_, path, kTitle))
         return {};
-    if (!entries::isSameFile(path, loadedPath))
+    if (!entries::isSameFile(path, loaded.path))
         return mayReplace(toolkit_, path, kTitle) ? path : QString();
     // Over the loaded file only its own format, and not without asking.
     if (format != entries::ExportFormat::Pls) {
@@ -72,32 +73,32 @@ QString SaveAsCommand::checkTarget(const QString& chosen, const QString& filter,
                         toolkit::MsgStyle::Critical, kTitle);
         return {};
     }
-    return toolkit_.askYesNo(replaceLoadedQuestion(path), kTitle) ? path : QString();
+    return toolkit_.askYesNo(replaceLoadedQuestion(loaded), kTitle) ? path : QString();
 }
 
-QString SaveAsCommand::askTarget(const QString& loadedPath, entries::ExportFormat& format) {
-    const QFileInfo loaded(loadedPath);
+QString SaveAsCommand::askTarget(const LoadedSource& source, entries::ExportFormat& format) {
+    const QFileInfo loaded(source.path);
     const QStringList filters = entries::exportFilters();
     const entries::ExportFormat first = *entries::formatOfFilter(filters.first());
     const QString suggested = loaded.absolutePath() + QLatin1Char('/') + loaded.completeBaseName() +
                               QLatin1Char('.') + entries::formatExtension(first);
     return toolkit_.saveFileName(kTitle, suggested, filters,
                                  [&](const QString& chosen, const QString& filter) {
-                                     return checkTarget(chosen, filter, loadedPath, format);
+                                     return checkTarget(chosen, filter, source, format);
                                  });
 }
 
-void SaveAsCommand::start(const QString& loadedPath) {
-    if (isRunning())
+void SaveAsCommand::start(const LoadedSource& loaded) {
+    if (isRunning() || !loaded.entries)
         return;
     entries::ExportFormat format = entries::ExportFormat::Pls;
-    const QString target = askTarget(loadedPath, format);
+    const QString target = askTarget(loaded, format);
     if (target.isEmpty())
         return;
     target_ = target;
-    const bool overLoaded = entries::isSameFile(target, loadedPath);
+    const bool overLoaded = entries::isSameFile(target, loaded.path);
     progress_.reset();
-    work_.start([this, source = loadedPath, target, format, overLoaded,
+    work_.start([this, source = loaded, target, format, overLoaded,
                  job = job_](const std::atomic<bool>& cancel) {
         QString error;
         try {
@@ -108,7 +109,7 @@ void SaveAsCommand::start(const QString& loadedPath) {
         // Said on the window's thread; a stopped save says nothing.
         return [this, error = std::move(error), overLoaded] { finish(error, overLoaded); };
     });
-    // Writing what was read is quick beside reading it.
+    // The entries are the load's: the bar is only a job's reading, if it reads.
     dialog_ = openProgressDialog(mainWindow_, QStringLiteral("save_progress"), kTitle,
                                  QStringLiteral("Сохранение списка..."), progress_, 1.0);
     connect(dialog_, &QProgressDialog::canceled, this, &SaveAsCommand::stop);

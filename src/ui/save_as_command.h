@@ -9,30 +9,40 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QProgressDialog;
 class QWidget;
 
 namespace korvelin::ui {
 
-// The command "Сохранить как...": asks for the new file, then reads the loaded
-// file's entries and writes them off the window's thread, with a progress
-// dialog that can cancel; a failure is said once the work is done.
+// What a save writes from: the loaded file, the entries its load read and its
+// stamp then.
+struct LoadedSource {
+    QString path;
+    std::shared_ptr<const entries::PlaylistEntries> entries;
+    std::optional<entries::FileStamp> stamp;
+};
+
+// The command "Сохранить как...": asks for the new file, then writes the
+// loaded entries off the window's thread, with a progress dialog that can
+// cancel; a failure is said once the work is done.
 class SaveAsCommand : public QObject {
     Q_OBJECT
   public:
     // The work, replaceable for tests: the Russian reason it failed, or empty.
     // It may throw std::bad_alloc: that is said as memory running out. It
-    // follows its reading in `reading`.
-    using Job = std::function<QString(const QString& source, const QString& target,
+    // may follow a reading in `reading`.
+    using Job = std::function<QString(const LoadedSource& source, const QString& target,
                                       entries::ExportFormat format, const std::atomic<bool>& cancel,
                                       entries::ReadProgress& reading)>;
 
     SaveAsCommand(toolkit::Toolkit& toolkit, QWidget& mainWindow);
     ~SaveAsCommand() override;
 
-    // Saves the playlist at loadedPath; nothing while a save runs.
-    void start(const QString& loadedPath);
+    // Saves the loaded playlist; nothing while a save runs or with no entries.
+    void start(const LoadedSource& loaded);
     // Cancels a running save and waits for it: what was at the new name stays.
     void stop();
     bool isRunning() const { return work_.isRunning(); }
@@ -50,9 +60,9 @@ class SaveAsCommand : public QObject {
 
   private:
     // The new file's path and format, asked of the user; empty when cancelled.
-    QString askTarget(const QString& loadedPath, entries::ExportFormat& format);
+    QString askTarget(const LoadedSource& loaded, entries::ExportFormat& format);
     // The save dialog's check of a chosen name: the path, or empty to stay there.
-    QString checkTarget(const QString& chosen, const QString& filter, const QString& loadedPath,
+    QString checkTarget(const QString& chosen, const QString& filter, const LoadedSource& loaded,
                         entries::ExportFormat& format);
     void finish(const QString& error, bool overLoaded);
 

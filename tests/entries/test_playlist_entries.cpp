@@ -3,6 +3,7 @@
 
 #include "entries/playlist_entries.h"
 #include "playlist/playlist_file.h"
+#include "entries_text.h"
 #include "playlist_samples.h"
 
 #include <QDir>
@@ -19,28 +20,6 @@ using namespace korvelin;
 using namespace korvelin::entries;
 using namespace korvelin::testing;
 
-namespace {
-
-// An entry as "N: file@line | title@line | length@line", absent values as "-".
-QString shown(const PlaylistEntries& e, const Entry& entry) {
-    const auto value = [&e](const EntryValue& v) {
-        return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line)
-                           : QStringLiteral("-");
-    };
-    return QStringLiteral("%1: %2 | %3 | %4")
-        .arg(entry.number)
-        .arg(value(entry.file), value(entry.title), value(entry.length));
-}
-
-QStringList shownEntries(const PlaylistEntries& e) {
-    QStringList out;
-    for (const Entry& entry : e.entries)
-        out << shown(e, entry);
-    return out;
-}
-
-}  // namespace
-
 class TestPlaylistEntries : public QObject {
     Q_OBJECT
   private Q_SLOTS:
@@ -51,6 +30,8 @@ class TestPlaylistEntries : public QObject {
     void lineEnds_data();
     void lineEnds();
     void hugeLines();
+    void chunkedAsOnePass_data();
+    void chunkedAsOnePass();
     void fileRefusals();
     void fileReadAndStamped();
     void fileReadingCancelled();
@@ -169,6 +150,66 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.findings.size(), std::size_t{1});
     QCOMPARE(e.findings[0].line, 3);
     QCOMPARE(e.detail(e.findings[0]), QString(kMaxLineDetail, QLatin1Char('x')));
+}
+
+void TestPlaylistEntries::chunkedAsOnePass_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray entries =
+        "[playlist]\nFile1=a.mp3\nTitle1=A\nLength1=5\nFile2=b.mp3\r\nTitle2=B\rLength2=3.25\n"
+        "file03 =c\nTITLE3=C\n  Length3=x\nFile1=again\nTitle1=again\nLength9=-1\n"
+        "NumberOfEntries=7\nVersion=2\nPlaylistName=Name\n";
+    QTest::newRow("entries, findings of lines and of the whole") << entries;
+    QTest::newRow("out of order, numbers going back far apart")
+        << "File5=e\nTitle5=E\n" + entries + "File4=d\nFile2=bb\nTitle4=D\n";
+    QTest::newRow("lines before the header, a second header, no end")
+        << QByteArray("junk\n\n  [playlist]\nFile1=a\n[playlist]\n[other]\nTitle1=A");
+    QTest::newRow("no header, titles apart")
+        << QByteArray("File1=a\nFile2=b\nFile3=c\nTitle1=A\nTitle2=B\nTitle3=C\n");
+    QTest::newRow("a byte-order mark first, and later as text")
+        << "\xEF\xBB\xBF[playlist]\n\xEF\xBB\xBF" + entries + "\xEF\xBB\xBF" + "File8=h\n";
+    QTest::newRow("Windows-1251, read again from the start")
+        << "[playlist]\nFile1=a\nTitle1=" + toWindows1251("Кино") + "\n" + entries +
+               toWindows1251("Tit\u0401le=\nFILE4=д\n");
+    // Entries one after another, as most files have them: parts put them
+    // together on their own, and join where the numbers go on.
+    QByteArray inOrder = "[playlist]\n";
+    for (int n = 1; n <= 40; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        inOrder += "File" + number + "=f" + number + "\nTitle" + number + "=t\n";
+        if (n % 3 != 0)
+            inOrder += "Length" + number + "=" + number + "\n";
+    }
+    QTest::newRow("in order, with a repeat and a step back at the end")
+        << inOrder + "NumberOfEntries=40\nVersion=2\nTitle40=again\nFile20=back\n";
+    QTest::newRow("in order, titles after their files far apart")
+        << inOrder + "File41=x\nFile42=y\nTitle41=X\nTitle42=Y\nNumberOfEntries=9\n";
+    QByteArray apart = "[playlist]\nFile1=a\nTitle1=A\n";
+    for (int n = 2; n <= 20; ++n)
+        apart += "File" + QByteArray::number(n) + "=f\n";
+    for (int n = 2; n <= 20; ++n)
+        apart += "Title" + QByteArray::number(n) + "=t\n";
+    QTest::newRow("one entry together, then titles apart") << apart;
+    QTest::newRow("a long line across many chunks")
+        << "[playlist]\nFile1=" + QByteArray(300, 'x') + "\nTitle1=" + QByteArray(300, 'y') +
+               "\nLength1=1\n";
+}
+
+void TestPlaylistEntries::chunkedAsOnePass() {
+    // The chunked road, forced on small inputs, reads what the one pass does,
+    // wherever the chunks cut the lines and however many threads take them.
+    QFETCH(QByteArray, bytes);
+    const QStringList onePass = shownReading(readEntries(bytes));
+    for (const int threads : {2, 3}) {
+        for (const std::int64_t chunk : {1, 2, 3, 7, 16, 61}) {
+            const QStringList chunked = shownReading(readEntries(bytes, smallChunks(threads, chunk)));
+            if (chunked != onePass)
+                QFAIL(qPrintable(QStringLiteral("%1 threads, chunks of %2:\n%3\n--- one pass:\n%4")
+                                     .arg(threads)
+                                     .arg(chunk)
+                                     .arg(chunked.join(QLatin1Char('\n')),
+                                          onePass.join(QLatin1Char('\n')))));
+        }
+    }
 }
 
 void TestPlaylistEntries::fileRefusals() {

@@ -1,7 +1,7 @@
 // Tests src/formats/xspf_reader: XSPF bytes to entries, the refusals with
 // their lines, the locations, and the check on what it reads.
 
-#include "entries/list_titles.h"
+#include "entries/track_entry_join.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_export.h"
 #include "entries_text.h"
@@ -232,13 +232,11 @@ void TestXspfReader::tracksOnOneLine() {
                       read),
              QString());
     std::vector<Finding> findings = read.findings;
-    numberInList(findings, read, 3);
+    numberInList(findings, read);
     QCOMPARE(findings.size(), std::size_t{2});
     QCOMPARE(findings[0].listTrack, 1);
     QCOMPARE(findings[1].listTrack, 3);
     QCOMPARE(listTrackOfEntry(read, 2), 2);
-    numberInList(findings, read, 2);
-    QCOMPARE(findings[1].listTrack, 0);
 }
 
 QTEST_GUILESS_MAIN(TestXspfReader)

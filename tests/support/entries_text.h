@@ -1,10 +1,12 @@
 #pragma once
 
-// Entries read by another format's reader as plain texts for comparison.
+// Entries as plain texts for comparison, and the options that force the
+// chunked road on small inputs.
 
 #include "entries/findings.h"
 #include "entries/length_rules.h"
 #include "entries/playlist_entries.h"
+#include "playlist/line_reading.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,6 +64,57 @@ inline QString str(const QString& s) {
 template <typename... T>
 QStringList strings(const T&... items) {
     return QStringList{str(items)...};
+}
+
+// An entry as "N: file@line | title@line | length@line", absent values as "-".
+inline QString shown(const entries::PlaylistEntries& e, const entries::Entry& entry) {
+    const auto value = [&e](const entries::EntryValue& v) {
+        return v.present() ? e.text(v) + QLatin1Char('@') + QString::number(v.line)
+                           : QStringLiteral("-");
+    };
+    return QStringLiteral("%1: %2 | %3 | %4")
+        .arg(entry.number)
+        .arg(value(entry.file), value(entry.title), value(entry.length));
+}
+
+inline QStringList shownEntries(const entries::PlaylistEntries& e) {
+    QStringList out;
+    for (const entries::Entry& entry : e.entries)
+        out << shown(e, entry);
+    return out;
+}
+
+// Everything a reading gives, as lines of text, to compare two readings by.
+inline QStringList shownReading(const entries::PlaylistEntries& e) {
+    QStringList out = shownEntries(e);
+    const auto value = [&e](const entries::EntryValue& v) {
+        return e.text(v) + QLatin1Char('@') + QString::number(v.line);
+    };
+    out << value(e.numberOfEntries) << value(e.version) << value(e.playlistName);
+    out << QStringLiteral("encoding %1, lines %2, ends %3/%4/%5")
+               .arg(int(e.encoding))
+               .arg(e.lines)
+               .arg(e.lfEnds)
+               .arg(e.crlfEnds)
+               .arg(e.crEnds);
+    QStringList titles;
+    for (std::int32_t track = 1; track <= e.join.trackCount(); ++track)
+        titles << QStringLiteral("%1:%2")
+                      .arg(e.join.lineOfTrack(track))
+                      .arg(e.join.entryOfTrack(track));
+    out << titles.join(QLatin1Char(' '));
+    for (const entries::Finding& f : e.findings)
+        out << QStringLiteral("%1 %2 %3: %4").arg(f.line).arg(f.entry).arg(int(f.kind)).arg(
+                   e.detail(f));
+    return out;
+}
+
+inline playlist::ReadOptions smallChunks(int threads, std::int64_t chunkBytes) {
+    playlist::ReadOptions options;
+    options.threads = threads;
+    options.chunkBytes = chunkBytes;
+    options.minBytes = 0;
+    return options;
 }
 
 }  // namespace korvelin::testing

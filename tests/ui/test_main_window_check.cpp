@@ -53,9 +53,6 @@ using korvelin::toolkit::MsgStyle;
 
 namespace {
 
-const QString kChanged =
-    QStringLiteral("Файл изменился после загрузки: проверено то, что на диске сейчас.");
-
 // A stray title line first, so that the list's rows are not the entries'
 // numbers: entry 1's file is there, entry 2's is missing, entry 3 names a
 // folder, entry 4 is a stream, entry 5 has no title and so no row.
@@ -87,9 +84,8 @@ struct HeldCheck {
     ui::CheckJob job() const {
         return [state = state](const ui::CheckRequest& request, const std::atomic<bool>& cancel,
                                ui::WorkProgress& progress) {
-            // Half the file read.
-            progress.reading.bytesTotal = 4000;
-            progress.reading.bytesRead = 2000;
+            // A quarter of the entries looked at.
+            progress.setSteps(1, 4);
             state->reported = &progress;
             state->started = true;
             while (!cancel && !state->release)
@@ -224,8 +220,8 @@ class TestMainWindowCheck : public QObject {
     void marksGoWithTheNextLoad();
     void enterShowsTheEntrysRow();
     void enterAfterANewLoad();
-    void fileChangedSinceTheLoad();
-    void unreadableFileChangesNothing();
+    void checksWhatWasLoaded();
+    void fileGoneSinceTheLoad();
     void outOfMemory();
     void nameOfBytes();
     void progressAppearsAndCancels();
@@ -318,10 +314,9 @@ void TestMainWindowCheck::report() {
                  QStringLiteral("2||Строка не распознана|"), QStringLiteral("5|2|Файл не найден|3"),
                  QStringLiteral("7|3|Папка вместо файла|4"), QStringLiteral("11|5|Файл не найден|"),
                  QStringLiteral("11|5|Нет названия|")}));
-    // Its progress went through every byte and every entry.
+    // Its progress went through every entry; the entries were the load's.
     const ui::WorkProgress& progress = w.command().runner().progress();
-    QCOMPARE(progress.reading.bytesRead.load(), QFileInfo(w.playlist).size());
-    QCOMPARE(progress.reading.bytesTotal.load(), QFileInfo(w.playlist).size());
+    QCOMPARE(progress.reading.bytesRead.load(), qint64{0});
     QVERIFY(progress.stepsTotal > 0);
     QCOMPARE(progress.stepsDone.load(), progress.stepsTotal.load());
     // The check reads and changes nothing of the window's own.
@@ -585,25 +580,30 @@ void TestMainWindowCheck::enterAfterANewLoad() {
     QVERIFY(w.toolkit.messages.first().text.contains(QStringLiteral("проверьте его ещё раз")));
 }
 
-void TestMainWindowCheck::fileChangedSinceTheLoad() {
+// The check is of the entries the load read, beside the rows the list shows;
+// what the file became on the disk since comes with the next load. The files
+// the entries name are looked for when the check runs.
+void TestMainWindowCheck::checksWhatWasLoaded() {
     CheckedWindow w;
     w.load(w.playlist);
     const QStringList rows = w.rows();
     QVERIFY(w.check());
     QCOMPARE(w.marks().size(), 2);
+    const QStringList marks = w.marks();
     // One more entry, whose file is missing too.
     writeFile(w.dir, QStringLiteral("list.pls"), kPlaylist + "File6=more.mp3\nTitle6=Ещё\n");
     QVERIFY(w.check());
-    QCOMPARE(w.summary().first(), kChanged);
-    QCOMPARE(w.summary().at(1), QStringLiteral("Записей: 6"));
-    // The list still shows the file as loaded: no row is marked by the new lines.
-    QVERIFY(w.marks().isEmpty());
+    QCOMPARE(w.summary().first(), QStringLiteral("Записей: 5"));
+    QCOMPARE(w.marks(), marks);
     QCOMPARE(w.rows(), rows);
     w.enterOn(FindingKind::FileNotFound);
-    QVERIFY(!w.list()->selectionModel()->hasSelection());
-    QCOMPARE(w.toolkit.messages.size(), 1);
-    QVERIFY(w.toolkit.messages.first().text.startsWith(
-        QStringLiteral("Файл изменился после загрузки")));
+    QVERIFY(w.list()->selectionModel()->hasSelection());
+    QVERIFY(w.toolkit.messages.isEmpty());
+    // The file of entry 2 put where it belongs is found by the next check.
+    writeFile(w.dir, QStringLiteral("нет.mp3"), {});
+    QVERIFY(w.check());
+    QCOMPARE(w.marks().size(), 1);
+    QVERIFY(QFile::remove(w.dir.filePath(QStringLiteral("нет.mp3"))));
 
     // Loaded again, the file is the one checked.
     w.load(w.playlist);
@@ -612,7 +612,8 @@ void TestMainWindowCheck::fileChangedSinceTheLoad() {
     QCOMPARE(w.marks().size(), 3);
 }
 
-void TestMainWindowCheck::unreadableFileChangesNothing() {
+// The playlist's file gone since the load: its entries are checked all the same.
+void TestMainWindowCheck::fileGoneSinceTheLoad() {
     CheckedWindow w;
     w.load(w.playlist);
     QVERIFY(w.check());
@@ -620,20 +621,9 @@ void TestMainWindowCheck::unreadableFileChangesNothing() {
     const QStringList marks = w.marks();
     QVERIFY(QFile::remove(w.playlist));
     QVERIFY(w.check());
-    QCOMPARE(w.toolkit.messages.size(), 1);
-    const testing::Message& m = w.toolkit.messages.first();
-    QCOMPARE(m.style, MsgStyle::Critical);
-    QCOMPARE(m.text, playlist::loadFailureText(w.playlist, playlist::readErrorReason(ENOENT)));
+    QVERIFY(w.toolkit.messages.isEmpty());
     QCOMPARE(w.findings(), findings);
     QCOMPARE(w.marks(), marks);
-
-    // With no report yet, none opens.
-    CheckedWindow fresh;
-    fresh.load(fresh.playlist);
-    QVERIFY(QFile::remove(fresh.playlist));
-    QVERIFY(fresh.check());
-    QCOMPARE(fresh.toolkit.messages.size(), 1);
-    QVERIFY(!fresh.report());
 }
 
 void TestMainWindowCheck::outOfMemory() {
@@ -723,10 +713,10 @@ void TestMainWindowCheck::progressAppearsAndCancels() {
                 6 * progress->fontMetrics().height());
     QCOMPARE(progress->accessibleName(), QStringLiteral("Проверка списка"));
     QCOMPARE(progress->findChild<QPushButton*>()->text(), QStringLiteral("Отмена"));
-    // The reading is the first half of the bar, the entries the second.
+    // The entries were read by the load: the bar is the entries looked at.
     QTRY_COMPARE(progress->value() * 4, progress->maximum());
     held.reported()->setSteps(3, 4);
-    QTRY_COMPARE(progress->value() * 8, progress->maximum() * 7);
+    QTRY_COMPARE(progress->value() * 4, progress->maximum() * 3);
     QVERIFY(w.command().isRunning());
 
     QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);

@@ -133,8 +133,6 @@ void TestMainWindowSaveAs::formatOfName() {
     Program p;
     QVERIFY(p.saveAs(name, filter));
     QVERIFY(p.toolkit.messages.isEmpty());
-    // The save's progress followed its reading to the end.
-    QCOMPARE(p.command()->progress().reading.bytesRead.load(), QFileInfo(p.path).size());
     QVERIFY2(p.bytes(written).startsWith(begins), p.bytes(written).constData());
     QVERIFY(p.toolkit.questions.isEmpty());
 
@@ -167,13 +165,27 @@ void TestMainWindowSaveAs::overTheLoadedFile() {
                                        "NumberOfEntries=2\nVersion=2\n"));
     QVERIFY(p.toolkit.messages.isEmpty());
 
+    // Changed on the disk since the load, the file is not written over with
+    // the entries loaded before: what changed would be lost.
+    const QByteArray changed = kPlaylist + "File3=c.mp3\n";
+    writeFile(p.dir, name, changed);
+    p.toolkit.questionAnswers << true;
+    QVERIFY(p.saveAs(name));
+    QCOMPARE(p.toolkit.messages.size(), 1);
+    QCOMPARE(p.toolkit.messages[0].text,
+             QStringLiteral("Не удалось сохранить файл «%1»: файл изменился на диске после "
+                            "загрузки; загрузите его снова, ничего не записано.")
+                 .arg(p.path));
+    QCOMPARE(p.bytes(name), changed);
+    p.toolkit.messages.clear();
+
     // Another format would lose the playlist: refused first, with no question
     // about replacing it, also through another name of the same file; the
     // dialog stays open for another name.
     QVERIFY(QFile::link(p.path, p.dir.filePath(QStringLiteral("link.m3u8"))));
     p.toolkit.saveAnswers << p.dir.filePath(QStringLiteral("link.m3u8"));
     QVERIFY(p.saveAs(QStringLiteral("other.m3u8")));
-    QCOMPARE(p.toolkit.questions.size(), 2);
+    QCOMPARE(p.toolkit.questions.size(), 3);
     QCOMPARE(p.toolkit.messages.size(), 1);
     QCOMPARE(p.toolkit.messages[0].text,
              QStringLiteral("Поверх загруженного файла можно сохранить только список PLS. "
@@ -216,7 +228,7 @@ void TestMainWindowSaveAs::closingDuringASave() {
     showActive(p.mf);
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
-    p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
+    p.command()->setJob([&](const ui::LoadedSource&, const QString&, entries::ExportFormat,
                             const std::atomic<bool>& cancel, entries::ReadProgress&) {
         started = true;
         while (!cancel)
@@ -269,18 +281,17 @@ void TestMainWindowSaveAs::failure() {
              QStringLiteral("Не удалось сохранить файл «%1»: папка не найдена.")
                  .arg(p.dir.filePath(QStringLiteral("нет/b.csv"))));
     QVERIFY(p.toolkit.questions.isEmpty());
-    // The loaded file gone since the load: said, nothing written.
+    // The loaded file gone since the load: its entries, read by the load, are saved.
     QVERIFY(QFile::remove(p.path));
     QVERIFY(p.saveAs(QStringLiteral("after.csv")));
-    QCOMPARE(p.toolkit.messages.size(), 4);
-    QVERIFY(p.toolkit.messages[3].text.contains(QStringLiteral("мой список.pls")));
-    QVERIFY(!QFile::exists(p.dir.filePath(QStringLiteral("after.csv"))));
+    QCOMPARE(p.toolkit.messages.size(), 3);
+    QVERIFY(p.bytes(QStringLiteral("after.csv")).contains("music/a.mp3"));
 }
 
 // Memory running out on the worker is a box; the window goes on and saves.
 void TestMainWindowSaveAs::outOfMemory() {
     Program p;
-    p.command()->setJob([](const QString&, const QString&, entries::ExportFormat,
+    p.command()->setJob([](const ui::LoadedSource&, const QString&, entries::ExportFormat,
                            const std::atomic<bool>&,
                            entries::ReadProgress&) -> QString { throw std::bad_alloc(); });
     writeFile(p.dir, QStringLiteral("old.xspf"), "old");
@@ -291,10 +302,10 @@ void TestMainWindowSaveAs::outOfMemory() {
              QStringLiteral("Не хватает памяти, чтобы сохранить файл «%1»; ничего не записано.")
                  .arg(p.dir.filePath(QStringLiteral("old.xspf"))));
     QCOMPARE(p.bytes(QStringLiteral("old.xspf")), QByteArray("old"));
-    p.command()->setJob([](const QString& source, const QString& target,
+    p.command()->setJob([](const ui::LoadedSource& source, const QString& target,
                            entries::ExportFormat format, const std::atomic<bool>& cancel,
-                           entries::ReadProgress& reading) {
-        return entries::saveEntriesAs(source, target, format, &cancel, &reading).error;
+                           entries::ReadProgress&) {
+        return entries::saveEntries(*source.entries, source.path, target, format, &cancel).error;
     });
     QVERIFY(p.saveAs(QStringLiteral("new.m3u8")));
     QVERIFY(p.bytes(QStringLiteral("new.m3u8")).startsWith("#EXTM3U\n"));
@@ -307,7 +318,7 @@ void TestMainWindowSaveAs::offTheWindowsThread() {
     Program p;
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
-    p.command()->setJob([&](const QString&, const QString&, entries::ExportFormat,
+    p.command()->setJob([&](const ui::LoadedSource&, const QString&, entries::ExportFormat,
                             const std::atomic<bool>& cancel, entries::ReadProgress& reading) {
         // A quarter of the file read.
         reading.bytesTotal = 4000;

@@ -339,6 +339,26 @@ void TestRepairWindow::saveOverTheLoadedFile() {
              QStringLiteral("Заменить загруженный файл «%1» исправленным списком? Изменится "
                             "записей: 2. Строк, которые не сохранятся: 2.")
                  .arg(QDir::toNativeSeparators(w.playlist)));
+    // Changed on the disk since the load: not saved over, the change kept.
+    const QByteArray changed = kPlaylist + "File9=new.mp3\n";
+    writeFile(w.dir, QFileInfo(w.playlist).fileName(), changed);
+    w.toolkit.saveAnswers << w.playlist;
+    w.toolkit.questionAnswers << true;
+    QTest::keyClick(w.in<QPushButton>("save_repaired"), Qt::Key_Space);
+    QTRY_VERIFY(!w.window()->isSaving());
+    QCOMPARE(w.toolkit.messages.size(), 2);
+    QCOMPARE(w.toolkit.messages[1].text,
+             QStringLiteral("Не удалось сохранить файл «%1»: файл изменился на диске после "
+                            "загрузки; загрузите его снова, ничего не записано.")
+                 .arg(QDir::toNativeSeparators(w.playlist)));
+    QFile kept(w.playlist);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), changed);
+    kept.close();
+    // Loaded again, with the window opened anew on that load, it is saved over.
+    QVERIFY(w.open());
+    QVERIFY(w.search(w.dir.filePath(QStringLiteral("music"))));
+    w.in<QCheckBox>("drop_missing")->setChecked(true);
     QPointer<ui::RepairWindow> window = w.window();
     w.toolkit.saveAnswers << w.playlist;
     w.toolkit.questionAnswers << true;

@@ -1,7 +1,9 @@
-// Tests src/entries/list_titles: the lines the entry reading notes as the list's
-// titles, held against the list's own reading, and which list track an entry is.
+// Tests src/entries/track_entry_join: the lines the entry reading takes as the
+// list's titles, held against the list's own reading, and which list track an
+// entry is.
 
-#include "entries/list_titles.h"
+#include "entries/playlist_entries.h"
+#include "entries/track_entry_join.h"
 #include "playlist/playlist_reader.h"
 #include "playlist_samples.h"
 #include "playlist_soup.h"
@@ -17,13 +19,16 @@ Q_DECLARE_METATYPE(Lines)
 
 namespace {
 
-Lines toList(const TitleLines& lines) {
-    return Lines(lines.begin(), lines.end());
+Lines trackLines(const TrackEntryJoin& join) {
+    Lines lines;
+    for (std::int32_t track = 1; track <= join.trackCount(); ++track)
+        lines << join.lineOfTrack(track);
+    return lines;
 }
 
 }  // namespace
 
-class TestListTitles : public QObject {
+class TestTrackEntryJoin : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void titleLines_data();
@@ -34,7 +39,7 @@ class TestListTitles : public QObject {
     void numberingAgreesWithTheLookUp();
 };
 
-void TestListTitles::titleLines_data() {
+void TestTrackEntryJoin::titleLines_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Lines>("lines");
     QTest::newRow("entries") << QByteArray("[playlist]\nFile1=a\nTitle1=A\nTitle2=B\n")
@@ -53,33 +58,40 @@ void TestListTitles::titleLines_data() {
     QTest::newRow("empty") << QByteArray() << Lines{};
 }
 
-void TestListTitles::titleLines() {
+void TestTrackEntryJoin::titleLines() {
     QFETCH(QByteArray, bytes);
     QFETCH(Lines, lines);
-    QCOMPARE(toList(readEntries(bytes).titleLines), lines);
+    QCOMPARE(trackLines(readEntries(bytes).join), lines);
 }
 
 // The list's track k and the k-th title line are the same line of the file.
-void TestListTitles::sameTracksAsTheList() {
+void TestTrackEntryJoin::sameTracksAsTheList() {
     for (quint64 seed = 1; seed <= 40; ++seed) {
         const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
-        const TitleLines lines = readEntries(bytes).titleLines;
+        const PlaylistEntries entries = readEntries(bytes);
+        const TrackEntryJoin& join = entries.join;
         const playlist::LoadedPlaylist list = playlist::parsePlaylist(bytes);
         const playlist::TrackNames& tracks = list.rows->tracks();
-        QCOMPARE(static_cast<qsizetype>(lines.size()), static_cast<qsizetype>(tracks.count()));
-        // Every line up to one past the last: its track, or none.
-        std::int32_t track = 0;
-        for (std::int64_t line = 1; line <= 301; ++line) {
-            const bool title = static_cast<std::size_t>(track) < lines.size() &&
-                               lines[static_cast<std::size_t>(track)] == line;
-            if (title)
-                ++track;
-            QCOMPARE(listTrackAt(lines, line), title ? track : 0);
+        QCOMPARE(join.trackCount(), tracks.count());
+        // Each way the same: a track's entry has that track, an entry's track that entry.
+        for (std::int32_t track = 1; track <= join.trackCount(); ++track) {
+            QVERIFY(join.lineOfTrack(track) > join.lineOfTrack(track - 1));
+            const std::int64_t entry = join.entryOfTrack(track);
+            if (entry >= 0) {
+                QCOMPARE(join.trackOfEntry(static_cast<std::size_t>(entry)), track);
+                QCOMPARE(entries.entries[static_cast<std::size_t>(entry)].title.line,
+                         join.lineOfTrack(track));
+            }
+        }
+        for (std::size_t i = 0; i < entries.entries.size(); ++i) {
+            const std::int32_t track = join.trackOfEntry(i);
+            if (track > 0)
+                QCOMPARE(join.entryOfTrack(track), static_cast<std::int64_t>(i));
         }
     }
 }
 
-void TestListTitles::trackOfEntry_data() {
+void TestTrackEntryJoin::trackOfEntry_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("entry");
     QTest::addColumn<int>("track");
@@ -121,7 +133,7 @@ void TestListTitles::trackOfEntry_data() {
         << QByteArray("Title1=A\nTitle1=again\nTitle2=B\n") << qint64{2} << 3 << QString();
 }
 
-void TestListTitles::trackOfEntry() {
+void TestTrackEntryJoin::trackOfEntry() {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, entry);
     QFETCH(int, track);
@@ -134,7 +146,7 @@ void TestListTitles::trackOfEntry() {
 
 // The numbering looks beside the last entry and title first; it finds what a
 // look-up of each finding's entry finds, in any order of the findings.
-void TestListTitles::numberingAgreesWithTheLookUp() {
+void TestTrackEntryJoin::numberingAgreesWithTheLookUp() {
     for (quint64 seed = 1; seed <= 40; ++seed) {
         const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
         const PlaylistEntries entries = readEntries(bytes);
@@ -143,21 +155,15 @@ void TestListTitles::numberingAgreesWithTheLookUp() {
             findings.push_back({1, n, FindingKind::NoTitle, {}});
         for (std::int64_t n = 40; n >= 0; n -= 3)
             findings.push_back({1, n, FindingKind::NoTitle, {}});
-        const auto tracks = static_cast<std::int32_t>(entries.titleLines.size());
-        numberInList(findings, entries, tracks);
+        numberInList(findings, entries);
         int numbered = 0;
         for (const Finding& f : findings) {
             QCOMPARE(f.listTrack, f.entry > 0 ? listTrackOfEntry(entries, f.entry) : 0);
             numbered += f.listTrack > 0;
         }
-        QVERIFY(numbered > 0 || tracks == 0);
-        // A list of fewer tracks numbers none past its last.
-        numberInList(findings, entries, 1);
-        for (const Finding& f : findings)
-            QVERIFY(f.listTrack == 0 ||
-                    (f.listTrack == 1 && listTrackOfEntry(entries, f.entry) == 1));
+        QVERIFY(numbered > 0 || entries.join.trackCount() == 0);
     }
 }
 
-QTEST_GUILESS_MAIN(TestListTitles)
-#include "test_list_titles.moc"
+QTEST_GUILESS_MAIN(TestTrackEntryJoin)
+#include "test_track_entry_join.moc"

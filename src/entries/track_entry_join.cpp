@@ -1,0 +1,105 @@
+#include "track_entry_join.h"
+
+#include "playlist_entries.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace korvelin::entries {
+
+namespace {
+
+// The position of a value in an ascending vector, looked for at the position
+// found last and the one after it first, since entries mostly come in the
+// order of their lines; false when it is not there.
+template <typename Sorted, typename Key>
+bool findNear(const Sorted& sorted, std::int64_t value, std::size_t& at, Key key) {
+    using T = typename Sorted::value_type;
+    if (at < sorted.size() && key(sorted[at]) == value)
+        return true;
+    if (at + 1 < sorted.size() && key(sorted[at + 1]) == value) {
+        ++at;
+        return true;
+    }
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), value,
+                                     [&](const T& item, std::int64_t v) { return key(item) < v; });
+    if (it == sorted.end() || key(*it) != value)
+        return false;
+    at = static_cast<std::size_t>(it - sorted.begin());
+    return true;
+}
+
+const auto kSame = [](auto v) { return static_cast<std::int64_t>(v); };
+const auto kNumber = [](const Entry& e) { return e.number; };
+
+// The index of the entry numbered N, -1 for none.
+std::int64_t indexOf(const PlaylistEntries& entries, std::int64_t number) {
+    std::size_t at = 0;
+    if (number <= 0 || !findNear(entries.entries, number, at, kNumber))
+        return -1;
+    return static_cast<std::int64_t>(at);
+}
+
+}  // namespace
+
+TrackEntryJoin::TrackEntryJoin(const std::vector<std::uint32_t>& trackLines,
+                               const std::vector<std::uint32_t>& entryTitleLines)
+    : trackOf_(entryTitleLines.size(), 0),
+      entryOf_(trackLines.size(), -1),
+      trackLines_(trackLines) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < entryTitleLines.size(); ++i) {
+        if (entryTitleLines[i] == 0 || !findNear(trackLines, entryTitleLines[i], at, kSame))
+            continue;
+        trackOf_[i] = static_cast<std::int32_t>(at + 1);
+        entryOf_[at] = static_cast<std::int32_t>(i);
+    }
+}
+
+TrackEntryJoin TrackEntryJoin::identity(std::vector<std::uint32_t> titleLines) {
+    const std::size_t count = titleLines.size();
+    TrackEntryJoin join;
+    join.trackLines_ = std::move(titleLines);
+    join.trackOf_.resize(count);
+    join.entryOf_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        join.trackOf_[i] = static_cast<std::int32_t>(i + 1);
+        join.entryOf_[i] = static_cast<std::int32_t>(i);
+    }
+    return join;
+}
+
+std::int32_t listTrackOfEntry(const PlaylistEntries& entries, std::int64_t number) {
+    const std::int64_t index = indexOf(entries, number);
+    return index < 0 ? 0 : entries.join.trackOfEntry(static_cast<std::size_t>(index));
+}
+
+void numberInList(std::vector<Finding>& findings, const PlaylistEntries& entries) {
+    std::size_t entry = 0;
+    for (Finding& finding : findings) {
+        finding.listTrack = 0;
+        if (finding.entry > 0 && findNear(entries.entries, finding.entry, entry, kNumber))
+            finding.listTrack = entries.join.trackOfEntry(entry);
+    }
+}
+
+QString notInListReason(const PlaylistEntries& entries, std::int64_t number) {
+    const std::int64_t index = indexOf(entries, number);
+    const Entry* entry =
+        index < 0 ? nullptr : &entries.entries[static_cast<std::size_t>(index)];
+    if (entry && !entry->title.present())
+        return QStringLiteral("Запись %1 не показана в списке: у неё нет строки названия "
+                              "«Title%1=», а список показывает только треки с названием.")
+            .arg(number);
+    if (entry && entries.join.trackOfEntry(static_cast<std::size_t>(index)) == 0)
+        return QStringLiteral("Запись %1 не показана в списке: её название в строке %2 "
+                              "начинается не с «Title» (ключ в другом регистре или с пробелом "
+                              "впереди), а список берёт названия только из строк, которые "
+                              "начинаются так.")
+            .arg(number)
+            .arg(entry->title.line);
+    return QStringLiteral("Запись %1 не показана в списке.").arg(number);
+}
+
+}  // namespace korvelin::entries
