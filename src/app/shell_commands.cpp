@@ -98,7 +98,8 @@ ShellResult runSaveAs(const QString& output, const QString& file) {
         result.status = kUnreadable;
         return result;
     }
-    const entries::SaveResult saved = entries::saveEntriesAs(file, output, format ? *format : formats::pls());
+    const entries::SaveResult saved =
+        entries::saveEntriesAs(file, output, format ? *format : formats::pls());
     if (saved.outcome == entries::SaveOutcome::Saved)
         return result;
     result.err = problem(saved.error);

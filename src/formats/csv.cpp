@@ -12,8 +12,7 @@ void csvHead(const entries::PlaylistEntries&, QByteArray& out) {
     out += entries::csvTable(QStringLiteral("№;Название;Длительность;Файл"));
 }
 
-void csvEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry,
-              QByteArray& out) {
+void csvEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
     out += QByteArray::number(n) + ';';
     QByteArray scratch;
     entries::appendCsvField(out, validUtf8(text.utf8(entry.title), scratch));

@@ -35,13 +35,13 @@ using Reader = int (*)(playlist::PlaylistSource& source, QStringView suffix,
                        entries::PlaylistEntries& out);
 
 struct Format {
-    QString name;             // as the code and the tests name it: "PLS", "M3U8"...
-    QStringList extensions;   // lower case, without the dot; a file is this format's by any of
-                              // them in any letter case
-    QString savedExtension;   // what a file written in it is given; empty when not written
-    QString saveFilter;       // the save dialog's filter; empty when not written
-    QString openFilter;       // the filter of a dialog that opens it; empty when not a playlist
-    QStringList mimeTypes;    // the first is the one desktops know it by
+    QString name;            // as the code and the tests name it: "PLS", "M3U8"...
+    QStringList extensions;  // lower case, without the dot; a file is this format's by any of
+                             // them in any letter case
+    QString savedExtension;  // what a file written in it is given; empty when not written
+    QString saveFilter;      // the save dialog's filter; empty when not written
+    QString openFilter;      // the filter of a dialog that opens it; empty when not a playlist
+    QStringList mimeTypes;   // the first is the one desktops know it by
     const Writer* writer = nullptr;  // none when Korvelin does not write it
     Reader reader = nullptr;         // none while Korvelin does not read it
 };

@@ -10,8 +10,7 @@ void m3u8Head(const entries::PlaylistEntries&, QByteArray& out) {
     out += "#EXTM3U\n";
 }
 
-void m3u8Entry(const EntryText& text, std::int64_t, const entries::Entry& entry,
-               QByteArray& out) {
+void m3u8Entry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
     if (!text.hasFile(entry))
         return;
     out += "#EXTINF:";

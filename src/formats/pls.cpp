@@ -15,8 +15,7 @@ void plsHead(const entries::PlaylistEntries& entries, QByteArray& out) {
     }
 }
 
-void plsEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry,
-              QByteArray& out) {
+void plsEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
     const QByteArray number = QByteArray::number(n);
     if (text.hasFile(entry)) {
         out += "File" + number + '=';

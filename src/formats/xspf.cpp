@@ -67,8 +67,9 @@ std::optional<qint64> milliseconds(const QByteArray& length) {
 }
 
 bool anyTrack(const entries::PlaylistEntries& entries) {
-    return std::any_of(entries.entries.begin(), entries.entries.end(),
-                       [&entries](const entries::Entry& e) { return EntryText::hasFile(entries, e); });
+    return std::any_of(
+        entries.entries.begin(), entries.entries.end(),
+        [&entries](const entries::Entry& e) { return EntryText::hasFile(entries, e); });
 }
 
 void xspfHead(const entries::PlaylistEntries& entries, QByteArray& out) {
@@ -81,8 +82,7 @@ void xspfHead(const entries::PlaylistEntries& entries, QByteArray& out) {
     out += anyTrack(entries) ? "  <trackList>\n" : "  <trackList/>\n";
 }
 
-void xspfEntry(const EntryText& text, std::int64_t, const entries::Entry& entry,
-               QByteArray& out) {
+void xspfEntry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
     if (!text.hasFile(entry))
         return;
     out += "    <track>\n";

@@ -10,8 +10,8 @@
 
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
-#include "formats/format.h"
 #include "entries/playlist_export.h"
+#include "formats/format.h"
 
 #include <QByteArray>
 #include <QString>

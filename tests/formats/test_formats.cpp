@@ -8,6 +8,7 @@
 #include "formats/pls.h"
 #include "formats/xspf.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace korvelin;
@@ -40,6 +41,8 @@ class TestFormats : public QObject {
     void writtenFormat_data();
     void writtenFormat();
     void shellTexts();
+    void manualPages_data();
+    void manualPages();
     void readFormat_data();
     void readFormat();
     void openFilters();
@@ -97,14 +100,35 @@ void TestFormats::shellTexts() {
                           QStringLiteral("CSV, таблица (*.csv)"), QStringLiteral("PLS (*.pls)")}));
 }
 
+void TestFormats::manualPages_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("English") << QStringLiteral("korvelin.1.in");
+    QTest::newRow("Russian") << QStringLiteral("korvelin.ru.1.in");
+}
+
+// --help takes the extensions from the list; the manual pages describe each
+// format in words, so a format added without its words fails here.
+void TestFormats::manualPages() {
+    QFETCH(QString, page);
+    QFile file(QStringLiteral(KORVELIN_PACKAGING "/") + page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const Format* format : all()) {
+        if (format->writer)
+            QVERIFY2(
+                text.contains(QStringLiteral(".B .") + format->savedExtension + QLatin1Char('\n')),
+                qPrintable(format->name));
+    }
+}
+
 void TestFormats::readFormat_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("today");
     QTest::addColumn<QString>("withReaders");
     QTest::newRow("pls") << QStringLiteral("a.pls") << QStringLiteral("PLS")
                          << QStringLiteral("PLS");
-    QTest::newRow("m3u upper case") << QStringLiteral("/x/a.M3U") << QStringLiteral("PLS")
-                                    << QStringLiteral("M3U8");
+    QTest::newRow("m3u upper case")
+        << QStringLiteral("/x/a.M3U") << QStringLiteral("PLS") << QStringLiteral("M3U8");
     QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QStringLiteral("PLS")
                           << QStringLiteral("M3U8");
     QTest::newRow("xspf") << QStringLiteral("a.XsPf") << QStringLiteral("PLS")
