@@ -10,8 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
-
+#include <atomic>
 #include <cstdint>
 
 namespace korvelin::formats {
@@ -28,11 +27,14 @@ struct Writer {
     void (*tail)(const entries::PlaylistEntries& entries, QByteArray& out);  // may be none
 };
 
-// How a format's file becomes entries: 0, or the errno of a failed read.
-// suffix is the file's extension in lower case, for a format whose
-// extensions differ in what they mean (an .m3u8 is UTF-8 always).
-using Reader = int (*)(playlist::PlaylistSource& source, QStringView suffix,
-                       entries::PlaylistEntries& out);
+// How a format's file becomes entries, as entries::readEntriesFile reads
+// PLS: with the list's refusals (regular files only, the size limit), the
+// Russian message that names the file when it cannot be read or is refused;
+// a set cancel flag stops it, with no entries and no message; progress, when
+// given, follows the bytes read. The path tells variants apart (an .m3u8 is
+// UTF-8 always).
+using Reader = entries::EntriesLoad (*)(const QString& path, const std::atomic<bool>* cancel,
+                                        entries::ReadProgress* progress);
 
 struct Format {
     QString name;            // as the code and the tests name it: "PLS", "M3U8"...

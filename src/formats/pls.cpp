@@ -39,11 +39,6 @@ void plsTail(const entries::PlaylistEntries& entries, QByteArray& out) {
            "\nVersion=2\n";
 }
 
-// Every extension reads as PLS: the entries' reading takes no variant.
-int readPls(playlist::PlaylistSource& source, QStringView, entries::PlaylistEntries& out) {
-    return entries::readEntries(source, out);
-}
-
 constexpr Writer kWriter{plsHead, plsEntry, plsTail};
 
 }  // namespace
@@ -58,7 +53,7 @@ const Format& pls() {
         QStringLiteral("*.pls|*.PLS"),
         {QStringLiteral("audio/x-scpls")},
         &kWriter,
-        readPls,
+        entries::readEntriesFile,
     };
     return kFormat;
 }

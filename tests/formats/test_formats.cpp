@@ -16,8 +16,8 @@ using namespace korvelin::formats;
 
 namespace {
 
-int readNothing(playlist::PlaylistSource&, QStringView, entries::PlaylistEntries&) {
-    return 0;
+entries::EntriesLoad readNothing(const QString&, const std::atomic<bool>*, entries::ReadProgress*) {
+    return {};
 }
 
 // The list as it will be when M3U and XSPF are read.
