@@ -13,9 +13,9 @@
 // do: FileN, TitleN and LengthN grouped by N, keys in any letter case, every
 // line with its number (`entries::readEntries`, its key table `keyOf` in
 // entries/playlist_entries.cpp). Both read the same bytes through the reader's
-// seam; `entries::TitleLines` joins the list's tracks to the entries. Why
-// two: the list must show what the designed program shows, and the check
-// and the export must see what a player will play.
+// seam in one load; `entries::TrackEntryJoin` joins the list's tracks to the
+// entries. Why two: the list must show what the designed program shows, and
+// the check and the export must see what a player will play.
 
 #include "format.h"
 #include "playlist/pls_line.h"  // the list's rules
