@@ -19,6 +19,7 @@
 
 #include "entries/length_bins.h"
 #include "entries/playlist_export.h"
+#include "formats/formats.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/pls_line_rules.h"
 #include "ui/length_histogram.h"
@@ -330,7 +331,7 @@ int loadFromCommandLine(const QString& path, int times) {
 int saveCancelled(const QString& path, const QString& extension, int afterMs) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("out.") + extension);
-    const auto format = korvelin::entries::formatOfPath(target);
+    const korvelin::formats::Format* format = korvelin::formats::writtenFormatOf(target);
     if (!format)
         return 2;
     std::atomic<bool> cancel{false};

@@ -4,6 +4,7 @@
 
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
+#include "formats/pls.h"
 #include "repair/path_repair.h"
 
 #include <QDir>
@@ -147,7 +148,7 @@ int relocateVersusFind(int runs, long files) {
     const double planMs = msSince(timer);
     timer.restart();
     const QByteArray written =
-        repair::writeRepaired(input, plan, entries::ExportFormat::Pls, input.playlistFolder);
+        repair::writeRepaired(input, plan, formats::pls(), input.playlistFolder);
     std::printf("plan_ms=%.1f\nplan_found=%lld\nwrite_ms=%.1f\npeak_rss_kib=%ld\n", planMs,
                 static_cast<long long>(plan.found), msSince(timer), peakRssKib());
     return written.isEmpty() ? 1 : 0;

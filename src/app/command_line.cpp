@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "entries/playlist_export.h"
+#include "formats/formats.h"
 #include "korvelin/version.h"
 #include "playlist/file_names.h"
 
@@ -37,7 +37,7 @@ QString helpText() {
                              "  --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n"
                              "                 сохранить записи списка без окна в формате,\n"
                              "                 который называет расширение НОВОГО_ФАЙЛА:\n"
-                             "                 .pls, .m3u8, .xspf или .csv\n"
+                             "                 %1\n"
                              "  --fix НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n"
                              "                 исправить пути без окна и сохранить список в\n"
                              "                 НОВЫЙ_ФАЙЛ (как --save-as; сам ФАЙЛ не меняется):\n"
@@ -67,7 +67,8 @@ QString helpText() {
                              "Если код не 0, ничего не записано.\n"
                              "Код возврата --fix: 0 — сохранено, пропавших и неоднозначных\n"
                              "не осталось, 1 — сохранено, но остались, 2 — ошибка в параметрах,\n"
-                             "файл не прочитан или не записан (ничего не записано).\n");
+                             "файл не прочитан или не записан (ничего не записано).\n")
+                             .arg(formats::writtenExtensionsText());
 }
 
 QString versionText() {
@@ -176,10 +177,10 @@ CommandLine shellCommand(bool check, bool saveAs, const QString& output, const Q
     // "DIR/" has no extension either, but its fault is another.
     if (output.endsWith(QLatin1Char('/')) || QFileInfo(output).isDir())
         return usageError(QStringLiteral("«%1» — это папка: нужно имя нового файла").arg(output));
-    if (!entries::formatOfPath(output))
+    if (!formats::writtenFormatOf(output))
         return usageError(QStringLiteral("формат нового файла «%1» не известен: нужно "
-                                         "расширение .pls, .m3u8, .xspf или .csv")
-                              .arg(output));
+                                         "расширение %2")
+                              .arg(output, formats::writtenExtensionsText()));
     result.shell = fix.asked ? CommandLine::Shell::Fix : CommandLine::Shell::SaveAs;
     result.output = output;
     result.fix = fix.options;

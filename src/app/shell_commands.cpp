@@ -5,6 +5,8 @@
 #include "entries/playlist_entries.h"
 #include "entries/playlist_export.h"
 #include "entries/safe_write.h"
+#include "formats/formats.h"
+#include "formats/pls.h"
 #include "playlist/file_names.h"
 
 #include <QDir>
@@ -86,8 +88,7 @@ ShellResult runCheck(const QStringList& files, ShellOutput& out) {
 
 ShellResult runSaveAs(const QString& output, const QString& file) {
     ShellResult result;
-    const entries::ExportFormat format =
-        entries::formatOfPath(output).value_or(entries::ExportFormat::Pls);
+    const formats::Format* format = formats::writtenFormatOf(output);
     // Rewriting the playlist from its own entries would drop the lines they do
     // not hold; the window asks first, the shell has nobody to ask.
     if (entries::isSameFile(output, file)) {
@@ -97,7 +98,8 @@ ShellResult runSaveAs(const QString& output, const QString& file) {
         result.status = kUnreadable;
         return result;
     }
-    const entries::SaveResult saved = entries::saveEntriesAs(file, output, format);
+    const entries::SaveResult saved =
+        entries::saveEntriesAs(file, output, format ? *format : formats::pls());
     if (saved.outcome == entries::SaveOutcome::Saved)
         return result;
     result.err = problem(saved.error);
@@ -158,10 +160,10 @@ ShellResult runFix(const QString& output, const QString& file, const FixOptions&
     const QString targetFolder = QFileInfo(output).absolutePath();
     const repair::RepairPlan plan =
         repair::planRepair(input, targets, search ? &*search : nullptr, settings, targetFolder);
-    const entries::ExportFormat format =
-        entries::formatOfPath(output).value_or(entries::ExportFormat::Pls);
-    const QString error =
-        entries::writeFileSafely(output, repair::writeRepaired(input, plan, format, targetFolder));
+    const formats::Format* format = formats::writtenFormatOf(output);
+    const QString error = entries::writeFileSafely(
+        output,
+        repair::writeRepaired(input, plan, format ? *format : formats::pls(), targetFolder));
     if (!error.isEmpty()) {
         result.err += problem(QStringLiteral("Не удалось сохранить файл «%1»: %2.")
                                   .arg(QDir::toNativeSeparators(output), error));

@@ -1,40 +1,30 @@
 #pragma once
 
-// A playlist's entries written in another format: PLS, M3U8, XSPF or CSV.
+// A playlist's entries written in another format, one of formats/formats.h
+// that has a writer, streamed in blocks made on threads.
 // Relative paths are rewritten from the playlist's folder to the new file's,
 // so that they name the same files; absolute paths and addresses are written
 // as they are, paths of another system as written.
 
 #include "playlist_entries.h"
 
+#include "formats/format.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 #include <optional>
 
 namespace korvelin::entries {
 
-enum class ExportFormat { Pls, M3u8, Xspf, Csv };
-
-// The format a file name's extension names, in any letter case.
-std::optional<ExportFormat> formatOfPath(const QString& path);
-// "pls", "m3u8", "xspf", "csv".
-QString formatExtension(ExportFormat format);
-// The save dialog's filters, one for each format, and the format of one.
-QStringList exportFilters();
-std::optional<ExportFormat> formatOfFilter(const QString& filter);
-
-// The length the new file gives for a length line's text: the seconds the
-// list counts (length_rules.h), a plain value as written without its blanks;
-// none where the list counts none (a stream's -1, a value beyond 32 bits).
+// The length the new file gives for a length line's text (formats/writing.h).
 std::optional<QString> exportedLength(QByteArrayView written);
 
 // The bytes of the new file. Folders are absolute: the one of the playlist the
 // entries were read from, and the one of the new file. A set cancel flag
 // stops it; what it gave then is no file.
-QByteArray exportEntries(const PlaylistEntries& entries, ExportFormat format,
+QByteArray exportEntries(const PlaylistEntries& entries, const formats::Format& format,
                          const QString& playlistFolder, const QString& targetFolder,
                          const std::atomic<bool>* cancel = nullptr);
 
@@ -62,15 +52,15 @@ struct SaveResult {
 // stamp of sourcePath when the entries were read, a target that is that file
 // and has changed since is not written over: what changed would be lost.
 SaveResult saveEntries(const PlaylistEntries& entries, const QString& sourcePath,
-                       const QString& targetPath, ExportFormat format,
+                       const QString& targetPath, const formats::Format& format,
                        const std::atomic<bool>* cancel = nullptr,
                        std::optional<FileStamp> loadedStamp = std::nullopt);
 
 // Reads the entries of the playlist at sourcePath, on threads where it is
 // large, and saves them as saveEntries does. progress, when given, follows
 // the bytes of the reading.
-SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath, ExportFormat format,
-                         const std::atomic<bool>* cancel = nullptr,
+SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath,
+                         const formats::Format& format, const std::atomic<bool>* cancel = nullptr,
                          ReadProgress* progress = nullptr);
 
 // Whether two paths name one file, through links and hard links; false when

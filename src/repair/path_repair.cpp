@@ -480,7 +480,7 @@ QStringList repairSummary(const RepairInput& input, const RepairPlan& plan,
 }
 
 QByteArray writeRepaired(const RepairInput& input, const RepairPlan& plan,
-                         entries::ExportFormat format, const QString& targetFolder) {
+                         const formats::Format& format, const QString& targetFolder) {
     entries::PlaylistEntries copy = *input.entries;
     for (const auto& [index, text] : plan.files)
         copy.entries[index].file.text = copy.texts.add(QByteArrayView(playlist::nameBytes(text)));

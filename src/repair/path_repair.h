@@ -11,6 +11,7 @@
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
 #include "entries/playlist_export.h"
+#include "formats/format.h"
 
 #include <QByteArray>
 #include <QString>
@@ -154,7 +155,7 @@ QStringList repairSummary(const RepairInput& input, const RepairPlan& plan,
 
 // The bytes of the repaired playlist in targetFolder.
 QByteArray writeRepaired(const RepairInput& input, const RepairPlan& plan,
-                         entries::ExportFormat format, const QString& targetFolder);
+                         const formats::Format& format, const QString& targetFolder);
 
 // A path from the file system as the list shows names: UTF-8 when it is, else
 // Windows-1251.

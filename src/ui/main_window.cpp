@@ -6,6 +6,7 @@
 #include "entries/playlist_entries.h"
 #include "entries/playlist_export.h"
 #include "entries/playlist_load.h"
+#include "formats/pls.h"
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
 #include "qt_toolkit/qt_list_view.h"
@@ -45,7 +46,7 @@ namespace {
 
 // The designed dialog's one filter, and the other formats' for «Сервис».
 QString plsFilter() {
-    return QStringLiteral("*.pls|*.PLS");
+    return formats::pls().openFilter;
 }
 QString otherFormatsFilter() {
     return QStringLiteral(

@@ -2,6 +2,8 @@
 
 #include "design.h"
 #include "entries/safe_write.h"
+#include "formats/formats.h"
+#include "formats/pls.h"
 #include "qt_toolkit/qt_toolkit.h"
 #include "qt_toolkit/repair_model.h"
 #include "save_dialog.h"
@@ -427,14 +429,13 @@ void RepairWindow::saveRepaired() {
     if (!plan_ || saving_.isRunning())
         return;
     const QFileInfo loaded(playlistPath_);
-    QStringList filters = entries::exportFilters();
+    QStringList filters = formats::saveFilters();
     // The repaired list is offered as PLS first, as it was loaded.
-    const QString pls = filters.filter(QStringLiteral("*.pls")).value(0);
-    filters.removeAll(pls);
-    filters.prepend(pls);
+    filters.removeAll(formats::pls().saveFilter);
+    filters.prepend(formats::pls().saveFilter);
     const QString suggested =
         loaded.dir().filePath(loaded.completeBaseName() + QStringLiteral(" — исправлен.pls"));
-    entries::ExportFormat format = entries::ExportFormat::Pls;
+    const formats::Format* format = &formats::pls();
     std::shared_ptr<const repair::RepairPlan> planned;
     const QString path = toolkit_.saveFileName(
         kSaveTitle, suggested, filters, [&](const QString& chosen, const QString& filter) {
@@ -457,7 +458,7 @@ void RepairWindow::saveRepaired() {
             const repair::RepairPlan plan =
                 planned ? *planned
                         : repair::planRepair(input, *targets, found.get(), wanted, targetFolder);
-            const QByteArray bytes = repair::writeRepaired(input, plan, format, targetFolder);
+            const QByteArray bytes = repair::writeRepaired(input, plan, *format, targetFolder);
             // A cancel before the write leaves whatever was at the new name.
             if (cancel.load())
                 return {};
@@ -473,19 +474,16 @@ void RepairWindow::saveRepaired() {
 }
 
 QString RepairWindow::checkTarget(const QString& chosen, const QString& filter,
-                                  entries::ExportFormat& format,
+                                  const formats::Format*& format,
                                   std::shared_ptr<const repair::RepairPlan>& planned) {
-    // A name without one of the four extensions takes the chosen filter's.
-    const std::optional<entries::ExportFormat> named = entries::formatOfPath(chosen);
-    format = named.value_or(entries::formatOfFilter(filter).value_or(entries::ExportFormat::Pls));
-    const QString path =
-        completedSavePath(chosen, named.has_value(), entries::formatExtension(format));
+    format = &chosenFormat(chosen, filter, formats::pls());
+    const QString path = completedSavePath(chosen, *format);
     // A refusal first, then the one question that fits.
     if (!mayWrite(toolkit_, path, kSaveTitle))
         return {};
     if (!entries::isSameFile(path, playlistPath_))
         return mayReplace(toolkit_, path, kSaveTitle) ? path : QString();
-    if (format != entries::ExportFormat::Pls) {
+    if (format != &formats::pls()) {
         toolkit_.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
                                        "список PLS. Выберите другое имя файла."),
                         toolkit::MsgStyle::Critical, kSaveTitle);

@@ -77,7 +77,8 @@ class RepairWindow : public QWidget {
     void finishSave(const QString& reason, const QString& path, bool overLoaded);
     // The save dialog's check of a name: the path to write, or empty to ask
     // again; planned gets the plan the question over the loaded file told of.
-    QString checkTarget(const QString& chosen, const QString& filter, entries::ExportFormat& format,
+    QString checkTarget(const QString& chosen, const QString& filter,
+                        const formats::Format*& format,
                         std::shared_ptr<const repair::RepairPlan>& planned);
 
     std::unique_ptr<toolkit::Toolkit> ownToolkit_;

@@ -2,6 +2,9 @@
 
 #include "save_dialog.h"
 
+#include "formats/formats.h"
+#include "formats/pls.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -15,10 +18,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("Сохранить как");
 
-QString savedFile(const LoadedSource& source, const QString& target, entries::ExportFormat format,
+QString savedFile(const LoadedSource& source, const QString& target, const formats::Format& format,
                   const std::atomic<bool>& cancel, entries::ReadProgress&) {
-    return entries::saveEntries(*source.entries, source.path, target, format, &cancel,
-                                source.stamp)
+    return entries::saveEntries(*source.entries, source.path, target, format, &cancel, source.stamp)
         .error;
 }
 
@@ -54,20 +56,17 @@ SaveAsCommand::~SaveAsCommand() {
 }
 
 QString SaveAsCommand::checkTarget(const QString& chosen, const QString& filter,
-                                   const LoadedSource& loaded, entries::ExportFormat& format) {
-    // A name without one of the four extensions takes the chosen filter's.
-    const std::optional<entries::ExportFormat> named = entries::formatOfPath(chosen);
-    const entries::ExportFormat first = *entries::formatOfFilter(entries::exportFilters().first());
-    format = named.value_or(entries::formatOfFilter(filter).value_or(first));
-    const QString path =
-        completedSavePath(chosen, named.has_value(), entries::formatExtension(format));
+                                   const LoadedSource& loaded, const formats::Format*& format) {
+    format =
+        &chosenFormat(chosen, filter, *formats::formatOfSaveFilter(formats::saveFilters().first()));
+    const QString path = completedSavePath(chosen, *format);
     // A refusal first, then the one question that fits.
     if (!mayWrite(toolkit_, path, kTitle))
         return {};
     if (!entries::isSameFile(path, loaded.path))
         return mayReplace(toolkit_, path, kTitle) ? path : QString();
     // Over the loaded file only its own format, and not without asking.
-    if (format != entries::ExportFormat::Pls) {
+    if (format != &formats::pls()) {
         toolkit_.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
                                        "список PLS. Выберите другое имя файла."),
                         toolkit::MsgStyle::Critical, kTitle);
@@ -76,12 +75,12 @@ QString SaveAsCommand::checkTarget(const QString& chosen, const QString& filter,
     return toolkit_.askYesNo(replaceLoadedQuestion(loaded), kTitle) ? path : QString();
 }
 
-QString SaveAsCommand::askTarget(const LoadedSource& source, entries::ExportFormat& format) {
+QString SaveAsCommand::askTarget(const LoadedSource& source, const formats::Format*& format) {
     const QFileInfo loaded(source.path);
-    const QStringList filters = entries::exportFilters();
-    const entries::ExportFormat first = *entries::formatOfFilter(filters.first());
+    const QStringList filters = formats::saveFilters();
+    const formats::Format* first = formats::formatOfSaveFilter(filters.first());
     const QString suggested = loaded.absolutePath() + QLatin1Char('/') + loaded.completeBaseName() +
-                              QLatin1Char('.') + entries::formatExtension(first);
+                              QLatin1Char('.') + first->savedExtension;
     return toolkit_.saveFileName(kTitle, suggested, filters,
                                  [&](const QString& chosen, const QString& filter) {
                                      return checkTarget(chosen, filter, source, format);
@@ -91,7 +90,7 @@ QString SaveAsCommand::askTarget(const LoadedSource& source, entries::ExportForm
 void SaveAsCommand::start(const LoadedSource& loaded) {
     if (isRunning() || !loaded.entries)
         return;
-    entries::ExportFormat format = entries::ExportFormat::Pls;
+    const formats::Format* format = &formats::pls();
     const QString target = askTarget(loaded, format);
     if (target.isEmpty())
         return;
@@ -102,7 +101,7 @@ void SaveAsCommand::start(const LoadedSource& loaded) {
                  job = job_](const std::atomic<bool>& cancel) {
         QString error;
         try {
-            error = job(source, target, format, cancel, progress_.reading);
+            error = job(source, target, *format, cancel, progress_.reading);
         } catch (const std::bad_alloc&) {
             error = outOfMemoryText(target);
         }

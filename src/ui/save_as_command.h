@@ -2,6 +2,7 @@
 
 #include "background_work.h"
 #include "entries/playlist_export.h"
+#include "formats/format.h"
 #include "toolkit/toolkit.h"
 
 #include <QObject>
@@ -34,9 +35,9 @@ class SaveAsCommand : public QObject {
     // The work, replaceable for tests: the Russian reason it failed, or empty.
     // It may throw std::bad_alloc: that is said as memory running out. It
     // may follow a reading in `reading`.
-    using Job = std::function<QString(const LoadedSource& source, const QString& target,
-                                      entries::ExportFormat format, const std::atomic<bool>& cancel,
-                                      entries::ReadProgress& reading)>;
+    using Job = std::function<QString(
+        const LoadedSource& source, const QString& target, const formats::Format& format,
+        const std::atomic<bool>& cancel, entries::ReadProgress& reading)>;
 
     SaveAsCommand(toolkit::Toolkit& toolkit, QWidget& mainWindow);
     ~SaveAsCommand() override;
@@ -60,10 +61,10 @@ class SaveAsCommand : public QObject {
 
   private:
     // The new file's path and format, asked of the user; empty when cancelled.
-    QString askTarget(const LoadedSource& loaded, entries::ExportFormat& format);
+    QString askTarget(const LoadedSource& loaded, const formats::Format*& format);
     // The save dialog's check of a chosen name: the path, or empty to stay there.
     QString checkTarget(const QString& chosen, const QString& filter, const LoadedSource& loaded,
-                        entries::ExportFormat& format);
+                        const formats::Format*& format);
     void finish(const QString& error, bool overLoaded);
 
     toolkit::Toolkit& toolkit_;

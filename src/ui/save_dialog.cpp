@@ -1,6 +1,7 @@
 #include "save_dialog.h"
 
 #include "entries/safe_write.h"
+#include "formats/formats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,19 @@ namespace korvelin::ui {
 
 QString completedSavePath(const QString& chosen, bool hasExtension, const QString& extension) {
     return hasExtension ? chosen : chosen + QLatin1Char('.') + extension;
+}
+
+const formats::Format& chosenFormat(const QString& chosen, const QString& filter,
+                                    const formats::Format& fallback) {
+    if (const formats::Format* named = formats::writtenFormatOf(chosen))
+        return *named;
+    const formats::Format* filtered = formats::formatOfSaveFilter(filter);
+    return filtered ? *filtered : fallback;
+}
+
+QString completedSavePath(const QString& chosen, const formats::Format& format) {
+    return completedSavePath(chosen, formats::writtenFormatOf(chosen) != nullptr,
+                             format.savedExtension);
 }
 
 bool mayWrite(toolkit::Toolkit& toolkit, const QString& path, const QString& title) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/format.h"
 #include "toolkit/toolkit.h"
 
 #include <QString>
@@ -9,6 +10,14 @@ namespace korvelin::ui {
 // The path a save dialog's name stands for: the name itself when it has one of
 // the extensions wanted, else the name with the extension.
 QString completedSavePath(const QString& chosen, bool hasExtension, const QString& extension);
+
+// The format a playlist's save dialog writes: the one the chosen name's
+// extension names, else the chosen filter's, else fallback.
+const formats::Format& chosenFormat(const QString& chosen, const QString& filter,
+                                    const formats::Format& fallback);
+// The path a name stands for in that dialog: with the format's extension
+// unless it has that of a format written.
+QString completedSavePath(const QString& chosen, const formats::Format& format);
 
 // Whether path may be written: when not, a box says why, under title, and the
 // dialog stays open.

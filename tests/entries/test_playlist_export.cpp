@@ -1,10 +1,15 @@
 // Tests src/entries/playlist_export: each format saved and read back gives the
 // same titles, lengths and files; the CSV guard against formulas; well-formed
-// XML from hostile text; the formats' names; the save to a file.
+// XML from hostile text; the save to a file.
 
 #include "entries/length_bins.h"
 #include "entries/location.h"
 #include "entries/playlist_export.h"
+#include "formats/csv.h"
+#include "formats/formats.h"
+#include "formats/m3u.h"
+#include "formats/pls.h"
+#include "formats/xspf.h"
 #include "playlist/playlist_reader.h"
 #include "playlist_samples.h"
 
@@ -19,6 +24,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -310,7 +316,7 @@ QByteArray hostileXspf() {
     int n = 0;
     for (const HostilePlace& place : hostilePlaces())
         pls += "File" + QByteArray::number(++n) + '=' + place.written + '\n';
-    return exportEntries(readEntries(pls), ExportFormat::Xspf, QStringLiteral("/srv/a"),
+    return exportEntries(readEntries(pls), formats::xspf(), QStringLiteral("/srv/a"),
                          QStringLiteral("/srv/b"));
 }
 
@@ -361,8 +367,6 @@ class TestPlaylistExport : public QObject {
     void csvReadByPython();
     void lengths_data();
     void lengths();
-    void formats_data();
-    void formats();
     void saveToFile();
     void saveFailures();
     void exportCancels();
@@ -382,39 +386,39 @@ void TestPlaylistExport::initTestCase() {
 }
 
 void TestPlaylistExport::roundTrip_data() {
-    QTest::addColumn<int>("format");
-    QTest::newRow("PLS") << static_cast<int>(ExportFormat::Pls);
-    QTest::newRow("M3U8") << static_cast<int>(ExportFormat::M3u8);
-    QTest::newRow("XSPF") << static_cast<int>(ExportFormat::Xspf);
-    QTest::newRow("CSV") << static_cast<int>(ExportFormat::Csv);
+    QTest::addColumn<QString>("format");
+    for (const formats::Format* format : formats::all()) {
+        if (format->writer)
+            QTest::newRow(qPrintable(format->name)) << format->name;
+    }
 }
 
 void TestPlaylistExport::roundTrip() {
-    QFETCH(int, format);
-    const auto f = static_cast<ExportFormat>(format);
+    QFETCH(QString, format);
+    const auto named = std::find_if(formats::all().begin(), formats::all().end(),
+                                    [&](const formats::Format* f) { return f->name == format; });
+    const formats::Format& f = **named;
     const QByteArray bytes = exportEntries(sample(), f, sourceFolder(), targetFolder());
     QList<Read> got;
     QList<Read> want;
-    switch (f) {
-        case ExportFormat::Pls:
-            got = readPls(bytes);
-            want = expected(false, false);
-            break;
-        case ExportFormat::M3u8:
-            got = readM3u8(bytes);
-            want = expected(true, false);
-            break;
-        case ExportFormat::Xspf:
-            got = readXspf(bytes);
-            want = expected(true, true);
-            // The other system's paths as the file URIs that name them there.
-            want[3].where = QStringLiteral("/C:/Music/a;b.mp3");
-            want[6].where = QStringLiteral("//server/share/x.mp3");
-            break;
-        case ExportFormat::Csv:
-            got = readCsv(bytes);
-            want = expected(false, false);
-            break;
+    // A written format without its read-back here fails.
+    if (&f == &formats::pls()) {
+        got = readPls(bytes);
+        want = expected(false, false);
+    } else if (&f == &formats::m3u()) {
+        got = readM3u8(bytes);
+        want = expected(true, false);
+    } else if (&f == &formats::xspf()) {
+        got = readXspf(bytes);
+        want = expected(true, true);
+        // The other system's paths as the file URIs that name them there.
+        want[3].where = QStringLiteral("/C:/Music/a;b.mp3");
+        want[6].where = QStringLiteral("//server/share/x.mp3");
+    } else if (&f == &formats::csv()) {
+        got = readCsv(bytes);
+        want = expected(false, false);
+    } else {
+        QFAIL("no read-back for this format");
     }
     QCOMPARE(got.size(), want.size());
     for (qsizetype i = 0; i < want.size(); ++i)
@@ -424,7 +428,7 @@ void TestPlaylistExport::roundTrip() {
 void TestPlaylistExport::plsLayout() {
     const QByteArray bytes = exportEntries(readEntries("[playlist]\nFile7=a.mp3\nTitle7=A\n"
                                                        "Length7=5\nFile3=b.mp3\nLength3=-1\n"),
-                                           ExportFormat::Pls, sourceFolder(), sourceFolder());
+                                           formats::pls(), sourceFolder(), sourceFolder());
     // Numbered from 1 in the entries' order, no title line where there was none.
     QCOMPARE(bytes, QByteArray("[playlist]\nFile1=b.mp3\nLength1=-1\nFile2=a.mp3\nTitle2=A\n"
                                "Length2=5\nNumberOfEntries=2\nVersion=2\n"));
@@ -444,16 +448,16 @@ void TestPlaylistExport::largeListInOrder() {
         m3u8 += "#EXTINF:" + length + ",Ё" + number + "\nt" + number + ".mp3\n";
     }
     const PlaylistEntries entries = readEntries(pls);
-    QCOMPARE(exportEntries(entries, ExportFormat::M3u8, sourceFolder(), sourceFolder()), m3u8);
+    QCOMPARE(exportEntries(entries, formats::m3u(), sourceFolder(), sourceFolder()), m3u8);
     pls += "NumberOfEntries=" + QByteArray::number(count) + "\nVersion=2\n";
-    QCOMPARE(exportEntries(entries, ExportFormat::Pls, sourceFolder(), sourceFolder()), pls);
+    QCOMPARE(exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder()), pls);
 }
 
 void TestPlaylistExport::csvGuardsFormulas() {
     const QByteArray bytes =
         exportEntries(readEntries("File1==HYPERLINK(\"x\")\nTitle1=@SUM(1)\nFile2=a.mp3\n"
                                   "Title2=\t=1\nFile3=b.mp3\nTitle3=a=b\n"),
-                      ExportFormat::Csv, sourceFolder(), sourceFolder());
+                      formats::csv(), sourceFolder(), sourceFolder());
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines[1], QByteArray("1;\"'@SUM(1)\";;\"'=HYPERLINK(\"\"x\"\")\"\r"));
     QCOMPARE(lines[2], QByteArray("2;\"'\t=1\";;a.mp3\r"));
@@ -463,7 +467,7 @@ void TestPlaylistExport::csvGuardsFormulas() {
 void TestPlaylistExport::xmlFromHostileText() {
     const QByteArray bytes =
         exportEntries(readEntries("File1=a\x01.mp3\nTitle1=x\x02y\x1f]]>&lt;\nLength1=1\n"),
-                      ExportFormat::Xspf, sourceFolder(), sourceFolder());
+                      formats::xspf(), sourceFolder(), sourceFolder());
     QXmlStreamReader xml(bytes);
     QString title;
     QString location;
@@ -497,7 +501,7 @@ void TestPlaylistExport::m3u8PathStart() {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, line);
     const QByteArray bytes = exportEntries(readEntries("File1=" + file + "\nTitle1=a\nLength1=5\n"),
-                                           ExportFormat::M3u8, sourceFolder(), sourceFolder());
+                                           formats::m3u(), sourceFolder(), sourceFolder());
     QCOMPARE(bytes, "#EXTM3U\n#EXTINF:5,a\n" + line + '\n');
 }
 
@@ -532,7 +536,7 @@ void TestPlaylistExport::csvReadByPython() {
     if (python.isEmpty())
         QSKIP("python3 is not installed");
     const QByteArray bytes =
-        exportEntries(sample(), ExportFormat::Csv, sourceFolder(), targetFolder());
+        exportEntries(sample(), formats::csv(), sourceFolder(), targetFolder());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.csv"));
     QFile file(path);
@@ -648,37 +652,6 @@ void TestPlaylistExport::lengths() {
         QCOMPARE(after[0].seconds, before[0].seconds);
 }
 
-void TestPlaylistExport::formats_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("format");  // -1 for none
-    QTest::newRow("pls") << QStringLiteral("/a/b.pls") << static_cast<int>(ExportFormat::Pls);
-    QTest::newRow("M3U8 upper case")
-        << QStringLiteral("b.M3U8") << static_cast<int>(ExportFormat::M3u8);
-    QTest::newRow("xspf") << QStringLiteral("x.y.xspf") << static_cast<int>(ExportFormat::Xspf);
-    QTest::newRow("csv") << QStringLiteral("таблица.Csv") << static_cast<int>(ExportFormat::Csv);
-    QTest::newRow("m3u is not m3u8") << QStringLiteral("b.m3u") << -1;
-    QTest::newRow("no extension") << QStringLiteral("/a.pls/b") << -1;
-}
-
-void TestPlaylistExport::formats() {
-    QFETCH(QString, path);
-    QFETCH(int, format);
-    const std::optional<ExportFormat> got = formatOfPath(path);
-    QCOMPARE(got ? static_cast<int>(*got) : -1, format);
-    if (got) {
-        QVERIFY(path.endsWith(formatExtension(*got), Qt::CaseInsensitive));
-        // Each format has its filter, which names its extension.
-        const QStringList filters = exportFilters();
-        const auto filter = std::find_if(filters.begin(), filters.end(), [&](const QString& f) {
-            return formatOfFilter(f) == got;
-        });
-        QVERIFY(filter != filters.end());
-        QVERIFY(filter->contains(QStringLiteral("*.") + formatExtension(*got)));
-    }
-    QCOMPARE(exportFilters().size(), 4);
-    QVERIFY(!formatOfFilter(QStringLiteral("Все файлы (*)")));
-}
-
 void TestPlaylistExport::saveToFile() {
     const testing::TemporaryPlaylist playlist(
         "[playlist]\nFile1=music/a.mp3\nTitle1=A\nLength1=5\n");
@@ -687,7 +660,7 @@ void TestPlaylistExport::saveToFile() {
     const QDir dir = QFileInfo(source).dir();
     QVERIFY(dir.mkdir(QStringLiteral("out")));
     const QString target = dir.filePath(QStringLiteral("out/новый.m3u8"));
-    QCOMPARE(saveEntriesAs(source, target, ExportFormat::M3u8).outcome, SaveOutcome::Saved);
+    QCOMPARE(saveEntriesAs(source, target, formats::m3u()).outcome, SaveOutcome::Saved);
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("#EXTM3U\n#EXTINF:5,A\n../music/a.mp3\n"));
@@ -705,23 +678,23 @@ void TestPlaylistExport::saveFailures() {
     // A folder in the way: the folder stays, the reason names the file.
     const QString folder = dir.filePath(QStringLiteral("taken.csv"));
     QVERIFY(dir.mkdir(QStringLiteral("taken.csv")));
-    SaveResult saved = saveEntriesAs(source, folder, ExportFormat::Csv);
+    SaveResult saved = saveEntriesAs(source, folder, formats::csv());
     QCOMPARE(saved.outcome, SaveOutcome::WriteFailed);
     QCOMPARE(saved.error,
              QStringLiteral("Не удалось сохранить файл «%1»: это папка, а не файл.").arg(folder));
     QVERIFY(QFileInfo(folder).isDir());
     const QString nowhere = dir.filePath(QStringLiteral("нет/b.csv"));
-    QCOMPARE(saveEntriesAs(source, nowhere, ExportFormat::Csv).error,
+    QCOMPARE(saveEntriesAs(source, nowhere, formats::csv()).error,
              QStringLiteral("Не удалось сохранить файл «%1»: папка не найдена.").arg(nowhere));
     // A source that cannot be read says so, and nothing is written.
     const QString target = dir.filePath(QStringLiteral("c.csv"));
-    saved = saveEntriesAs(dir.filePath(QStringLiteral("missing.pls")), target, ExportFormat::Csv);
+    saved = saveEntriesAs(dir.filePath(QStringLiteral("missing.pls")), target, formats::csv());
     QCOMPARE(saved.outcome, SaveOutcome::Unreadable);
     QVERIFY(saved.error.contains(QStringLiteral("missing.pls")));
     QVERIFY(!QFile::exists(target));
     // A set cancel flag writes nothing and says nothing.
     const std::atomic<bool> cancel{true};
-    saved = saveEntriesAs(source, target, ExportFormat::Csv, &cancel);
+    saved = saveEntriesAs(source, target, formats::csv(), &cancel);
     QCOMPARE(saved.outcome, SaveOutcome::Cancelled);
     QCOMPARE(saved.error, QString());
     QVERIFY(!QFile::exists(target));
@@ -735,12 +708,13 @@ void TestPlaylistExport::exportCancels() {
         bytes += "File" + QByteArray::number(n) + "=a.mp3\n";
     const PlaylistEntries entries = readEntries(bytes);
     const std::atomic<bool> cancel{true};
-    for (const ExportFormat format :
-         {ExportFormat::Pls, ExportFormat::M3u8, ExportFormat::Xspf, ExportFormat::Csv}) {
-        QVERIFY(!exportEntries(entries, format, sourceFolder(), sourceFolder()).isEmpty());
+    for (const formats::Format* format : formats::all()) {
+        if (!format->writer)
+            continue;
+        QVERIFY(!exportEntries(entries, *format, sourceFolder(), sourceFolder()).isEmpty());
         bool stopped = false;
         try {
-            exportEntries(entries, format, sourceFolder(), sourceFolder(), &cancel);
+            exportEntries(entries, *format, sourceFolder(), sourceFolder(), &cancel);
         } catch (...) {
             stopped = true;
         }
@@ -775,7 +749,7 @@ void TestPlaylistExport::sourceChangesWhileRead() {
             f.flush();
         }
     });
-    const SaveResult saved = saveEntriesAs(source, target, ExportFormat::M3u8);
+    const SaveResult saved = saveEntriesAs(source, target, formats::m3u());
     done = true;
     writer.join();
     QCOMPARE(saved.outcome, SaveOutcome::SourceChanged);
@@ -820,7 +794,7 @@ void TestPlaylistExport::relativePathsThroughLinks() {
     const QString lists = dir.filePath(QStringLiteral("lists"));
     const auto written = [&](const QString& target) {
         const QStringList lines =
-            QString::fromUtf8(exportEntries(entries, ExportFormat::M3u8, lists, target))
+            QString::fromUtf8(exportEntries(entries, formats::m3u(), lists, target))
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return QStringList{lines.value(2), lines.value(4)};
     };

@@ -4,6 +4,7 @@
 #include "entries/playlist_check.h"
 #include "entries/playlist_export.h"
 #include "entries_text.h"
+#include "formats/m3u.h"
 #include "formats/m3u_reader.h"
 
 #include <QTemporaryDir>
@@ -206,7 +207,7 @@ void TestM3uReader::readsWhatTheWriterWrites() {
                        "File3=sub/#c.ogg\nTitle3=,starts with a comma\nLength3=2.5\nFile4=d.mp3\n"
                        "Title4=#EXTINF:9,inside\n"));
     const QString folder = QStringLiteral("/lists");
-    const QByteArray written = exportEntries(pls, ExportFormat::M3u8, folder, folder);
+    const QByteArray written = exportEntries(pls, m3u(), folder, folder);
     const PlaylistEntries back = readM3u(written, M3uText::Utf8);
     QCOMPARE(entriesAsListed(back), entriesAsListed(pls));
     QVERIFY(back.findings.empty());

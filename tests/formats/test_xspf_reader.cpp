@@ -5,6 +5,7 @@
 #include "entries/playlist_check.h"
 #include "entries/playlist_export.h"
 #include "entries_text.h"
+#include "formats/xspf.h"
 #include "formats/xspf_reader.h"
 
 #include <QTest>
@@ -217,7 +218,7 @@ void TestXspfReader::readsWhatTheWriterWrites() {
         "Length1=245\nFile2=http://radio.example/live?x=1&y=2\nTitle2=Поток\nLength2=-1\n"
         "File3=/m/100%.ogg\nTitle3=  spaced  \nLength3=3.5\n"));
     const QString folder = QStringLiteral("/lists");
-    const QByteArray written = exportEntries(pls, ExportFormat::Xspf, folder, folder);
+    const QByteArray written = exportEntries(pls, xspf(), folder, folder);
     PlaylistEntries back;
     QCOMPARE(readXspf(written, back), QString());
     QCOMPARE(entriesAsListed(back), entriesAsListed(pls, true));

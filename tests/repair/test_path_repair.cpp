@@ -4,6 +4,8 @@
 
 #include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
+#include "formats/pls.h"
+#include "formats/xspf.h"
 #include "playlist/file_names.h"
 #include "repair/file_match.h"
 #include "repair/path_repair.h"
@@ -333,8 +335,7 @@ void TestPathRepair::repairedPlaylist() {
 
     // The written file keeps the title, the ambiguous and the missing paths
     // as they were, and the address.
-    const QByteArray pls =
-        writeRepaired(l.input, plan, entries::ExportFormat::Pls, l.input.playlistFolder);
+    const QByteArray pls = writeRepaired(l.input, plan, formats::pls(), l.input.playlistFolder);
     QVERIFY(pls.contains("Title1=Один\n"));
     QCOMPARE(fileLines(pls),
              (QStringList{
@@ -401,7 +402,7 @@ void TestPathRepair::pathStyles() {
     const QString folder = target.isEmpty() ? root : root + QLatin1Char('/') + target;
     const RepairPlan plan = planRepair(l.input, l.targets, &*search, settings, folder);
     expected.replaceInStrings(QStringLiteral("@"), root);
-    QCOMPARE(fileLines(writeRepaired(l.input, plan, entries::ExportFormat::Pls, folder)), expected);
+    QCOMPARE(fileLines(writeRepaired(l.input, plan, formats::pls(), folder)), expected);
     // The rows say what the file will hold.
     for (const RepairRow& row : plan.rows)
         QCOMPARE(row.becomes, expected[static_cast<qsizetype>(row.entry)]);
@@ -427,9 +428,8 @@ void TestPathRepair::dropOptions() {
                                 QStringLiteral("3 не найден, убрана"),
                                 QStringLiteral("5 повтор записи 5, убрана")}));
     QVERIFY(plan.complete());
-    QCOMPARE(
-        fileLines(writeRepaired(l.input, plan, entries::ExportFormat::Pls, l.input.playlistFolder)),
-        (QStringList{QStringLiteral("a.mp3"), QStringLiteral("http://radio.example/s")}));
+    QCOMPARE(fileLines(writeRepaired(l.input, plan, formats::pls(), l.input.playlistFolder)),
+             (QStringList{QStringLiteral("a.mp3"), QStringLiteral("http://radio.example/s")}));
 }
 
 // A file chosen by hand wins over a rewrite, which wins over the search; a
@@ -490,8 +490,7 @@ void TestPathRepair::namesOfBytes() {
     QCOMPARE(playlist::nameBytes(plan.rows[0].becomes), QByteArray("d\xff\xfe/a.mp3"));
     QCOMPARE(playlist::nameBytes(plan.rows[1].becomes), QByteArray("d\xff\xfe/b.mp3"));
     // The writers get the bytes: the locations name the files that are there.
-    const QByteArray xspf =
-        writeRepaired(l.input, plan, entries::ExportFormat::Xspf, l.input.playlistFolder);
+    const QByteArray xspf = writeRepaired(l.input, plan, formats::xspf(), l.input.playlistFolder);
     QVERIFY2(xspf.contains("/d%FF%FE/a.mp3</location>"), xspf.constData());
     QVERIFY2(xspf.contains("/d%FF%FE/b.mp3</location>"), xspf.constData());
 }

@@ -228,7 +228,7 @@ void TestMainWindowSaveAs::closingDuringASave() {
     showActive(p.mf);
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
-    p.command()->setJob([&](const ui::LoadedSource&, const QString&, entries::ExportFormat,
+    p.command()->setJob([&](const ui::LoadedSource&, const QString&, const formats::Format&,
                             const std::atomic<bool>& cancel, entries::ReadProgress&) {
         started = true;
         while (!cancel)
@@ -291,7 +291,7 @@ void TestMainWindowSaveAs::failure() {
 // Memory running out on the worker is a box; the window goes on and saves.
 void TestMainWindowSaveAs::outOfMemory() {
     Program p;
-    p.command()->setJob([](const ui::LoadedSource&, const QString&, entries::ExportFormat,
+    p.command()->setJob([](const ui::LoadedSource&, const QString&, const formats::Format&,
                            const std::atomic<bool>&,
                            entries::ReadProgress&) -> QString { throw std::bad_alloc(); });
     writeFile(p.dir, QStringLiteral("old.xspf"), "old");
@@ -303,7 +303,7 @@ void TestMainWindowSaveAs::outOfMemory() {
                  .arg(p.dir.filePath(QStringLiteral("old.xspf"))));
     QCOMPARE(p.bytes(QStringLiteral("old.xspf")), QByteArray("old"));
     p.command()->setJob([](const ui::LoadedSource& source, const QString& target,
-                           entries::ExportFormat format, const std::atomic<bool>& cancel,
+                           const formats::Format& format, const std::atomic<bool>& cancel,
                            entries::ReadProgress&) {
         return entries::saveEntries(*source.entries, source.path, target, format, &cancel).error;
     });
@@ -318,7 +318,7 @@ void TestMainWindowSaveAs::offTheWindowsThread() {
     Program p;
     std::atomic<bool> started{false};
     std::atomic<bool> sawCancel{false};
-    p.command()->setJob([&](const ui::LoadedSource&, const QString&, entries::ExportFormat,
+    p.command()->setJob([&](const ui::LoadedSource&, const QString&, const formats::Format&,
                             const std::atomic<bool>& cancel, entries::ReadProgress& reading) {
         // A quarter of the file read.
         reading.bytesTotal = 4000;

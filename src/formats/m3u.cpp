@@ -1,0 +1,52 @@
+#include "m3u.h"
+
+#include "writing.h"
+
+namespace korvelin::formats {
+
+namespace {
+
+void m3u8Head(const entries::PlaylistEntries&, QByteArray& out) {
+    out += "#EXTM3U\n";
+}
+
+void m3u8Entry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
+    if (!text.hasFile(entry))
+        return;
+    out += "#EXTINF:";
+    const std::optional<QByteArray> length =
+        entry.length.present() ? lengthBytes(text.utf8(entry.length)) : std::nullopt;
+    out += length.value_or(QByteArrayLiteral("-1"));
+    out += ',';
+    appendText(out, text.utf8(entry.title));
+    out += '\n';
+    const qsizetype start = out.size();
+    text.appendFile(out, entry);
+    // A line that starts with '#' is a directive, and players strip blanks
+    // at a line's start: such a relative path gets the "./" that keeps it
+    // the same path.
+    if (out.size() > start && QByteArrayView("# \t\v\f").contains(out.at(start)))
+        out.insert(start, "./");
+    out += '\n';
+}
+
+constexpr Writer kWriter{m3u8Head, m3u8Entry, nullptr};
+
+}  // namespace
+
+const Format& m3u() {
+    static const Format kFormat{
+        QStringLiteral("M3U8"),
+        {QStringLiteral("m3u"), QStringLiteral("m3u8")},
+        QStringLiteral("m3u8"),
+        QStringLiteral("M3U8 (*.m3u8)"),
+        QStringLiteral("Списки M3U (*.m3u *.m3u8)"),
+        {QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
+         QStringLiteral("application/vnd.apple.mpegurl")},
+        &kWriter,
+        nullptr,
+    };
+    return kFormat;
+}
+
+}  // namespace korvelin::formats

@@ -1,0 +1,176 @@
+// Tests src/formats/formats: the one list of formats and what the dialogs, the
+// shell and the desktop entry take from it, today's and once M3U and XSPF
+// have readers.
+
+#include "formats/csv.h"
+#include "formats/formats.h"
+#include "formats/m3u.h"
+#include "formats/pls.h"
+#include "formats/xspf.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace korvelin;
+using namespace korvelin::formats;
+
+namespace {
+
+entries::EntriesLoad readNothing(const QString&, const std::atomic<bool>*, entries::ReadProgress*) {
+    return {};
+}
+
+// The list as it will be when M3U and XSPF are read.
+struct WithReaders {
+    WithReaders() : m3uRead(m3u()), xspfRead(xspf()) {
+        m3uRead.reader = readNothing;
+        xspfRead.reader = readNothing;
+        list = {&pls(), &m3uRead, &xspfRead, &csv()};
+    }
+    Format m3uRead;
+    Format xspfRead;
+    FormatList list;
+};
+
+}  // namespace
+
+class TestFormats : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void eachFormatIsWhole();
+    void writtenFormat_data();
+    void writtenFormat();
+    void shellTexts();
+    void manualPages_data();
+    void manualPages();
+    void readFormat_data();
+    void readFormat();
+    void openFilters();
+    void mimeTypes();
+};
+
+// A format added with a filter that misses its extension, or an extension
+// in upper case that no lookup would find, fails here.
+void TestFormats::eachFormatIsWhole() {
+    QCOMPARE(all().size(), std::size_t{4});
+    for (const Format* format : all()) {
+        QVERIFY2(!format->extensions.isEmpty(), qPrintable(format->name));
+        QVERIFY(!format->mimeTypes.isEmpty());
+        for (const QString& extension : format->extensions) {
+            QCOMPARE(extension, extension.toLower());
+            if (format != &pls() && !format->openFilter.isEmpty())
+                QVERIFY2(format->openFilter.contains(QStringLiteral("*.") + extension),
+                         qPrintable(format->openFilter));
+        }
+        QCOMPARE(format->writer != nullptr, !format->savedExtension.isEmpty());
+        if (format->writer) {
+            QVERIFY(format->extensions.contains(format->savedExtension));
+            QVERIFY(format->saveFilter.contains(QStringLiteral("*.") + format->savedExtension));
+            QCOMPARE(formatOfSaveFilter(format->saveFilter), format);
+        }
+    }
+    QVERIFY(!formatOfSaveFilter(QStringLiteral("Все файлы (*)")));
+}
+
+void TestFormats::writtenFormat_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("format");  // empty for none
+    QTest::newRow("pls") << QStringLiteral("/a/b.pls") << QStringLiteral("PLS");
+    QTest::newRow("M3U8 upper case") << QStringLiteral("b.M3U8") << QStringLiteral("M3U8");
+    QTest::newRow("xspf") << QStringLiteral("x.y.xspf") << QStringLiteral("XSPF");
+    QTest::newRow("csv") << QStringLiteral("таблица.Csv") << QStringLiteral("CSV");
+    // Read as M3U one day, but never written so: its bytes would be UTF-8.
+    QTest::newRow("m3u is not m3u8") << QStringLiteral("b.m3u") << QString();
+    QTest::newRow("no extension") << QStringLiteral("/a.pls/b") << QString();
+}
+
+void TestFormats::writtenFormat() {
+    QFETCH(QString, path);
+    QFETCH(QString, format);
+    const Format* got = writtenFormatOf(path);
+    QCOMPARE(got ? got->name : QString(), format);
+}
+
+void TestFormats::shellTexts() {
+    QCOMPARE(writtenExtensionsText(), QStringLiteral(".pls, .m3u8, .xspf или .csv"));
+    QCOMPARE(writtenExtensionsText({&xspf()}), QStringLiteral(".xspf"));
+    // The save dialog starts on a format other than the loaded PLS.
+    QCOMPARE(saveFilters(),
+             (QStringList{QStringLiteral("M3U8 (*.m3u8)"), QStringLiteral("XSPF (*.xspf)"),
+                          QStringLiteral("CSV, таблица (*.csv)"), QStringLiteral("PLS (*.pls)")}));
+}
+
+void TestFormats::manualPages_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("English") << QStringLiteral("korvelin.1.in");
+    QTest::newRow("Russian") << QStringLiteral("korvelin.ru.1.in");
+}
+
+// --help takes the extensions from the list; the manual pages describe each
+// format in words, so a format added without its words fails here.
+void TestFormats::manualPages() {
+    QFETCH(QString, page);
+    QFile file(QStringLiteral(KORVELIN_PACKAGING "/") + page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (const Format* format : all()) {
+        if (format->writer)
+            QVERIFY2(
+                text.contains(QStringLiteral(".B .") + format->savedExtension + QLatin1Char('\n')),
+                qPrintable(format->name));
+    }
+}
+
+void TestFormats::readFormat_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("today");
+    QTest::addColumn<QString>("withReaders");
+    QTest::newRow("pls") << QStringLiteral("a.pls") << QStringLiteral("PLS")
+                         << QStringLiteral("PLS");
+    QTest::newRow("m3u upper case")
+        << QStringLiteral("/x/a.M3U") << QStringLiteral("PLS") << QStringLiteral("M3U8");
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QStringLiteral("PLS")
+                          << QStringLiteral("M3U8");
+    QTest::newRow("xspf") << QStringLiteral("a.XsPf") << QStringLiteral("PLS")
+                          << QStringLiteral("XSPF");
+    // A table is written, never read.
+    QTest::newRow("csv") << QStringLiteral("a.csv") << QStringLiteral("PLS")
+                         << QStringLiteral("PLS");
+    QTest::newRow("unknown") << QStringLiteral("a.txt") << QStringLiteral("PLS")
+                             << QStringLiteral("PLS");
+    QTest::newRow("none") << QStringLiteral("/a.m3u/list") << QStringLiteral("PLS")
+                          << QStringLiteral("PLS");
+}
+
+void TestFormats::readFormat() {
+    QFETCH(QString, path);
+    QFETCH(QString, today);
+    QFETCH(QString, withReaders);
+    QCOMPARE(readFormatOf(path).name, today);
+    const WithReaders later;
+    QCOMPARE(readFormatOf(path, later.list).name, withReaders);
+}
+
+void TestFormats::openFilters() {
+    QCOMPARE(pls().openFilter, QStringLiteral("*.pls|*.PLS"));
+    QCOMPARE(otherOpenFilters(), QStringList{QStringLiteral("Все списки (*.pls)")});
+    const WithReaders later;
+    QCOMPARE(otherOpenFilters(later.list),
+             (QStringList{QStringLiteral("Списки M3U (*.m3u *.m3u8)"),
+                          QStringLiteral("Списки XSPF (*.xspf)"),
+                          QStringLiteral("Все списки (*.pls *.m3u *.m3u8 *.xspf)")}));
+}
+
+// The desktop entry declares only what Korvelin opens.
+void TestFormats::mimeTypes() {
+    QCOMPARE(readMimeTypes(), QStringList{QStringLiteral("audio/x-scpls")});
+    const WithReaders later;
+    QCOMPARE(readMimeTypes(later.list),
+             (QStringList{QStringLiteral("audio/x-scpls"), QStringLiteral("audio/x-mpegurl"),
+                          QStringLiteral("audio/mpegurl"),
+                          QStringLiteral("application/vnd.apple.mpegurl"),
+                          QStringLiteral("application/xspf+xml")}));
+}
+
+QTEST_GUILESS_MAIN(TestFormats)
+#include "test_formats.moc"
