@@ -1,5 +1,6 @@
 #include "playlist_entries.h"
 
+#include "formats/pls_rules.h"
 #include "length_rules.h"
 #include "place_table.h"
 #include "playlist/bulk_memory.h"
@@ -31,29 +32,16 @@ using playlist::loadFailureText;
 using playlist::TextEncoding;
 using playlist::textFromUtf8;
 
+using formats::pls::digitsValue;
+using formats::pls::Key;
+using formats::pls::KeyKind;
+using formats::pls::keyOf;
+using formats::pls::sameIgnoringCase;
+
 namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Whether [b, e) is word in any letter case; word is in the format's case.
-bool sameIgnoringCase(const char* b, const char* e, std::string_view word) {
-    if (static_cast<std::size_t>(e - b) != word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (asciiLower(b[i]) != asciiLower(word[i]))
-            return false;
-    }
-    return true;
 }
 
 std::pair<const char*, const char*> trimmed(const char* b, const char* e) {
@@ -62,89 +50,6 @@ std::pair<const char*, const char*> trimmed(const char* b, const char* e) {
     while (e != b && isBlank(e[-1]))
         --e;
     return {b, e};
-}
-
-enum class KeyKind { None, File, Title, Length, NumberOfEntries, Version, PlaylistName };
-
-struct Key {
-    KeyKind kind = KeyKind::None;
-    std::int64_t number = 0;
-    bool otherCase = false;
-    bool leadingZeros = false;  // the number is written with zeros before it
-};
-
-// More digits than this are no number this reading takes.
-constexpr int kMaxNumberDigits = 18;
-
-// The value of [b, e) when it is digits only, -1 otherwise. (Not an optional:
-// returned through memory, it costs the reading a tenth of its time.)
-std::int64_t digitsValue(const char* b, const char* e) {
-    if (b == e)
-        return -1;
-    while (e - b > 1 && *b == '0')
-        ++b;
-    if (e - b > kMaxNumberDigits)
-        return -1;
-    std::int64_t n = 0;
-    for (; b != e; ++b) {
-        if (!isDigit(*b))
-            return -1;
-        n = n * 10 + (*b - '0');
-    }
-    return n;
-}
-
-// The key of the format that [b, e) is, in any letter case.
-Key keyOf(const char* b, const char* e) {
-    struct Known {
-        std::string_view name;
-        KeyKind kind;
-        bool numbered;
-    };
-    static constexpr Known kFile{"File", KeyKind::File, true};
-    static constexpr Known kTitle{"Title", KeyKind::Title, true};
-    static constexpr Known kLength{"Length", KeyKind::Length, true};
-    static constexpr Known kCount{"NumberOfEntries", KeyKind::NumberOfEntries, false};
-    static constexpr Known kVersion{"Version", KeyKind::Version, false};
-    static constexpr Known kName{"PlaylistName", KeyKind::PlaylistName, false};
-    // The six keys start with six different letters.
-    const Known* known = nullptr;
-    switch (asciiLower(*b)) {
-        case 'f':
-            known = &kFile;
-            break;
-        case 't':
-            known = &kTitle;
-            break;
-        case 'l':
-            known = &kLength;
-            break;
-        case 'n':
-            known = &kCount;
-            break;
-        case 'v':
-            known = &kVersion;
-            break;
-        case 'p':
-            known = &kName;
-            break;
-        default:
-            return {};
-    }
-    const std::size_t n = known->name.size();
-    if (static_cast<std::size_t>(e - b) < n || !sameIgnoringCase(b, b + n, known->name))
-        return {};
-    Key key{known->kind, 0, std::memcmp(b, known->name.data(), n) != 0};
-    if (known->numbered) {
-        // Entries are numbered from 1; the digits may start with zeros.
-        key.number = digitsValue(b + n, e);
-        if (key.number <= 0)
-            return {};
-        key.leadingZeros = b[n] == '0';
-    } else if (b + n != e) {
-        return {};
-    }
-    return key;
 }
 
 bool isStreamLength(const char* b, const char* e) {
@@ -230,7 +135,7 @@ class EntriesPart final : public playlist::LinePart {
             throw ReadingCancelled();
         countEnd(lineEnd);
         // The list's own rule, on the line as written; its prefix is ASCII.
-        if (playlist::rules::classify(b, e).kind == playlist::LineKind::Title)
+        if (formats::pls::classify(b, e).kind == playlist::LineKind::Title)
             titleLines_.push_back(line);
         // A byte-order mark is no part of the header or the first key here;
         // other players may take it for one.

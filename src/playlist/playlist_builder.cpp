@@ -1,5 +1,6 @@
 #include "playlist_builder.h"
 
+#include "formats/pls_rules.h"
 #include "pls_line_rules.h"
 #include "windows1251.h"
 
@@ -96,7 +97,7 @@ void PlaylistBuilder::addTrack(QByteArrayView title, std::optional<QByteArrayVie
 template <typename Unit>
 void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
     const auto* b = reinterpret_cast<const Unit*>(begin);
-    const auto line = rules::classify(b, b + (end - begin));
+    const auto line = formats::pls::classify(b, b + (end - begin));
     if (line.kind == LineKind::None)
         return;
     const char* vb = begin + (line.valueBegin - b);
