@@ -11,6 +11,7 @@
 #include "entries/playlist_entries.h"
 #include "piece_source.h"
 #include "playlist/line_reading.h"
+#include "playlist/playlist_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -202,6 +203,19 @@ void checkShown(QByteArrayView field) {
     }
 }
 
+// The entries read beside the list in one reading, as a load reads them: the
+// titles the list takes come from its rows.
+PlaylistEntries readBesideList(QByteArrayView bytes, const playlist::ReadOptions& options) {
+    EntriesReading reading(EntriesReading::BesideList{});
+    playlist::MemorySource source(bytes);
+    playlist::LoadedPlaylist list;
+    check(playlist::readPlaylist(source, list, options, &reading.consumer()) == 0,
+          "reading beside the list failed");
+    PlaylistEntries entries = reading.take();
+    entries.listTitles = list.rows;
+    return entries;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -219,6 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chunks.chunkBytes = 1 + static_cast<std::int64_t>(size % 13);
     chunks.minBytes = 0;
     check(sameEntries(entries, readEntries(bytes, chunks)), "reading depends on the chunks");
+    check(sameEntries(entries, readBesideList(bytes, {})), "reading beside the list differs");
+    check(sameEntries(entries, readBesideList(bytes, chunks)),
+          "reading beside the list differs in chunks");
 
     const QString folder = QStringLiteral("/nonexistent-korvelin-fuzz/list");
     checkLocations(entries, folder);

@@ -106,8 +106,8 @@ class EntriesPart final : public playlist::LinePart {
         TextRef key;    // the key as written, in keyBytes_, as read
     };
 
-    EntriesPart(TextEncoding encoding, const std::atomic<bool>* cancel)
-        : encoding_(encoding), cancel_(cancel) {}
+    EntriesPart(TextEncoding encoding, bool besideList, const std::atomic<bool>* cancel)
+        : encoding_(encoding), besideList_(besideList), cancel_(cancel) {}
 
     void startsFile() override { fileStart_ = true; }
 
@@ -135,7 +135,8 @@ class EntriesPart final : public playlist::LinePart {
             throw ReadingCancelled();
         countEnd(lineEnd);
         // The list's own rule, on the line as written; its prefix is ASCII.
-        if (formats::pls::classify(b, e).kind == playlist::LineKind::Title)
+        const bool listTitle = formats::pls::classify(b, e).kind == playlist::LineKind::Title;
+        if (listTitle)
             titleLines_.push_back(line);
         // A byte-order mark is no part of the header or the first key here;
         // other players may take it for one.
@@ -175,7 +176,7 @@ class EntriesPart final : public playlist::LinePart {
             addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
         if (key.leadingZeros)
             addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
-        take(key, line, first, keyEnd, equals + 1, e);
+        take(key, line, first, keyEnd, equals + 1, e, listTitle);
     }
 
     TextEncoding encoding() const { return encoding_; }
@@ -226,7 +227,12 @@ class EntriesPart final : public playlist::LinePart {
 
     TextRef text(const char* b, const char* e) {
         const QByteArrayView bytes(b, e - b);
-        return encoding_ == TextEncoding::Utf8 ? texts_.add(bytes) : texts_.addWindows1251(bytes);
+        const TextRef ref =
+            encoding_ == TextEncoding::Utf8 ? texts_.add(bytes) : texts_.addWindows1251(bytes);
+        // Beside the list, the size's top bit tells a title in the list's rows.
+        if (besideList_ && (ref.size & PlaylistEntries::kListTitle))
+            throw std::bad_alloc();
+        return ref;
     }
 
     void addFinding(std::uint32_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
@@ -245,10 +251,16 @@ class EntriesPart final : public playlist::LinePart {
     }
 
     void take(const Key& key, std::uint32_t line, const char* keyBegin, const char* keyEnd,
-              const char* valueBegin, const char* valueEnd) {
+              const char* valueBegin, const char* valueEnd, bool listTitle) {
         // Every value is kept: whether it is the first of its kind is known only
         // once the parts before are placed. A later one is wasted room, but rare.
-        const TextRef value = text(valueBegin, valueEnd);
+        // A title line the list takes is its title after the same first '=',
+        // decoded alike: the list keeps those bytes, as the part's title from 0.
+        const TextRef value =
+            besideList_ && listTitle && key.kind == KeyKind::Title
+                ? TextRef{static_cast<std::uint32_t>(titleLines_.size() - 1),
+                          PlaylistEntries::kListTitle}
+                : text(valueBegin, valueEnd);
         if (key.number == 0) {
             otherKeys_.push_back({line, key.kind, 0, value, TextRef{}});
         } else {
@@ -305,6 +317,7 @@ class EntriesPart final : public playlist::LinePart {
     }
 
     TextEncoding encoding_;
+    bool besideList_;  // titles the list takes are not kept
     const std::atomic<bool>* cancel_;
     bool fileStart_ = false;
     std::uint32_t lines_ = 0;
@@ -333,7 +346,8 @@ constexpr std::uint32_t kOnePassBatch = 1 << 14;
 
 class EntriesReader final : public LineConsumer {
   public:
-    explicit EntriesReader(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+    EntriesReader(bool besideList, const std::atomic<bool>* cancel)
+        : besideList_(besideList), cancel_(cancel) {}
 
     void start(TextEncoding encoding, std::int64_t expectedBytes) override {
         out_ = PlaylistEntries();
@@ -353,7 +367,7 @@ class EntriesReader final : public LineConsumer {
         headerSeen_ = false;
         firstBeforeHeader_ = 0;
         order_ = EntryOrder();
-        onePass_.emplace(encoding, cancel_);
+        onePass_.emplace(encoding, besideList_, cancel_);
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
@@ -406,7 +420,7 @@ class EntriesReader final : public LineConsumer {
     }
 
     std::unique_ptr<playlist::LinePart> newPart() override {
-        return std::make_unique<EntriesPart>(out_.encoding, cancel_);
+        return std::make_unique<EntriesPart>(out_.encoding, besideList_, cancel_);
     }
     // A part that is not joined on quickly reads and changes the entries
     // before it, so it waits, as for room, until every fill has run.
@@ -479,11 +493,17 @@ class EntriesReader final : public LineConsumer {
                !(first.length.present() && held_->length.present());
     }
 
-    static Entry rebasedEntry(Entry entry, std::int64_t lineBase, std::uint32_t poolBase) {
+    // Where a part's texts and titles start in the whole reading's.
+    struct Bases {
+        std::int64_t line;
+        std::uint32_t pool, track;
+    };
+
+    static Entry rebasedEntry(Entry entry, const Bases& at) {
         for (EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
             if (value->present()) {
-                value->line += lineBase;
-                value->text.offset += poolBase;
+                value->line += at.line;
+                value->text = rebasedRef(value->text, at);
             }
         }
         return entry;
@@ -527,12 +547,11 @@ class EntriesReader final : public LineConsumer {
     }
 
     std::function<void()> joinQuickly(EntriesPart& part) {
-        const std::int64_t lineBase = out_.lines;
-        const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
+        const Bases bases = basesOf();
         char* room = out_.texts.claim(part.texts().byteSize());
-        countIn(part, lineBase, poolBase);
+        countIn(part, bases);
         for (const EntriesPart::KeyLine& key : part.otherKeys())
-            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+            take(part, key, bases.line + key.line, rebasedRef(key.value, bases));
         const std::vector<Entry>& local = part.local();
         if (local.empty())
             return [room, &part] {
@@ -541,7 +560,7 @@ class EntriesReader final : public LineConsumer {
             };
         std::size_t from = 0;
         if (held_ && local.front().number == held_->number) {
-            goOnWithHeld(rebasedEntry(local.front(), lineBase, poolBase));
+            goOnWithHeld(rebasedEntry(local.front(), bases));
             from = 1;
         }
         // The entry held before is final once another follows it; the part's
@@ -556,15 +575,15 @@ class EntriesReader final : public LineConsumer {
                 finalHeld = out_.entries.data() + heldAt_;
                 finalValue = *held_;
             }
-            held_ = rebasedEntry(local.back(), lineBase, poolBase);
+            held_ = rebasedEntry(local.back(), bases);
             heldAt_ = at + count - 1;
         }
         Entry* entries = out_.entries.data() + at;
         last_ = static_cast<std::uint32_t>(out_.entries.size() - 1);
         lastNumber_ = held_->number;
-        countOrder(part.run(), lineBase);
+        countOrder(part.run(), bases.line);
         unsettled_ = true;
-        return [room, entries, from, lineBase, poolBase, finalHeld, finalValue, &part] {
+        return [room, entries, from, bases, finalHeld, finalValue, &part] {
             if (part.texts().byteSize() > 0)
                 std::memcpy(room, part.texts().data(), part.texts().byteSize());
             if (finalHeld)
@@ -572,18 +591,24 @@ class EntriesReader final : public LineConsumer {
             const std::vector<Entry>& source = part.local();
             // All but the last, which is held.
             for (std::size_t i = from; i + 1 < source.size(); ++i)
-                entries[i - from] = rebasedEntry(source[i], lineBase, poolBase);
+                entries[i - from] = rebasedEntry(source[i], bases);
         };
     }
 
-    static TextRef rebasedRef(TextRef ref, std::uint32_t poolBase) {
-        ref.offset += poolBase;
+    static TextRef rebasedRef(TextRef ref, const Bases& at) {
+        ref.offset += ref.size & PlaylistEntries::kListTitle ? at.track : at.pool;
         return ref;
+    }
+
+    Bases basesOf() const {
+        return {out_.lines, static_cast<std::uint32_t>(out_.texts.byteSize()),
+                static_cast<std::uint32_t>(trackLines_.size())};
     }
 
     // What every part adds whichever way it joins: its lines, ends, title
     // lines, findings and header.
-    void countIn(const EntriesPart& part, std::int64_t lineBase, std::uint32_t poolBase) {
+    void countIn(const EntriesPart& part, const Bases& bases) {
+        const std::int64_t lineBase = bases.line;
         out_.lines += part.lines();
         out_.lfEnds += part.lfEnds();
         out_.crlfEnds += part.crlfEnds();
@@ -595,7 +620,7 @@ class EntriesReader final : public LineConsumer {
         }
         for (Finding finding : part.findings()) {
             finding.line += lineBase;
-            finding.detail = rebasedRef(finding.detail, poolBase);
+            finding.detail = rebasedRef(finding.detail, bases);
             out_.findings.push_back(finding);
         }
         if (!headerSeen_) {
@@ -609,15 +634,13 @@ class EntriesReader final : public LineConsumer {
     // Counts a part in after the lines before it and takes room for its texts,
     // returned for the fill; everything else of the part is copied here.
     char* stitch(const EntriesPart& part) {
-        const std::int64_t lineBase = out_.lines;
-        const std::size_t poolBytes = part.texts().byteSize();
-        const auto poolBase = static_cast<std::uint32_t>(out_.texts.byteSize());
-        char* room = out_.texts.claim(poolBytes);
-        countIn(part, lineBase, poolBase);
+        const Bases bases = basesOf();
+        char* room = out_.texts.claim(part.texts().byteSize());
+        countIn(part, bases);
         for (const EntriesPart::KeyLine& key : part.keys())
-            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+            take(part, key, bases.line + key.line, rebasedRef(key.value, bases));
         for (const EntriesPart::KeyLine& key : part.otherKeys())
-            take(part, key, lineBase + key.line, rebasedRef(key.value, poolBase));
+            take(part, key, bases.line + key.line, rebasedRef(key.value, bases));
         if (!out_.entries.empty() && !indexed_)
             lastNumber_ = out_.entries.back().number;
         return room;
@@ -778,6 +801,7 @@ class EntriesReader final : public LineConsumer {
                                       .arg(found)));
     }
 
+    bool besideList_;
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
     std::int64_t expectedBytes_ = 0;
@@ -811,7 +835,10 @@ class EntriesReader final : public LineConsumer {
 };
 
 EntriesReading::EntriesReading(const std::atomic<bool>* cancel)
-    : reader_(std::make_unique<EntriesReader>(cancel)) {}
+    : reader_(std::make_unique<EntriesReader>(false, cancel)) {}
+
+EntriesReading::EntriesReading(BesideList, const std::atomic<bool>* cancel)
+    : reader_(std::make_unique<EntriesReader>(true, cancel)) {}
 
 EntriesReading::~EntriesReading() = default;
 
@@ -893,7 +920,7 @@ EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel
     if (progress)
         counted.emplace(*file.source, *progress);
     playlist::PlaylistSource& source = counted ? *counted : *file.source;
-    EntriesReader reader(cancel);
+    EntriesReader reader(false, cancel);
     try {
         if (const int error = playlist::readLines(source, reader); error != 0) {
             load.error = loadFailureText(path, playlist::readErrorReason(error));

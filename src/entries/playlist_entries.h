@@ -23,7 +23,9 @@
 namespace korvelin::entries {
 
 // One key line's value: the text after the first '=', exactly as written, in
-// the pool of its PlaylistEntries.
+// the pool of its PlaylistEntries, or, for a title the list holds too, in the
+// list's titles (TextRef::size has kListTitle set, offset is the track from 0).
+// Read it through PlaylistEntries::utf8 and text.
 struct EntryValue {
     TextRef text;
     std::int64_t line = 0;  // from 1; 0 when there is no such line
@@ -45,6 +47,12 @@ struct PlaylistEntries {
     TrackEntryJoin join;            // which entry is which track of the list
     std::vector<Finding> findings;  // what the reading itself found, in line order
     TextPool texts;                 // the values' and the findings' texts
+    // The list's rows of the same load, whose titles are the titles of the
+    // entries joined to its tracks, so that those are kept once.
+    std::shared_ptr<const playlist::PlaylistRows> listTitles;
+
+    // Set in TextRef::size for a title kept in listTitles.
+    static constexpr std::uint32_t kListTitle = std::uint32_t{1} << 31;
 
     // Counts a line's end among the ends seen.
     void countEnd(playlist::LineEnd lineEnd) {
@@ -53,8 +61,12 @@ struct PlaylistEntries {
         crEnds += lineEnd == playlist::LineEnd::Cr;
     }
 
-    QString text(const EntryValue& value) const { return texts.text(value.text); }
-    QByteArrayView utf8(const EntryValue& value) const { return texts.utf8(value.text); }
+    QString text(const EntryValue& value) const { return playlist::textFromUtf8(utf8(value)); }
+    QByteArrayView utf8(const EntryValue& value) const {
+        if (value.text.size & kListTitle)
+            return listTitles->tracks().titleUtf8(static_cast<std::int32_t>(value.text.offset) + 1);
+        return texts.utf8(value.text);
+    }
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }
 };
 
@@ -70,6 +82,11 @@ class EntriesReading {
     // A set cancel flag stops the reading with an exception of its own, which
     // readEntriesFile and loadPlaylistFile take as a cancel.
     explicit EntriesReading(const std::atomic<bool>* cancel = nullptr);
+    // Read beside the list's reading of the same lines: a title the list takes
+    // is not kept again but read from the list's rows, which the caller sets
+    // as PlaylistEntries::listTitles once the list is read.
+    struct BesideList {};
+    EntriesReading(BesideList, const std::atomic<bool>* cancel = nullptr);
     ~EntriesReading();
     EntriesReading(const EntriesReading&) = delete;
     EntriesReading& operator=(const EntriesReading&) = delete;

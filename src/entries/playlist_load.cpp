@@ -10,7 +10,7 @@ namespace korvelin::entries {
 PlaylistLoad loadPlaylistFile(const QString& path, const playlist::ReadOptions& options) {
     PlaylistLoad load;
     load.stamp = fileStamp(path);
-    EntriesReading reading;
+    EntriesReading reading(EntriesReading::BesideList{});
     playlist::FileLoad read = playlist::readPlaylistFile(path, options, &reading.consumer());
     if (!read.playlist) {
         load.error = std::move(read.error);
@@ -18,7 +18,9 @@ PlaylistLoad loadPlaylistFile(const QString& path, const playlist::ReadOptions& 
     }
     // Out of memory here is the load's, as it is while reading.
     try {
-        load.entries = std::make_shared<const PlaylistEntries>(reading.take());
+        PlaylistEntries entries = reading.take();
+        entries.listTitles = read.playlist->rows;
+        load.entries = std::make_shared<const PlaylistEntries>(std::move(entries));
     } catch (const std::bad_alloc&) {
         load.error = playlist::outOfMemoryText(path);
         return load;
