@@ -3,6 +3,7 @@
 #include "formats/pls_rules.h"
 #include "length_rules.h"
 #include "place_table.h"
+#include "playlist/blanks.h"
 #include "playlist/bulk_memory.h"
 #include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
@@ -38,19 +39,10 @@ using formats::pls::KeyKind;
 using formats::pls::keyOf;
 using formats::pls::sameIgnoringCase;
 
+using playlist::isBlank;
+using playlist::trimmed;
+
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::pair<const char*, const char*> trimmed(const char* b, const char* e) {
-    while (b != e && isBlank(*b))
-        ++b;
-    while (e != b && isBlank(e[-1]))
-        --e;
-    return {b, e};
-}
 
 bool isStreamLength(const char* b, const char* e) {
     const auto [tb, te] = trimmed(b, e);

@@ -1,6 +1,7 @@
 #include "m3u_reader.h"
 
 #include "entries/length_rules.h"
+#include "playlist/blanks.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/utf8_check.h"
@@ -24,19 +25,10 @@ using entries::TextRef;
 using playlist::LineEnd;
 using playlist::TextEncoding;
 
+using playlist::isBlank;
+using playlist::trimmed;
+
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::pair<const char*, const char*> trimmed(const char* b, const char* e) {
-    while (b != e && isBlank(*b))
-        ++b;
-    while (e != b && isBlank(e[-1]))
-        --e;
-    return {b, e};
-}
 
 // Whether [b, e) begins with prefix (upper-case ASCII) in any letter case.
 bool startsWithTag(const char* b, const char* e, std::string_view prefix) {
