@@ -1,6 +1,5 @@
 // Tests src/formats/formats: the one list of formats and what the dialogs, the
-// shell and the desktop entry take from it, today's and once M3U and XSPF
-// have readers.
+// shell and the desktop entry take from it.
 
 #include "formats/csv.h"
 #include "formats/formats.h"
@@ -13,26 +12,6 @@
 
 using namespace korvelin;
 using namespace korvelin::formats;
-
-namespace {
-
-entries::EntriesLoad readNothing(const QString&, const std::atomic<bool>*, entries::ReadProgress*) {
-    return {};
-}
-
-// The list as it will be when M3U and XSPF are read.
-struct WithReaders {
-    WithReaders() : m3uRead(m3u()), xspfRead(xspf()) {
-        m3uRead.reader = readNothing;
-        xspfRead.reader = readNothing;
-        list = {&pls(), &m3uRead, &xspfRead, &csv()};
-    }
-    Format m3uRead;
-    Format xspfRead;
-    FormatList list;
-};
-
-}  // namespace
 
 class TestFormats : public QObject {
     Q_OBJECT
@@ -123,39 +102,27 @@ void TestFormats::manualPages() {
 
 void TestFormats::readFormat_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("today");
-    QTest::addColumn<QString>("withReaders");
-    QTest::newRow("pls") << QStringLiteral("a.pls") << QStringLiteral("PLS")
-                         << QStringLiteral("PLS");
-    QTest::newRow("m3u upper case")
-        << QStringLiteral("/x/a.M3U") << QStringLiteral("PLS") << QStringLiteral("M3U8");
-    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QStringLiteral("PLS")
-                          << QStringLiteral("M3U8");
-    QTest::newRow("xspf") << QStringLiteral("a.XsPf") << QStringLiteral("PLS")
-                          << QStringLiteral("XSPF");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("pls") << QStringLiteral("a.pls") << QStringLiteral("PLS");
+    QTest::newRow("m3u upper case") << QStringLiteral("/x/a.M3U") << QStringLiteral("M3U8");
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QStringLiteral("M3U8");
+    QTest::newRow("xspf") << QStringLiteral("a.XsPf") << QStringLiteral("XSPF");
     // A table is written, never read.
-    QTest::newRow("csv") << QStringLiteral("a.csv") << QStringLiteral("PLS")
-                         << QStringLiteral("PLS");
-    QTest::newRow("unknown") << QStringLiteral("a.txt") << QStringLiteral("PLS")
-                             << QStringLiteral("PLS");
-    QTest::newRow("none") << QStringLiteral("/a.m3u/list") << QStringLiteral("PLS")
-                          << QStringLiteral("PLS");
+    QTest::newRow("csv") << QStringLiteral("a.csv") << QStringLiteral("PLS");
+    QTest::newRow("unknown") << QStringLiteral("a.txt") << QStringLiteral("PLS");
+    QTest::newRow("none") << QStringLiteral("/a.m3u/list") << QStringLiteral("PLS");
 }
 
 void TestFormats::readFormat() {
     QFETCH(QString, path);
-    QFETCH(QString, today);
-    QFETCH(QString, withReaders);
-    QCOMPARE(readFormatOf(path).name, today);
-    const WithReaders later;
-    QCOMPARE(readFormatOf(path, later.list).name, withReaders);
+    QFETCH(QString, format);
+    QCOMPARE(readFormatOf(path).name, format);
+    QVERIFY(readFormatOf(path).reader);
 }
 
 void TestFormats::openFilters() {
     QCOMPARE(pls().openFilter, QStringLiteral("*.pls|*.PLS"));
-    QCOMPARE(otherOpenFilters(), QStringList{QStringLiteral("Все списки (*.pls)")});
-    const WithReaders later;
-    QCOMPARE(otherOpenFilters(later.list),
+    QCOMPARE(otherOpenFilters(),
              (QStringList{QStringLiteral("Списки M3U (*.m3u *.m3u8)"),
                           QStringLiteral("Списки XSPF (*.xspf)"),
                           QStringLiteral("Все списки (*.pls *.m3u *.m3u8 *.xspf)")}));
@@ -163,9 +130,7 @@ void TestFormats::openFilters() {
 
 // The desktop entry declares only what Korvelin opens.
 void TestFormats::mimeTypes() {
-    QCOMPARE(readMimeTypes(), QStringList{QStringLiteral("audio/x-scpls")});
-    const WithReaders later;
-    QCOMPARE(readMimeTypes(later.list),
+    QCOMPARE(readMimeTypes(),
              (QStringList{QStringLiteral("audio/x-scpls"), QStringLiteral("audio/x-mpegurl"),
                           QStringLiteral("audio/mpegurl"),
                           QStringLiteral("application/vnd.apple.mpegurl"),
