@@ -8,6 +8,8 @@
 #include "formats/xspf.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korvelin;
@@ -25,6 +27,8 @@ class TestFormats : public QObject {
     void readFormat_data();
     void readFormat();
     void openFilters();
+    void readerHooks_data();
+    void readerHooks();
     void mimeTypes();
 };
 
@@ -126,6 +130,49 @@ void TestFormats::openFilters() {
              (QStringList{QStringLiteral("Списки M3U (*.m3u *.m3u8)"),
                           QStringLiteral("Списки XSPF (*.xspf)"),
                           QStringLiteral("Все списки (*.pls *.m3u *.m3u8 *.xspf)")}));
+}
+
+void TestFormats::readerHooks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("pls") << QStringLiteral("a.pls") << QByteArray("[playlist]\nFile1=a.mp3\n");
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QByteArray("#EXTM3U\na.mp3\n");
+    QTest::newRow("xspf") << QStringLiteral("a.xspf")
+                          << QByteArray(
+                                 "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+                                 "<trackList><track><location>a.mp3</location></track>"
+                                 "</trackList></playlist>");
+}
+
+// Each format's reader as the load calls it: progress to the file's size, a
+// cancel with no entries and no message, a missing file with a message.
+void TestFormats::readerHooks() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    const Reader reader = readFormatOf(path).reader;
+
+    entries::ReadProgress progress;
+    std::atomic<bool> cancel{false};
+    entries::EntriesLoad load = reader(path, &cancel, &progress);
+    QVERIFY(load.entries);
+    QCOMPARE(load.entries->entries.size(), std::size_t{1});
+    QCOMPARE(progress.bytesRead.load(), std::int64_t{bytes.size()});
+    QCOMPARE(progress.bytesTotal.load(), std::int64_t{bytes.size()});
+
+    cancel = true;
+    load = reader(path, &cancel, nullptr);
+    QVERIFY(!load.entries);
+    QCOMPARE(load.error, QString());
+
+    load =
+        reader(dir.filePath(QStringLiteral("нет.") + QFileInfo(name).suffix()), nullptr, nullptr);
+    QVERIFY(!load.entries);
+    QVERIFY(load.error.contains(QStringLiteral("нет.")));
 }
 
 // The desktop entry declares only what Korvelin opens.
