@@ -57,7 +57,8 @@ ShellResult runCheck(const QStringList& files, ShellOutput& out) {
         appendVisible(name, playlist::nameBytes(file));
         std::optional<entries::CheckResult> check;
         try {
-            const entries::EntriesLoad load = entries::readEntriesFile(file);
+            const entries::EntriesLoad load =
+                formats::readFormatOf(file).reader(file, nullptr, nullptr);
             if (!load.entries) {
                 result.err += problem(load.error);
                 unreadable = true;
@@ -69,8 +70,8 @@ ShellResult runCheck(const QStringList& files, ShellOutput& out) {
                     printFinding(name, finding, detail, out);
                 });
         } catch (const std::bad_alloc&) {
-            result.err +=
-                problem(QStringLiteral("Не хватает памяти, чтобы проверить список «%1».").arg(file));
+            result.err += problem(
+                QStringLiteral("Не хватает памяти, чтобы проверить список «%1».").arg(file));
             unreadable = true;
             continue;
         }
@@ -123,7 +124,7 @@ ShellResult runFix(const QString& output, const QString& file, const FixOptions&
                                  .arg(output));
         return result;
     }
-    entries::EntriesLoad load = entries::readEntriesFile(file);
+    entries::EntriesLoad load = formats::readFormatOf(file).reader(file, nullptr, nullptr);
     if (!load.entries) {
         result.err = problem(load.error);
         return result;

@@ -3,6 +3,7 @@
 #include "location.h"
 #include "safe_write.h"
 
+#include "formats/formats.h"
 #include "formats/writing.h"
 #include "playlist/processors.h"
 #include "playlist/worker_threads.h"
@@ -198,7 +199,9 @@ SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath,
     if (const QString refusal = targetRefusal(targetPath); !refusal.isEmpty())
         return saveFailed(targetPath, SaveOutcome::WriteFailed, refusal);
     try {
-        const EntriesLoad load = readEntriesFile(sourcePath, cancel, progress);
+        // Read as its format, as the window loads it.
+        const EntriesLoad load =
+            formats::readFormatOf(sourcePath).reader(sourcePath, cancel, progress);
         if (!load.entries) {
             if (load.error.isEmpty())
                 return {SaveOutcome::Cancelled, {}};

@@ -1,5 +1,6 @@
 #include "m3u.h"
 
+#include "m3u_reader.h"
 #include "writing.h"
 
 namespace korvelin::formats {
@@ -32,6 +33,11 @@ void m3u8Entry(const EntryText& text, std::int64_t, const entries::Entry& entry,
 
 constexpr Writer kWriter{m3u8Head, m3u8Entry, nullptr};
 
+entries::EntriesLoad read(const QString& path, const std::atomic<bool>* cancel,
+                          entries::ReadProgress* progress) {
+    return readM3uFile(path, {}, cancel, progress);
+}
+
 }  // namespace
 
 const Format& m3u() {
@@ -44,7 +50,7 @@ const Format& m3u() {
         {QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
          QStringLiteral("application/vnd.apple.mpegurl")},
         &kWriter,
-        nullptr,
+        read,
     };
     return kFormat;
 }

@@ -265,12 +265,15 @@ int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEnt
     return error;
 }
 
-entries::EntriesLoad readM3uFile(const QString& path, const playlist::ReadOptions& options) {
+entries::EntriesLoad readM3uFile(const QString& path, const playlist::ReadOptions& options,
+                                 const std::atomic<bool>* cancel, entries::ReadProgress* progress) {
     return readEntriesFileWith(
-        path, [&path, &options](playlist::PlaylistSource& source, PlaylistEntries& out) {
+        path,
+        [&path, &options](playlist::PlaylistSource& source, PlaylistEntries& out) {
             const int error = readM3u(source, m3uTextFor(path), out, options);
             return error != 0 ? playlist::readErrorReason(error) : QString();
-        });
+        },
+        cancel, progress);
 }
 
 }  // namespace korvelin::formats

@@ -32,7 +32,10 @@ entries::PlaylistEntries readM3u(QByteArrayView bytes, M3uText text,
 int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEntries& out,
             const playlist::ReadOptions& options = {});
 // The file at a path, with the list's refusals (regular files only, the size
-// limit) and its messages; the rule by its extension.
-entries::EntriesLoad readM3uFile(const QString& path, const playlist::ReadOptions& options = {});
+// limit) and its messages; the rule by its extension. A set cancel flag
+// stops it, with no entries and no message; progress follows the bytes read.
+entries::EntriesLoad readM3uFile(const QString& path, const playlist::ReadOptions& options = {},
+                                 const std::atomic<bool>* cancel = nullptr,
+                                 entries::ReadProgress* progress = nullptr);
 
 }  // namespace korvelin::formats

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace korvelin::formats {
@@ -29,9 +30,13 @@ void finishEntries(entries::PlaylistEntries& entries);
 // Reads the file at a path into entries with one format's reading, with the
 // list's refusals (regular files only, the size limit), its messages and its
 // answer to memory running out. read returns the reason of a failure in
-// Russian, empty when the entries stand.
+// Russian, empty when the entries stand. A set cancel flag makes the source
+// fail, and the load ends with no entries and no message; progress, when
+// given, follows the bytes read.
 using EntriesReading =
     std::function<QString(playlist::PlaylistSource& source, entries::PlaylistEntries& out)>;
-entries::EntriesLoad readEntriesFileWith(const QString& path, const EntriesReading& read);
+entries::EntriesLoad readEntriesFileWith(const QString& path, const EntriesReading& read,
+                                         const std::atomic<bool>* cancel = nullptr,
+                                         entries::ReadProgress* progress = nullptr);
 
 }  // namespace korvelin::formats

@@ -1,6 +1,7 @@
 #include "xspf.h"
 
 #include "writing.h"
+#include "xspf_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,7 @@ const Format& xspf() {
         QStringLiteral("Списки XSPF (*.xspf)"),
         {QStringLiteral("application/xspf+xml")},
         &kWriter,
-        nullptr,
+        readXspfFile,
     };
     return kFormat;
 }

@@ -614,10 +614,14 @@ QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const Xspf
     return readXspf(source, out, options);
 }
 
-entries::EntriesLoad readXspfFile(const QString& path) {
-    return readEntriesFileWith(path, [](playlist::PlaylistSource& source, PlaylistEntries& out) {
-        return readXspf(source, out);
-    });
+entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
+                                  entries::ReadProgress* progress) {
+    return readEntriesFileWith(
+        path,
+        [](playlist::PlaylistSource& source, PlaylistEntries& out) {
+            return readXspf(source, out);
+        },
+        cancel, progress);
 }
 
 }  // namespace korvelin::formats

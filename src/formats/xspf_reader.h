@@ -15,6 +15,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 
 namespace korvelin::formats {
@@ -35,8 +36,10 @@ QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out
                  const XspfOptions& options = {});
 QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out,
                  const XspfOptions& options = {});
-// The file at a path, with the list's refusals and messages.
-entries::EntriesLoad readXspfFile(const QString& path);
+// The file at a path, with the list's refusals and messages. A set cancel
+// flag stops it, with no entries and no message; progress follows the bytes read.
+entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel = nullptr,
+                                  entries::ReadProgress* progress = nullptr);
 
 // A file:// URI or a relative reference as the path it names, percent escapes
 // decoded, in UTF-8; any other address, and one whose escapes give no UTF-8,

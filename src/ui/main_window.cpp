@@ -6,6 +6,8 @@
 #include "entries/playlist_entries.h"
 #include "entries/playlist_export.h"
 #include "entries/playlist_load.h"
+#include "formats/formats.h"
+#include "formats/loading.h"
 #include "formats/pls.h"
 #include "lengths_window.h"
 #include "playlist/playlist_file.h"
@@ -48,10 +50,16 @@ namespace {
 QString plsFilter() {
     return formats::pls().openFilter;
 }
+// In the toolkit's notation: each filter's text, then its patterns.
 QString otherFormatsFilter() {
-    return QStringLiteral(
-        "Списки M3U (*.m3u *.m3u8)|*.m3u;*.m3u8|Списки XSPF (*.xspf)|*.xspf|"
-        "Все списки (*.pls *.m3u *.m3u8 *.xspf)|*.pls;*.m3u;*.m3u8;*.xspf");
+    QStringList parts;
+    for (const QString& filter : formats::otherOpenFilters()) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const QString patterns = filter.mid(open + 1).chopped(1);
+        parts << filter
+              << patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(';'));
+    }
+    return parts.join(QLatin1Char('|'));
 }
 
 QFont statisticsFont() {
@@ -472,7 +480,7 @@ void MainWindow::load(const QString& path) {
     BusyPointer busy(file.isFile() && file.size() >= kNoticeableLoadBytes);
     // The file is read whole before anything changes, so a bad file leaves
     // the list and the statistics as they were; the entries come in the same reading.
-    entries::PlaylistLoad result = entries::loadPlaylistFile(path);
+    entries::PlaylistLoad result = formats::loadPlaylist(path);
     if (!result.playlist) {
         busy.restore();
         toolkit_.msgBox(result.error, toolkit::MsgStyle::Critical);

@@ -37,6 +37,12 @@ namespace {
 const QString kSaveTitle = QStringLiteral("Сохранить исправленный список");
 constexpr int kProgressPollMs = 100;
 constexpr int kTypingPauseMs = 250;
+
+// The format the loaded playlist was read as, where Korvelin writes it.
+const formats::Format& ownFormat(const QString& playlistPath) {
+    const formats::Format& read = formats::readFormatOf(playlistPath);
+    return read.writer ? read : formats::pls();
+}
 // From this many entries the plan is made beside the window.
 constexpr std::size_t kPlanBesideFrom = 20000;
 
@@ -430,12 +436,13 @@ void RepairWindow::saveRepaired() {
         return;
     const QFileInfo loaded(playlistPath_);
     QStringList filters = formats::saveFilters();
-    // The repaired list is offered as PLS first, as it was loaded.
-    filters.removeAll(formats::pls().saveFilter);
-    filters.prepend(formats::pls().saveFilter);
-    const QString suggested =
-        loaded.dir().filePath(loaded.completeBaseName() + QStringLiteral(" — исправлен.pls"));
-    const formats::Format* format = &formats::pls();
+    // The repaired list is offered in its own format first, as it was loaded.
+    const formats::Format& own = ownFormat(playlistPath_);
+    filters.removeAll(own.saveFilter);
+    filters.prepend(own.saveFilter);
+    const QString suggested = loaded.dir().filePath(
+        loaded.completeBaseName() + QStringLiteral(" — исправлен.") + own.savedExtension);
+    const formats::Format* format = &own;
     std::shared_ptr<const repair::RepairPlan> planned;
     const QString path = toolkit_.saveFileName(
         kSaveTitle, suggested, filters, [&](const QString& chosen, const QString& filter) {
@@ -446,12 +453,13 @@ void RepairWindow::saveRepaired() {
     const QString targetFolder = QFileInfo(path).absolutePath();
     const bool overLoaded = entries::isSameFile(path, playlistPath_);
     saving_.start([this, input = input_, targets = targets_, found = found_, wanted = settings(),
-                   planned, format, path, targetFolder, overLoaded,
-                   stamp = loadedStamp_](const std::atomic<bool>& cancel) -> BackgroundWork::Delivery {
+                   planned, format, path, targetFolder, overLoaded, stamp = loadedStamp_](
+                      const std::atomic<bool>& cancel) -> BackgroundWork::Delivery {
         QString reason;
         if (overLoaded && stamp && entries::fileStamp(path) != stamp) {
-            reason = QStringLiteral("файл изменился на диске после загрузки; загрузите его снова, "
-                                    "ничего не записано");
+            reason = QStringLiteral(
+                "файл изменился на диске после загрузки; загрузите его снова, "
+                "ничего не записано");
             return [this, reason, path] { finishSave(reason, path, false); };
         }
         try {
@@ -476,19 +484,15 @@ void RepairWindow::saveRepaired() {
 QString RepairWindow::checkTarget(const QString& chosen, const QString& filter,
                                   const formats::Format*& format,
                                   std::shared_ptr<const repair::RepairPlan>& planned) {
-    format = &chosenFormat(chosen, filter, formats::pls());
+    format = &chosenFormat(chosen, filter, ownFormat(playlistPath_));
     const QString path = completedSavePath(chosen, *format);
     // A refusal first, then the one question that fits.
     if (!mayWrite(toolkit_, path, kSaveTitle))
         return {};
     if (!entries::isSameFile(path, playlistPath_))
         return mayReplace(toolkit_, path, kSaveTitle) ? path : QString();
-    if (format != &formats::pls()) {
-        toolkit_.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
-                                       "список PLS. Выберите другое имя файла."),
-                        toolkit::MsgStyle::Critical, kSaveTitle);
+    if (!mayWriteOverLoaded(toolkit_, playlistPath_, *format, kSaveTitle))
         return {};
-    }
     // The question says what the plan changes, so it is made first.
     planned = std::make_shared<const repair::RepairPlan>(repair::planRepair(
         input_, *targets_, found_.get(), settings(), QFileInfo(path).absolutePath()));

@@ -66,12 +66,8 @@ QString SaveAsCommand::checkTarget(const QString& chosen, const QString& filter,
     if (!entries::isSameFile(path, loaded.path))
         return mayReplace(toolkit_, path, kTitle) ? path : QString();
     // Over the loaded file only its own format, and not without asking.
-    if (format != &formats::pls()) {
-        toolkit_.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
-                                       "список PLS. Выберите другое имя файла."),
-                        toolkit::MsgStyle::Critical, kTitle);
+    if (!mayWriteOverLoaded(toolkit_, loaded.path, *format, kTitle))
         return {};
-    }
     return toolkit_.askYesNo(replaceLoadedQuestion(loaded), kTitle) ? path : QString();
 }
 

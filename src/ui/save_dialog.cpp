@@ -43,6 +43,18 @@ bool mayReplace(toolkit::Toolkit& toolkit, const QString& path, const QString& t
                             title);
 }
 
+bool mayWriteOverLoaded(toolkit::Toolkit& toolkit, const QString& loadedPath,
+                        const formats::Format& format, const QString& title) {
+    const formats::Format& loaded = formats::readFormatOf(loadedPath);
+    if (&format == &loaded)
+        return true;
+    toolkit.msgBox(QStringLiteral("Поверх загруженного файла можно сохранить только "
+                                  "список %1. Выберите другое имя файла.")
+                       .arg(loaded.name),
+                   toolkit::MsgStyle::Critical, title);
+    return false;
+}
+
 QString checkedSavePath(toolkit::Toolkit& toolkit, const QString& chosen, bool hasExtension,
                         const QString& extension, const QString& title) {
     QString path = completedSavePath(chosen, hasExtension, extension);

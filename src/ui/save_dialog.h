@@ -27,6 +27,11 @@ bool mayWrite(toolkit::Toolkit& toolkit, const QString& path, const QString& tit
 // answer to a question.
 bool mayReplace(toolkit::Toolkit& toolkit, const QString& path, const QString& title);
 
+// Whether the loaded playlist at loadedPath may be written over in format:
+// only in the format it was read as; when not, a box says so, under title.
+bool mayWriteOverLoaded(toolkit::Toolkit& toolkit, const QString& loadedPath,
+                        const formats::Format& format, const QString& title);
+
 // The check of a save dialog with one kind of file: the completed path when it
 // may be written and replaced, else empty.
 QString checkedSavePath(toolkit::Toolkit& toolkit, const QString& chosen, bool hasExtension,

@@ -10,10 +10,10 @@ using korvelin::app::parseCommandLine;
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "Использование: korvelin [ПАРАМЕТР] [ФАЙЛ.pls]\n"
-    "   или: korvelin --check ФАЙЛ.pls...\n"
-    "   или: korvelin --save-as НОВЫЙ_ФАЙЛ ФАЙЛ.pls\n"
-    "   или: korvelin --fix НОВЫЙ_ФАЙЛ ФАЙЛ.pls [--search ПАПКА]... [--replace БЫЛО=СТАЛО]...\n"
+    "Использование: korvelin [ПАРАМЕТР] [ФАЙЛ]\n"
+    "   или: korvelin --check ФАЙЛ...\n"
+    "   или: korvelin --save-as НОВЫЙ_ФАЙЛ ФАЙЛ\n"
+    "   или: korvelin --fix НОВЫЙ_ФАЙЛ ФАЙЛ [--search ПАПКА]... [--replace БЫЛО=СТАЛО]...\n"
     "                [--paths asis|relative|absolute] [--drop-missing] [--drop-repeats]\n");
 
 }  // namespace
@@ -41,7 +41,7 @@ void TestCommandLine::parse_data() {
     QTest::addColumn<int>("exitCode");
 
     const QString none;
-    const QString version = QStringLiteral("korvelin 1.0.3\n");
+    const QString version = QStringLiteral("korvelin 1.1.0\n");
     const QString unknown = QStringLiteral("korvelin: неизвестный параметр «%1»");
     const QString tooMany = QStringLiteral("korvelin: можно указать только один файл");
 

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,6 +85,9 @@ class TestShellCommands : public QObject {
     void saveAsOutOfMemory();
     void fix();
     void fixRefusals();
+    void otherFormats_data();
+    void otherFormats();
+    void brokenXspf();
 };
 
 void TestShellCommands::check() {
@@ -142,9 +145,8 @@ void TestShellCommands::checkShowsControlCharacters_data() {
     QTest::newRow("terminal escapes in a path")
         << QByteArray("[playlist]\nFile1=/\033]0;x\007\033[2J\nTitle1=a\n")
         << QStringLiteral("2\t1\tФайл не найден\t/\\x1b]0;x\\x07\\x1b[2J\n");
-    QTest::newRow("NUL in a path")
-        << QByteArray("[playlist]\nFile1=/a") + '\0' + "b\nTitle1=a\n"
-        << QStringLiteral("2\t1\tФайл не найден\t/a\\x00b\n");
+    QTest::newRow("NUL in a path") << QByteArray("[playlist]\nFile1=/a") + '\0' + "b\nTitle1=a\n"
+                                   << QStringLiteral("2\t1\tФайл не найден\t/a\\x00b\n");
     QTest::newRow("%00 in a file URL")
         << QByteArray("[playlist]\nFile1=file:///a%00b%1B\nTitle1=a\n")
         << QStringLiteral("2\t1\tФайл не найден\t/a\\x00b\\x1b\n");
@@ -251,8 +253,9 @@ void TestShellCommands::checkOutOfMemory() {
     const QString small =
         write(dir, QStringLiteral("small.pls"), "[playlist]\nFile1=a.mp3\nTitle1=a\n");
 
-    const Checked c =
-        withAddressSpaceLimit(rlim_t{192} << 20, [&] { return checkFiles({big, small}); });
+    const Checked c = withAddressSpaceLimit(rlim_t{192} << 20, [&] {
+        return checkFiles({big, small});
+    });
 
     QCOMPARE(c.result.status, 2);
     // Whether the reading or the check runs out first is the allocator's affair.
@@ -477,6 +480,81 @@ void TestShellCommands::fixRefusals() {
     QCOMPARE(r.status, 2);
     QVERIFY(r.err.startsWith(QStringLiteral("korvelin: Не удалось сохранить файл")));
     QCOMPARE(r.out, QString());
+}
+
+// Every command reads a file as its extension's format: the check's lines
+// at the entries' own lines, --save-as and --fix from the same entries.
+void TestShellCommands::otherFormats_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("missingLine");
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8")
+                          << QByteArray("#EXTM3U\n#EXTINF:5,A\nhere.mp3\n#EXTINF:7,B\nнет.mp3\n")
+                          << 5;
+    QTest::newRow("m3u, upper case")
+        << QStringLiteral("a.M3U") << QByteArray("#EXTINF:5,A\nhere.mp3\n\n#EXTINF:7,B\nнет.mp3\n")
+        << 5;
+    QTest::newRow("xspf") << QStringLiteral("a.xspf")
+                          << QByteArray(
+                                 "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+                                 "<trackList>\n<track><location>here.mp3</location>"
+                                 "<title>A</title><duration>5000</duration></track>\n"
+                                 "<track><title>B</title><duration>7000</duration>\n"
+                                 "<location>%D0%BD%D0%B5%D1%82.mp3</location></track>\n"
+                                 "</trackList></playlist>\n")
+                          << 4;
+}
+
+void TestShellCommands::otherFormats() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, missingLine);
+    QTemporaryDir dir;
+    write(dir, QStringLiteral("here.mp3"), {});
+    const QString source = write(dir, name, bytes);
+
+    const Checked c = checkFiles({source});
+    QCOMPARE(c.result.err, QString());
+    QCOMPARE(c.out, source + QStringLiteral("\t%1\t2\tФайл не найден\t").arg(missingLine) +
+                        dir.filePath(QStringLiteral("нет.mp3")) + QLatin1Char('\n'));
+    QCOMPARE(c.result.status, 1);
+
+    const QString saved = dir.filePath(QStringLiteral("saved.pls"));
+    const ShellResult r = runSaveAs(saved, source);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(read(saved), QByteArray("[playlist]\nFile1=here.mp3\nTitle1=A\nLength1=5\n"
+                                     "File2=нет.mp3\nTitle2=B\nLength2=7\n"
+                                     "NumberOfEntries=2\nVersion=2\n"));
+
+    FixOptions options;
+    options.dropMissing = true;
+    const QString fixed = dir.filePath(QStringLiteral("fixed.m3u8"));
+    const Fixed f = fixFiles(fixed, source, options);
+    QCOMPARE(f.err, QString());
+    QCOMPARE(f.status, 0);
+    QCOMPARE(read(fixed), QByteArray("#EXTM3U\n#EXTINF:5,A\nhere.mp3\n"));
+
+    // Over itself the shell writes nothing, in any format.
+    QCOMPARE(runSaveAs(source, source).status, 2);
+    QCOMPARE(read(source), bytes);
+}
+
+// A broken XSPF is unreadable: said with its line, nothing printed.
+void TestShellCommands::brokenXspf() {
+    QTemporaryDir dir;
+    const QString broken = write(dir, QStringLiteral("broken.xspf"),
+                                 "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">\n"
+                                 "<trackList>\n<track>\n</trackList>\n");
+    const Checked c = checkFiles({broken});
+    QCOMPARE(c.result.status, 2);
+    QCOMPARE(c.out, QString());
+    QCOMPARE(c.result.err, QStringLiteral("korvelin: Не удалось загрузить файл «%1»: в строке 4 "
+                                          "нарушена разметка XML.\n")
+                               .arg(broken));
+    const ShellResult r = runSaveAs(dir.filePath(QStringLiteral("out.pls")), broken);
+    QCOMPARE(r.status, 2);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out.pls"))));
 }
 
 QTEST_GUILESS_MAIN(TestShellCommands)

@@ -1,6 +1,5 @@
 // Tests src/formats/formats: the one list of formats and what the dialogs, the
-// shell and the desktop entry take from it, today's and once M3U and XSPF
-// have readers.
+// shell and the desktop entry take from it.
 
 #include "formats/csv.h"
 #include "formats/formats.h"
@@ -9,30 +8,12 @@
 #include "formats/xspf.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korvelin;
 using namespace korvelin::formats;
-
-namespace {
-
-entries::EntriesLoad readNothing(const QString&, const std::atomic<bool>*, entries::ReadProgress*) {
-    return {};
-}
-
-// The list as it will be when M3U and XSPF are read.
-struct WithReaders {
-    WithReaders() : m3uRead(m3u()), xspfRead(xspf()) {
-        m3uRead.reader = readNothing;
-        xspfRead.reader = readNothing;
-        list = {&pls(), &m3uRead, &xspfRead, &csv()};
-    }
-    Format m3uRead;
-    Format xspfRead;
-    FormatList list;
-};
-
-}  // namespace
 
 class TestFormats : public QObject {
     Q_OBJECT
@@ -46,6 +27,8 @@ class TestFormats : public QObject {
     void readFormat_data();
     void readFormat();
     void openFilters();
+    void readerHooks_data();
+    void readerHooks();
     void mimeTypes();
 };
 
@@ -123,49 +106,78 @@ void TestFormats::manualPages() {
 
 void TestFormats::readFormat_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("today");
-    QTest::addColumn<QString>("withReaders");
-    QTest::newRow("pls") << QStringLiteral("a.pls") << QStringLiteral("PLS")
-                         << QStringLiteral("PLS");
-    QTest::newRow("m3u upper case")
-        << QStringLiteral("/x/a.M3U") << QStringLiteral("PLS") << QStringLiteral("M3U8");
-    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QStringLiteral("PLS")
-                          << QStringLiteral("M3U8");
-    QTest::newRow("xspf") << QStringLiteral("a.XsPf") << QStringLiteral("PLS")
-                          << QStringLiteral("XSPF");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("pls") << QStringLiteral("a.pls") << QStringLiteral("PLS");
+    QTest::newRow("m3u upper case") << QStringLiteral("/x/a.M3U") << QStringLiteral("M3U8");
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QStringLiteral("M3U8");
+    QTest::newRow("xspf") << QStringLiteral("a.XsPf") << QStringLiteral("XSPF");
     // A table is written, never read.
-    QTest::newRow("csv") << QStringLiteral("a.csv") << QStringLiteral("PLS")
-                         << QStringLiteral("PLS");
-    QTest::newRow("unknown") << QStringLiteral("a.txt") << QStringLiteral("PLS")
-                             << QStringLiteral("PLS");
-    QTest::newRow("none") << QStringLiteral("/a.m3u/list") << QStringLiteral("PLS")
-                          << QStringLiteral("PLS");
+    QTest::newRow("csv") << QStringLiteral("a.csv") << QStringLiteral("PLS");
+    QTest::newRow("unknown") << QStringLiteral("a.txt") << QStringLiteral("PLS");
+    QTest::newRow("none") << QStringLiteral("/a.m3u/list") << QStringLiteral("PLS");
 }
 
 void TestFormats::readFormat() {
     QFETCH(QString, path);
-    QFETCH(QString, today);
-    QFETCH(QString, withReaders);
-    QCOMPARE(readFormatOf(path).name, today);
-    const WithReaders later;
-    QCOMPARE(readFormatOf(path, later.list).name, withReaders);
+    QFETCH(QString, format);
+    QCOMPARE(readFormatOf(path).name, format);
+    QVERIFY(readFormatOf(path).reader);
 }
 
 void TestFormats::openFilters() {
     QCOMPARE(pls().openFilter, QStringLiteral("*.pls|*.PLS"));
-    QCOMPARE(otherOpenFilters(), QStringList{QStringLiteral("Все списки (*.pls)")});
-    const WithReaders later;
-    QCOMPARE(otherOpenFilters(later.list),
+    QCOMPARE(otherOpenFilters(),
              (QStringList{QStringLiteral("Списки M3U (*.m3u *.m3u8)"),
                           QStringLiteral("Списки XSPF (*.xspf)"),
                           QStringLiteral("Все списки (*.pls *.m3u *.m3u8 *.xspf)")}));
 }
 
+void TestFormats::readerHooks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("pls") << QStringLiteral("a.pls") << QByteArray("[playlist]\nFile1=a.mp3\n");
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << QByteArray("#EXTM3U\na.mp3\n");
+    QTest::newRow("xspf") << QStringLiteral("a.xspf")
+                          << QByteArray(
+                                 "<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"
+                                 "<trackList><track><location>a.mp3</location></track>"
+                                 "</trackList></playlist>");
+}
+
+// Each format's reader as the load calls it: progress to the file's size, a
+// cancel with no entries and no message, a missing file with a message.
+void TestFormats::readerHooks() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    const Reader reader = readFormatOf(path).reader;
+
+    entries::ReadProgress progress;
+    std::atomic<bool> cancel{false};
+    entries::EntriesLoad load = reader(path, &cancel, &progress);
+    QVERIFY(load.entries);
+    QCOMPARE(load.entries->entries.size(), std::size_t{1});
+    QCOMPARE(progress.bytesRead.load(), std::int64_t{bytes.size()});
+    QCOMPARE(progress.bytesTotal.load(), std::int64_t{bytes.size()});
+
+    cancel = true;
+    load = reader(path, &cancel, nullptr);
+    QVERIFY(!load.entries);
+    QCOMPARE(load.error, QString());
+
+    load =
+        reader(dir.filePath(QStringLiteral("нет.") + QFileInfo(name).suffix()), nullptr, nullptr);
+    QVERIFY(!load.entries);
+    QVERIFY(load.error.contains(QStringLiteral("нет.")));
+}
+
 // The desktop entry declares only what Korvelin opens.
 void TestFormats::mimeTypes() {
-    QCOMPARE(readMimeTypes(), QStringList{QStringLiteral("audio/x-scpls")});
-    const WithReaders later;
-    QCOMPARE(readMimeTypes(later.list),
+    QCOMPARE(readMimeTypes(),
              (QStringList{QStringLiteral("audio/x-scpls"), QStringLiteral("audio/x-mpegurl"),
                           QStringLiteral("audio/mpegurl"),
                           QStringLiteral("application/vnd.apple.mpegurl"),

@@ -239,7 +239,7 @@ void TestAboutWindow::look() {
 void TestAboutWindow::startUpFill() {
     ui::AboutWindow about;
     QCOMPARE(text(&about, "lblTitle"), QStringLiteral("KORVELIN"));
-    QCOMPARE(text(&about, "lblVersion"), QStringLiteral("Version 1.0.3"));
+    QCOMPARE(text(&about, "lblVersion"), QStringLiteral("Version 1.1.0"));
     QCOMPARE(text(&about, "lblDescription"), kDescription);
     QCOMPARE(text(&about, "lblDisclaimer"), kDisclaimerLines.join(kCrLf));
     QVERIFY(!text(&about, "lblDisclaimer").endsWith(kCrLf));
@@ -302,7 +302,7 @@ void TestAboutWindow::closing() {
     QWidget* again = program.about();
     QVERIFY(again);
     QCOMPARE(text(again, "lblTitle"), QStringLiteral("KORVELIN"));
-    QCOMPARE(text(again, "lblVersion"), QStringLiteral("Version 1.0.3"));
+    QCOMPARE(text(again, "lblVersion"), QStringLiteral("Version 1.1.0"));
     QCOMPARE(text(again, "lblDescription"), kDescription);
     QCOMPARE(text(again, "lblDisclaimer"), kDisclaimerLines.join(kCrLf));
 }

@@ -63,6 +63,7 @@ class TestMainWindowSaveAs : public QObject {
     void formatOfName();
     void overTheLoadedFile();
     void overTheLoadedFileReloads();
+    void overAnotherFormatInItsOwn();
     void closingDuringASave();
     void failure();
     void outOfMemory();
@@ -219,6 +220,32 @@ void TestMainWindowSaveAs::overTheLoadedFileReloads() {
     QVERIFY(w.toolkit.messages.isEmpty());
     QTRY_COMPARE(w.mf.state().track_cnt, 1);
     QCOMPARE(w.rows().value(0), QStringLiteral(" 1|Скрытый|5 сек."));
+}
+
+// A playlist of another format may be saved over only in that format, and
+// is loaded again as that format.
+void TestMainWindowSaveAs::overAnotherFormatInItsOwn() {
+    Window w;
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, QStringLiteral("road.M3U8"), "#EXTINF:5,Один\na.mp3\n#EXTINF:7\nb.mp3\n");
+    w.load(path);
+    QVERIFY(QFile::link(path, dir.filePath(QStringLiteral("link.pls"))));
+    w.toolkit.saveAnswers << dir.filePath(QStringLiteral("link.pls")) << path;
+    w.toolkit.questionAnswers << true;
+    w.action("save_as")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !w.mf.saveCommand().isRunning(); }));
+    QCOMPARE(w.toolkit.messages.size(), 1);
+    QCOMPARE(w.toolkit.messages[0].text,
+             QStringLiteral("Поверх загруженного файла можно сохранить только список M3U8. "
+                            "Выберите другое имя файла."));
+    QCOMPARE(w.toolkit.questions.size(), 1);
+    QTRY_VERIFY(QFile(path).size() > 0 && [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.readAll().startsWith("#EXTM3U\n");
+    }());
+    QTRY_COMPARE(w.rows(), (QStringList{QStringLiteral(" 1|Один|5 сек."),
+                                        QStringLiteral(" 2|b.mp3|7 сек.")}));
 }
 
 // Closing the window while a save runs asks; No keeps both, Yes stops the save
