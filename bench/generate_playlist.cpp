@@ -1,5 +1,5 @@
 // korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]:
-// writes a deterministic playlist of N tracks in the Winamp layout, or as M3U8
+// writes a deterministic playlist of N tracks in the usual PLS layout, or as M3U8
 // or XSPF with the same titles and lengths, to OUT ("-" for standard output).
 // korvelin_genpls N OUT --worst KIND: N short lines of a kind that costs the
 // reading the most memory for its bytes (playlist_generator.h).

@@ -1,6 +1,6 @@
 #pragma once
 
-// Deterministic playlists in the Winamp layout, or as M3U8 or XSPF with the
+// Deterministic playlists in the usual PLS layout, or as M3U8 or XSPF with the
 // same titles and lengths, for the benchmarks and for trying the program on
 // large files. The same options always give the same bytes.
 

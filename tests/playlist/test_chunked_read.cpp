@@ -102,9 +102,9 @@ class CopyingSource : public PlaylistSource {
 
 void TestChunkedRead::chunksMatchReference_data() {
     QTest::addColumn<QByteArray>("bytes");
-    const QByteArray crlf = QByteArray(kWinamp).replace("\n", "\r\n");
+    const QByteArray crlf = QByteArray(kTypicalPls).replace("\n", "\r\n");
     QTest::newRow("CR LF pairs") << crlf;
-    QTest::newRow("CR only and blank lines") << QByteArray(kWinamp).replace("\n", "\r\r");
+    QTest::newRow("CR only and blank lines") << QByteArray(kTypicalPls).replace("\n", "\r\r");
     QTest::newRow("multi-byte characters")
         << utf8("Title1=Ёж — ночь\nLength1=5\nTitle2=\xf0\x9f\x8e\xb5№Ω\nPlaylistName=Ёлка\n");
     // Each length goes to the track before it, many chunks back.
@@ -183,7 +183,7 @@ void TestChunkedRead::sizesAroundTheThreadingThreshold() {
 
 void TestChunkedRead::anyConsumerGetsTheLinesOfOnePass_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("CR LF") << QByteArray(kWinamp).replace("\n", "\r\n");
+    QTest::newRow("CR LF") << QByteArray(kTypicalPls).replace("\n", "\r\n");
     QTest::newRow("CR alone, CR CR LF, blank lines")
         << QByteArray("a\rb\r\r\nc\n\n\r\rd\r\n\r\ne\r");
     QTest::newRow("Windows-1251") << QByteArray("\xc0\r\n\xe9\r\xff\n");
@@ -210,7 +210,7 @@ void TestChunkedRead::anyConsumerGetsTheLinesOfOnePass() {
 }
 
 void TestChunkedRead::failedReadChangesNothing() {
-    const QByteArray bytes = QByteArray(kWinamp).repeated(20);
+    const QByteArray bytes = QByteArray(kTypicalPls).repeated(20);
     for (const qsizetype failAt : {qsizetype{0}, qsizetype{7}, qsizetype{300}, bytes.size() - 1}) {
         UnrulySource source(bytes, bytes.size(), UnrulySource::Fault::Fail, failAt);
         LoadedPlaylist out;
@@ -223,7 +223,7 @@ void TestChunkedRead::failedReadChangesNothing() {
 }
 
 void TestChunkedRead::workerExceptionComesOut() {
-    const QByteArray bytes = QByteArray(kWinamp).repeated(20);
+    const QByteArray bytes = QByteArray(kTypicalPls).repeated(20);
     for (const qsizetype throwAt : {qsizetype{0}, qsizetype{100}, bytes.size() / 2}) {
         UnrulySource source(bytes, bytes.size(), UnrulySource::Fault::Throw, throwAt);
         LoadedPlaylist out;
@@ -242,7 +242,7 @@ void TestChunkedRead::fileChangingWhileRead_data() {
 void TestChunkedRead::fileChangingWhileRead() {
     // Measured at one size, read at another: the playlist of what was read.
     QFETCH(int, change);
-    const QByteArray measured = QByteArray(kWinamp).replace("\n", "\r\n").repeated(8);
+    const QByteArray measured = QByteArray(kTypicalPls).replace("\n", "\r\n").repeated(8);
     const qsizetype size = change == -1  ? measured.size() - 1
                            : change == 1 ? measured.size() + 1
                                          : measured.size() + measured.size() * change / 100;
@@ -298,7 +298,7 @@ void TestChunkedRead::keptWorkersServeManyReadings() {
     // them: each reading gets the lines of one pass.
     KeptWorkers workers(3);
     QCOMPARE(workers.size(), 3);
-    const QByteArray bytes = QByteArray(kWinamp).replace("\n", "\r\n").repeated(3);
+    const QByteArray bytes = QByteArray(kTypicalPls).replace("\n", "\r\n").repeated(3);
     MemorySource whole(bytes);
     RecordingConsumer onePass;
     QCOMPARE(readLines(whole, onePass), 0);

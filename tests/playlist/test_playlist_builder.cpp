@@ -12,14 +12,14 @@ using namespace korvelin::testing;
 class TestPlaylistBuilder : public QObject {
     Q_OBJECT
   private Q_SLOTS:
-    void winampLayout();
+    void usualLayout();
     void headerFirstEntryCount();
     void lengthsGoToTheRowAddedLast();
     void caption();
 };
 
-void TestPlaylistBuilder::winampLayout() {
-    const LoadedPlaylist p = parsePlaylist(kWinamp);
+void TestPlaylistBuilder::usualLayout() {
+    const LoadedPlaylist p = parsePlaylist(kTypicalPls);
     QCOMPARE(dumpRows(p), (QStringList{
                               QStringLiteral(" 1|Artist - Song A|180 сек."),
                               QStringLiteral(" 2|Second = with equals|200 сек."),

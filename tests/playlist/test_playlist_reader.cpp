@@ -31,16 +31,16 @@ class TestPlaylistReader : public QObject {
 
 void TestPlaylistReader::lineEnds_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("LF") << QByteArray(kWinamp);
-    QTest::newRow("CR LF") << QByteArray(kWinamp).replace("\n", "\r\n");
-    QTest::newRow("CR") << QByteArray(kWinamp).replace("\n", "\r");
-    QTest::newRow("no final end") << QByteArray(kWinamp).chopped(1);
-    QTest::newRow("mixed") << QByteArray(kWinamp).replace("Length1=180\n", "Length1=180\r");
+    QTest::newRow("LF") << QByteArray(kTypicalPls);
+    QTest::newRow("CR LF") << QByteArray(kTypicalPls).replace("\n", "\r\n");
+    QTest::newRow("CR") << QByteArray(kTypicalPls).replace("\n", "\r");
+    QTest::newRow("no final end") << QByteArray(kTypicalPls).chopped(1);
+    QTest::newRow("mixed") << QByteArray(kTypicalPls).replace("Length1=180\n", "Length1=180\r");
 }
 
 void TestPlaylistReader::lineEnds() {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(dumpRows(parsePlaylist(bytes)), dumpRows(parsePlaylist(kWinamp)));
+    QCOMPARE(dumpRows(parsePlaylist(bytes)), dumpRows(parsePlaylist(kTypicalPls)));
 }
 
 void TestPlaylistReader::decoding_data() {
@@ -74,7 +74,7 @@ void TestPlaylistReader::decoding() {
 void TestPlaylistReader::piecesGiveTheSameLoad_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("encoding");
-    const QByteArray text = QByteArray(kWinamp).replace("\n", "\r\n") + "Title4=Ёлка без конца";
+    const QByteArray text = QByteArray(kTypicalPls).replace("\n", "\r\n") + "Title4=Ёлка без конца";
     QTest::newRow("UTF-8") << text << int(TextEncoding::Utf8);
     QTest::newRow("Windows-1251") << QByteArray("Title1=\xcf\xf0\xe8\r\nLength1=5\rTitle2=\xe2")
                                   << int(TextEncoding::Windows1251);

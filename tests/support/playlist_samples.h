@@ -64,7 +64,7 @@ inline void compareFileWithReference(const QString& path, const ReferenceLoad& r
     compareWithReference(*load.playlist, r);
 }
 
-inline constexpr char kWinamp[] =
+inline constexpr char kTypicalPls[] =
     "[playlist]\n"
     "File1=C:\\music\\a.mp3\n"
     "Title1=Artist - Song A\n"
