@@ -1,12 +1,10 @@
 #include "check_command.h"
 
-#include "background_work.h"
 #include "design.h"
 #include "entries/track_entry_join.h"
 #include "entries/location.h"
 #include "qt_toolkit/qt_list_view.h"
 
-#include <QProgressDialog>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,12 +21,10 @@ const QString kTitle = QStringLiteral("Проверить список");
 
 CheckCommand::CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
                            qt_toolkit::QtListView& list, QWidget& mainWindow)
-    : toolkit_(toolkit), windowToolkit_(windowToolkit), list_(list), mainWindow_(mainWindow) {
-    connect(&runner_, &CheckRunner::finished, this, &CheckCommand::finish);
-}
+    : CheckingCommand(toolkit, windowToolkit, list, mainWindow) {}
 
 CheckCommand::~CheckCommand() {
-    stop();  // the dialog follows the runner's progress: it goes first
+    stop();
     delete window_;
 }
 
@@ -36,29 +32,12 @@ void CheckCommand::playlistLoaded(const QString& path,
                                   std::shared_ptr<const entries::PlaylistEntries> entries,
                                   std::shared_ptr<const playlist::TrackNames> tracks) {
     stop();
-    // The file the list read, not the path cleaned as text.
-    path_ = entries::absoluteAsGiven(path);
-    entries_ = std::move(entries);
-    tracks_ = std::move(tracks);
+    takeLoad(path, std::move(entries), std::move(tracks));
     ++load_;
 }
 
 void CheckCommand::start() {
-    if (path_.isEmpty())
-        return;
-    stop();
-    runner_.start({path_, entries::folderOf(path_), entries_, tracks_});
-
-    // The main window stays usable: a load there stops the check.
-    // The entries were read by the load: the bar is the entries' files looked for.
-    progress_ = openProgressDialog(mainWindow_, QStringLiteral("check_progress"), kTitle,
-                                   QStringLiteral("Проверка списка..."), runner_.progress(), 0.0);
-    connect(progress_, &QProgressDialog::canceled, this, &CheckCommand::stop);
-}
-
-void CheckCommand::stop() {
-    runner_.stop();
-    closeProgress();
+    startCheck(QStringLiteral("check_progress"), kTitle);
 }
 
 void CheckCommand::closeAll() {
@@ -68,19 +47,9 @@ void CheckCommand::closeAll() {
         std::exchange(window_, nullptr)->close();
 }
 
-void CheckCommand::closeProgress() {
-    closeProgressDialog(progress_, this);
-}
-
 void CheckCommand::finish() {
-    closeProgress();
-    CheckOutcome outcome = runner_.takeOutcome();
-    if (!outcome.error.isEmpty()) {
-        toolkit_.msgBox(outcome.error, toolkit::MsgStyle::Critical);
-        return;
-    }
-    if (outcome.result)
-        showReport(std::move(outcome));
+    if (std::optional<CheckOutcome> outcome = takeOutcome())
+        showReport(std::move(*outcome));
 }
 
 void CheckCommand::showReport(CheckOutcome outcome) {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "check_runner.h"
 #include "check_window.h"
+#include "checking_command.h"
 #include "entries/playlist_entries.h"
 #include "playlist/playlist_data.h"
 #include "toolkit/toolkit.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -14,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QProgressDialog;
 class QWidget;
 
 namespace korvelin::qt_toolkit {
@@ -32,11 +30,9 @@ void showEntryInList(const CheckOutcome& outcome, qint64 entry, toolkit::Toolkit
 // The command "Проверить список...": the check of the loaded playlist off the
 // window's thread with its progress, the report window, and the marks of the
 // entries whose files are missing or refused in the main window's list.
-class CheckCommand : public QObject {
+class CheckCommand : public CheckingCommand {
     Q_OBJECT
   public:
-    // toolkit shows the main window's boxes; windowToolkit, when given, the
-    // report window's (otherwise it uses the real ones).
     CheckCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
                  qt_toolkit::QtListView& list, QWidget& mainWindow);
     ~CheckCommand() override;
@@ -48,35 +44,19 @@ class CheckCommand : public QObject {
     // Checks the loaded playlist into the report window; a check that runs
     // starts again.
     void start();
-    // Stops a running check; nothing changes.
-    void stop();
     // Stops a running check and closes the report window.
     void closeAll();
 
-    bool isRunning() const { return runner_.isRunning(); }
-    CheckRunner& runner() { return runner_; }
     CheckWindow* window() const { return window_; }
 
   private:
-    void finish();
+    void finish() override;
     void showReport(CheckOutcome outcome);
     void markMissingFiles();
     void showEntry(qint64 entry);
-    void closeProgress();
 
-    toolkit::Toolkit& toolkit_;
-    toolkit::Toolkit* windowToolkit_;
-    qt_toolkit::QtListView& list_;
-    QWidget& mainWindow_;
-    CheckRunner runner_;
-    QProgressDialog* progress_ = nullptr;
     QPointer<CheckWindow> window_;
-
-    // The load the list shows.
-    QString path_;
-    std::shared_ptr<const entries::PlaylistEntries> entries_;
-    std::shared_ptr<const playlist::TrackNames> tracks_;
-    std::uint64_t load_ = 0;
+    std::uint64_t load_ = 0;  // counts the loads applied
 
     // The check shown, and the load whose list it was made for.
     CheckOutcome report_;

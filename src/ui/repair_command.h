@@ -1,19 +1,17 @@
 #pragma once
 
-#include "check_runner.h"
+#include "checking_command.h"
 #include "entries/playlist_entries.h"
 #include "playlist/playlist_data.h"
 #include "repair_window.h"
 #include "toolkit/toolkit.h"
 
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
-class QProgressDialog;
 class QWidget;
 
 namespace korvelin::qt_toolkit {
@@ -25,11 +23,9 @@ namespace korvelin::ui {
 // The command "Исправить пути...": the check of the loaded playlist off the
 // window's thread, then the one window that mends its paths, over the main
 // window; a new load closes it.
-class RepairCommand : public QObject {
+class RepairCommand : public CheckingCommand {
     Q_OBJECT
   public:
-    // toolkit shows the main window's boxes; windowToolkit, when given, the
-    // repair window's (otherwise it uses the real ones).
     RepairCommand(toolkit::Toolkit& toolkit, toolkit::Toolkit* windowToolkit,
                   qt_toolkit::QtListView& list, QWidget& mainWindow);
     ~RepairCommand() override;
@@ -41,11 +37,8 @@ class RepairCommand : public QObject {
                         std::optional<entries::FileStamp> stamp = std::nullopt);
     // Checks the loaded playlist, then opens the window on it.
     void start();
-    void stop();
     void closeAll();
 
-    bool isRunning() const { return runner_.isRunning(); }
-    CheckRunner& runner() { return runner_; }
     RepairWindow* window() const { return window_; }
 
   Q_SIGNALS:
@@ -53,22 +46,11 @@ class RepairCommand : public QObject {
     void reloadRequested(const QString& path);
 
   private:
-    void finish();
+    void finish() override;
     void showEntry(qint64 entry);
-    void closeProgress();
 
-    toolkit::Toolkit& toolkit_;
-    toolkit::Toolkit* windowToolkit_;
-    qt_toolkit::QtListView& list_;
-    QWidget& mainWindow_;
-    CheckRunner runner_;
-    QProgressDialog* progress_ = nullptr;
     QPointer<RepairWindow> window_;
-
-    QString path_;
-    std::shared_ptr<const entries::PlaylistEntries> entries_;
     std::optional<entries::FileStamp> stamp_;
-    std::shared_ptr<const playlist::TrackNames> tracks_;
     CheckOutcome outcome_;  // of the check the window shows
 };
 
