@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -867,37 +868,34 @@ std::optional<FileStamp> fileStamp(const QString& path) {
                      info.st_ctim.tv_sec * kNs + info.st_ctim.tv_nsec};
 }
 
-namespace {
-
-// A source that tells how far into the file its reading is: the end of the
-// furthest piece read, by whichever thread.
-class ProgressSource final : public playlist::PlaylistSource {
-  public:
-    ProgressSource(playlist::PlaylistSource& source, ReadProgress& progress)
-        : source_(source), progress_(progress) {
-        progress_.bytesRead.store(0, std::memory_order_relaxed);
-        progress_.bytesTotal.store(source.expectedSize(), std::memory_order_relaxed);
+// The progress is the end of the furthest piece read, by whichever thread.
+WatchedSource::WatchedSource(playlist::PlaylistSource& source, const std::atomic<bool>* cancel,
+                             ReadProgress* progress)
+    : source_(source), cancel_(cancel), progress_(progress) {
+    if (progress_) {
+        progress_->bytesRead.store(0, std::memory_order_relaxed);
+        progress_->bytesTotal.store(source.expectedSize(), std::memory_order_relaxed);
     }
-    std::int64_t expectedSize() const override { return source_.expectedSize(); }
-    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer& buffer,
-                        int& error) override {
-        const QByteArrayView bytes = source_.read(offset, n, buffer, error);
+}
+
+QByteArrayView WatchedSource::read(std::int64_t offset, qsizetype n, playlist::ReadBuffer& buffer,
+                                   int& error) {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+        error = ECANCELED;
+        return {};
+    }
+    const QByteArrayView bytes = source_.read(offset, n, buffer, error);
+    if (progress_) {
         // A file that grew since it was opened shows as full, not beyond.
         const std::int64_t end =
             std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize());
-        std::int64_t seen = progress_.bytesRead.load(std::memory_order_relaxed);
-        while (seen < end &&
-               !progress_.bytesRead.compare_exchange_weak(seen, end, std::memory_order_relaxed)) {
+        std::int64_t seen = progress_->bytesRead.load(std::memory_order_relaxed);
+        while (seen < end && !progress_->bytesRead.compare_exchange_weak(
+                                 seen, end, std::memory_order_relaxed)) {
         }
-        return bytes;
     }
-
-  private:
-    playlist::PlaylistSource& source_;
-    ReadProgress& progress_;
-};
-
-}  // namespace
+    return bytes;
+}
 
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
                             ReadProgress* progress) {
@@ -908,9 +906,10 @@ EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel
         load.error = loadFailureText(path, file.reason);
         return load;
     }
-    std::optional<ProgressSource> counted;
+    // The entry reading stops itself on a cancel, between lines.
+    std::optional<WatchedSource> counted;
     if (progress)
-        counted.emplace(*file.source, *progress);
+        counted.emplace(*file.source, nullptr, progress);
     playlist::PlaylistSource& source = counted ? *counted : *file.source;
     EntriesReader reader(false, cancel);
     try {

@@ -15,8 +15,8 @@
 #include <QString>
 
 #include <atomic>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -130,6 +130,22 @@ struct EntriesLoad {
 struct ReadProgress {
     std::atomic<std::int64_t> bytesRead{0};
     std::atomic<std::int64_t> bytesTotal{0};  // 0 until the file is open
+};
+
+// A source that follows another's bytes read into a progress, when given, and
+// fails every read after a set cancel flag, when given, with ECANCELED.
+class WatchedSource final : public playlist::PlaylistSource {
+  public:
+    WatchedSource(playlist::PlaylistSource& source, const std::atomic<bool>* cancel,
+                  ReadProgress* progress);
+    std::int64_t expectedSize() const override { return source_.expectedSize(); }
+    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer& buffer,
+                        int& error) override;
+
+  private:
+    playlist::PlaylistSource& source_;
+    const std::atomic<bool>* cancel_;
+    ReadProgress* progress_;
 };
 
 // Reads the entries of the file at a path with the refusals of the list's load

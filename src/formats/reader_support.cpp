@@ -2,54 +2,10 @@
 
 #include "playlist/playlist_file.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <new>
 #include <optional>
 
 namespace korvelin::formats {
-
-namespace {
-
-// A source that tells how far into the file its reading is and fails once
-// the cancel flag is set, so that a reader of any format stops at its next read.
-class WatchedSource final : public playlist::PlaylistSource {
-  public:
-    WatchedSource(playlist::PlaylistSource& source, const std::atomic<bool>* cancel,
-                  entries::ReadProgress* progress)
-        : source_(source), cancel_(cancel), progress_(progress) {
-        if (progress_) {
-            progress_->bytesRead.store(0, std::memory_order_relaxed);
-            progress_->bytesTotal.store(source.expectedSize(), std::memory_order_relaxed);
-        }
-    }
-    std::int64_t expectedSize() const override { return source_.expectedSize(); }
-    QByteArrayView read(std::int64_t offset, qsizetype n, playlist::ReadBuffer& buffer,
-                        int& error) override {
-        if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
-            error = ECANCELED;
-            return {};
-        }
-        const QByteArrayView bytes = source_.read(offset, n, buffer, error);
-        if (progress_) {
-            // A file that grew since it was opened shows as full, not beyond.
-            const std::int64_t end =
-                std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize());
-            std::int64_t seen = progress_->bytesRead.load(std::memory_order_relaxed);
-            while (seen < end && !progress_->bytesRead.compare_exchange_weak(
-                                     seen, end, std::memory_order_relaxed)) {
-            }
-        }
-        return bytes;
-    }
-
-  private:
-    playlist::PlaylistSource& source_;
-    const std::atomic<bool>* cancel_;
-    entries::ReadProgress* progress_;
-};
-
-}  // namespace
 
 entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path) {
     const QByteArrayView bytes = entries.texts.utf8(path);
@@ -113,7 +69,7 @@ entries::EntriesLoad readEntriesFileWith(const QString& path, const EntriesReadi
         load.error = playlist::loadFailureText(path, file.reason);
         return load;
     }
-    std::optional<WatchedSource> watched;
+    std::optional<entries::WatchedSource> watched;
     if (cancel || progress)
         watched.emplace(*file.source, cancel, progress);
     playlist::PlaylistSource& source = watched ? *watched : *file.source;
