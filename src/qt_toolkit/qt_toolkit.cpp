@@ -272,10 +272,47 @@ QString QtToolkit::appPath() const {
     return QCoreApplication::applicationDirPath();
 }
 
+namespace {
+
+// Texts of Qt's file dialog that Qt's Russian translation lacks: the kinds of
+// entries in its «Тип» column. Asked after Qt's own translation, so that a
+// later one of Qt's wins.
+class MissingQtTexts final : public QTranslator {
+  public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const struct {
+            const char* source;
+            const char* russian;
+        } texts[] = {
+            {"Folder", "Папка"},    {"Drive", "Диск"},     {"File", "Файл"},
+            {"%1 File", "Файл %1"}, {"Shortcut", "Ярлык"}, {"Alias", "Псевдоним"},
+        };
+        for (const auto& text : texts) {
+            if (qstrcmp(sourceText, text.source) == 0)
+                return QString::fromUtf8(text.russian);
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
 bool installQtTranslation(const QString& folder) {
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_ru"), folder) ||
-        !QCoreApplication::installTranslator(translator)) {
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
+        delete translator;
+        return false;
+    }
+    // Installed first, so asked after Qt's own.
+    QCoreApplication::installTranslator(new MissingQtTexts(QCoreApplication::instance()));
+    if (!QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
     }

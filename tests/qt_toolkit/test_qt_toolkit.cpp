@@ -6,9 +6,11 @@
 #include "qt_toolkit/qt_toolkit.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLibraryInfo>
@@ -93,6 +95,12 @@ void TestQtToolkit::qtTextsInRussian() {
             "installed");
     QVERIFY(qt_toolkit::installQtTranslation(folder));
     QCOMPARE(cancelText(), QStringLiteral("Отмена"));
+    // The file dialog's kinds, which Qt's translation lacks, are Russian too.
+    QFileSystemModel model;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("music")));
+    const QModelIndex folderIndex = model.index(dir.path() + QStringLiteral("/music"));
+    QCOMPARE(model.type(folderIndex), QStringLiteral("Папка"));
 }
 
 void TestQtToolkit::boxesOverTheOwnerWideEnoughForTheirTitle_data() {
