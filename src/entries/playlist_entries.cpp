@@ -351,6 +351,7 @@ class EntriesReader final : public LineConsumer {
         late_ = TextPool();
         lateFindings_.clear();
         trackLines_.clear();
+        trackCount_ = 0;
         lastNumber_ = 0;
         unsettled_ = false;
         held_.reset();
@@ -405,10 +406,14 @@ class EntriesReader final : public LineConsumer {
         late_ = TextPool();
         lateFindings_ = {};
         onePass_.reset();
-        std::vector<std::uint32_t> titleLines(out_.entries.size());
-        for (std::size_t i = 0; i < titleLines.size(); ++i)
-            titleLines[i] = static_cast<std::uint32_t>(out_.entries[i].title.line);
-        out_.join = TrackEntryJoin(trackLines_, titleLines);
+        if (besideList_) {
+            out_.join = TrackEntryJoin::byListTitles(static_cast<std::int32_t>(trackCount_));
+        } else {
+            std::vector<std::uint32_t> titleLines(out_.entries.size());
+            for (std::size_t i = 0; i < titleLines.size(); ++i)
+                titleLines[i] = out_.entries[i].title.line;
+            out_.join = TrackEntryJoin(trackLines_, titleLines);
+        }
         trackLines_ = {};
     }
 
@@ -595,7 +600,7 @@ class EntriesReader final : public LineConsumer {
 
     Bases basesOf() const {
         return {out_.lines, static_cast<std::uint32_t>(out_.texts.byteSize()),
-                static_cast<std::uint32_t>(trackLines_.size())};
+                static_cast<std::uint32_t>(trackCount_)};
     }
 
     // What every part adds whichever way it joins: its lines, ends, title
@@ -606,11 +611,15 @@ class EntriesReader final : public LineConsumer {
         out_.lfEnds += part.lfEnds();
         out_.crlfEnds += part.crlfEnds();
         out_.crEnds += part.crEnds();
-        for (const std::uint32_t line : part.titleLines()) {
-            // Track numbers and the position after the last fit 32 bits, as the list's.
-            if (trackLines_.size() < static_cast<std::size_t>(kMaxTracks))
-                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + line));
+        // Track numbers and the position after the last fit 32 bits, as the list's.
+        const std::size_t tracks =
+            std::min(part.titleLines().size(), static_cast<std::size_t>(kMaxTracks) - trackCount_);
+        // Beside the list, an entry's title tells its track: the lines are not kept.
+        if (!besideList_) {
+            for (std::size_t i = 0; i < tracks; ++i)
+                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + part.titleLines()[i]));
         }
+        trackCount_ += tracks;
         for (Finding finding : part.findings()) {
             finding.line += lineBase;
             finding.detail = rebasedRef(finding.detail, bases);
@@ -801,7 +810,8 @@ class EntriesReader final : public LineConsumer {
     std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
     TextPool late_;                       // the details made while placing
     std::vector<Finding> lateFindings_;   // the findings with those details
-    std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles
+    std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles, when kept
+    std::size_t trackCount_ = 0;             // how many there are
     std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
     bool unsettled_ = false;       // entries joined quickly whose fills may not have run
     std::optional<Entry> held_;    // the last entry joined quickly, not yet in its place

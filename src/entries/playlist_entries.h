@@ -28,7 +28,12 @@ namespace korvelin::entries {
 // Read it through PlaylistEntries::utf8 and text.
 struct EntryValue {
     TextRef text;
-    std::int64_t line = 0;  // from 1; 0 when there is no such line
+    // From 1; 0 when there is no such line. A file read is at most 1 GiB, so
+    // its lines fit 32 bits: a million entries hold three each.
+    std::uint32_t line = 0;
+    EntryValue() = default;
+    EntryValue(TextRef value, std::int64_t lineNumber)
+        : text(value), line(static_cast<std::uint32_t>(lineNumber)) {}
     bool present() const { return line > 0; }
 };
 
