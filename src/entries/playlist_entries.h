@@ -37,11 +37,15 @@ struct EntryValue {
     bool present() const { return line > 0; }
 };
 
-// FileN, TitleN and LengthN with one N: the first line of each kind.
+// FileN, TitleN and LengthN with one N: the first line of each kind. Packed
+// to 4 bytes, as its values are, so that a million entries take 44 MB, not 48.
+#pragma pack(push, 4)
 struct Entry {
     std::int64_t number = 0;  // N, from 1
     EntryValue file, title, length;
 };
+#pragma pack(pop)
+static_assert(sizeof(Entry) == 44);
 
 struct PlaylistEntries {
     std::vector<Entry> entries;  // sorted by number
