@@ -75,7 +75,8 @@ bool PlaylistRows::bold(std::size_t index) const {
 }
 
 std::uint32_t PlaylistRows::cellCount(std::size_t index) const {
-    const std::size_t end = index + 1 < rows_.size() ? rows_[index + 1].firstCell : cells_.size();
+    const std::size_t end =
+        index + 1 < rows_.size() ? rows_[index + 1].firstCell : cellStarts_.size() - 1;
     return static_cast<std::uint32_t>(end - rows_[index].firstCell);
 }
 
@@ -106,8 +107,8 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
             return tracks_.titleUtf8(r.number);
         cell = subIndex - 2;
     }
-    const TextRef ref = cells_[r.firstCell + cell];
-    return QByteArrayView(cellText_.data() + ref.offset, ref.size);
+    const std::size_t i = r.firstCell + cell;
+    return QByteArrayView(cellText_.data() + cellStarts_[i], cellStarts_[i + 1] - cellStarts_[i]);
 }
 
 ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {

@@ -32,7 +32,7 @@ struct ShownCell {
 
 enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
 
-// A piece of a UTF-8 text pool: the list's cells, and the texts of the entries
+// A piece of a UTF-8 text pool: the texts of the entries
 // (entries::TextPool).
 struct TextRef {
     std::uint32_t offset = 0;
@@ -103,7 +103,9 @@ class PlaylistRows {
     ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     std::uint32_t cellCount(std::size_t index) const;
     FillVector<Row> rows_;
-    FillVector<TextRef> cells_;
+    // Where each stored cell starts in cellText_ (cells + 1 entries): cells are
+    // back to back, and a million length cells take 4 MB less than as TextRefs.
+    FillVector<std::uint32_t> cellStarts_{0};
     FillVector<char> cellText_;
     TrackNames tracks_;
 };
@@ -115,7 +117,7 @@ struct RowPools {
     enum Pool { kRows, kCells, kCellText, kTrackRows, kTitleStarts, kTitles, kCount };
     template <typename Rows>
     static auto of(Rows& r) {
-        return std::tie(r.rows_, r.cells_, r.cellText_, r.tracks_.rows_, r.tracks_.starts_,
+        return std::tie(r.rows_, r.cellStarts_, r.cellText_, r.tracks_.rows_, r.tracks_.starts_,
                         r.tracks_.pool_);
     }
 };
