@@ -356,8 +356,10 @@ class EntriesPart final : public playlist::LinePart {
             simple_ = false;
             return false;
         }
+        // Written in place: an entry put together on the stack and copied
+        // whole stalls on reading back its fields' separate stores.
         if (local_.empty() || key.number > local_.back().number)
-            local_.push_back(Entry{key.number, {}, {}, {}});
+            local_.emplace_back().number = key.number;
         Entry& entry = local_.back();
         EntryValue& slot = key.kind == KeyKind::File    ? entry.file
                            : key.kind == KeyKind::Title ? entry.title
