@@ -336,21 +336,24 @@ class EntriesPart final : public playlist::LinePart {
         oddKeys_.clear();
     }
 
+    static EntryValue& slotOf(Entry& entry, KeyKind kind) {
+        return kind == KeyKind::File    ? entry.file
+               : kind == KeyKind::Title ? entry.title
+                                        : entry.length;
+    }
+
+    // Whether a key line goes on the part's entries one after another: a
+    // higher number, or a kind of line the last entry lacks.
+    bool fitsSimply(const KeyLine& key) {
+        if (local_.empty() || key.number > local_.back().number)
+            return true;
+        return key.number == local_.back().number && !slotOf(local_.back(), key.kind).present();
+    }
+
     // The entry of a key line while the part stays simple; false, the part
     // no longer simple and its key lines so far in keys_, when it does not go in.
     bool takeSimply(const KeyLine& key) {
-        const bool fits = [&] {
-            if (local_.empty() || key.number > local_.back().number)
-                return true;
-            if (key.number < local_.back().number)
-                return false;
-            const Entry& entry = local_.back();
-            return !(key.kind == KeyKind::File    ? entry.file
-                     : key.kind == KeyKind::Title ? entry.title
-                                                  : entry.length)
-                        .present();
-        }();
-        if (!fits) {
+        if (!fitsSimply(key)) {
             if (!eagerKeys_)
                 keysOfEntries();
             simple_ = false;
@@ -361,10 +364,7 @@ class EntriesPart final : public playlist::LinePart {
         if (local_.empty() || key.number > local_.back().number)
             local_.emplace_back().number = key.number;
         Entry& entry = local_.back();
-        EntryValue& slot = key.kind == KeyKind::File    ? entry.file
-                           : key.kind == KeyKind::Title ? entry.title
-                                                        : entry.length;
-        slot = {key.value, key.line};
+        slotOf(entry, key.kind) = {key.value, key.line};
         if (key.kind == KeyKind::File) {
             run_.hasFile = true;
             run_.afterFiles = 0;
