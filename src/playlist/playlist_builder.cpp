@@ -47,9 +47,8 @@ inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
     // stalls on reading back its fields' separate stores.
     const auto firstCell = static_cast<std::uint32_t>(rows_->cellStarts_.size() - 1);
     Row& row = rows_->rows_.emplace_back();
-    row.number = number;
+    row.number = kind == RowKind::Track ? number : -static_cast<std::int32_t>(kind);
     row.firstCell = firstCell;
-    row.kind = kind;
 }
 
 inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
@@ -170,7 +169,7 @@ T rebased(T value, const PlaylistBuilder::Placement& at) {
     };
     if constexpr (I == Pool::kRows) {
         value.firstCell += shift(Pool::kCells);
-        if (value.kind == RowKind::Track)
+        if (value.kind() == RowKind::Track)
             value.number += static_cast<std::int32_t>(at.at[Pool::kTrackRows]);
     } else if constexpr (I == Pool::kCells) {
         value += shift(Pool::kCellText);

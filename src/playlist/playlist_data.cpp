@@ -56,7 +56,7 @@ QByteArrayView TrackNames::titleUtf8(std::int32_t track) const {
 
 QString PlaylistRows::text(std::size_t index) const {
     const Row& r = rows_[index];
-    switch (r.kind) {
+    switch (r.kind()) {
         case RowKind::Track:
             return shownNumber(r.number);
         case RowKind::Separator:
@@ -70,7 +70,7 @@ QString PlaylistRows::text(std::size_t index) const {
 }
 
 bool PlaylistRows::bold(std::size_t index) const {
-    const RowKind kind = rows_[index].kind;
+    const RowKind kind = rows_[index].kind();
     return kind == RowKind::EntryCount || kind == RowKind::Version;
 }
 
@@ -81,7 +81,7 @@ std::uint32_t PlaylistRows::cellCount(std::size_t index) const {
 }
 
 std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
-    return cellCount(index) + (rows_[index].kind == RowKind::Track ? 1 : 0);
+    return cellCount(index) + (rows_[index].kind() == RowKind::Track ? 1 : 0);
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
@@ -102,7 +102,7 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
         return {};
     // A track's title lives with the other titles; its stored cells are lengths.
     std::uint32_t cell = subIndex - 1;
-    if (r.kind == RowKind::Track) {
+    if (r.kind() == RowKind::Track) {
         if (subIndex == 1)
             return tracks_.titleUtf8(r.number);
         cell = subIndex - 2;
@@ -118,10 +118,10 @@ ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool
     const QByteArrayView utf8 = subItemUtf8(index, subIndex);
     result.text = shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
     const Row& r = rows_[index];
-    if (r.kind == RowKind::Track && subIndex == 1)
+    if (r.kind() == RowKind::Track && subIndex == 1)
         return result;
     // Every stored cell after a summary row's value came from a length line.
-    const bool isLength = r.kind == RowKind::Track || subIndex > 1;
+    const bool isLength = r.kind() == RowKind::Track || subIndex > 1;
     if (isLength && !result.cut)
         result.text += QStringLiteral(" сек.");
     return result;

@@ -43,10 +43,15 @@ struct TextRef {
 // file of summary lines alone has two rows for every four bytes. A row's
 // cells run up to the next row's first one.
 struct Row {
-    std::int32_t number = 0;      // the track number of a track row
+    // The track number, from 1, of a track row; minus its kind for another
+    // row, so that a row takes 8 bytes, not 12.
+    std::int32_t number = 0;
     std::uint32_t firstCell = 0;  // index of the row's first stored cell
-    RowKind kind = RowKind::Track;
+    RowKind kind() const {
+        return number > 0 ? RowKind::Track : static_cast<RowKind>(-number);
+    }
 };
+static_assert(sizeof(Row) == 8);
 
 // The titles of the tracks in file order, track k (from 1) at index k - 1,
 // stored back to back so that a search can run over them in one sweep.
