@@ -1,9 +1,8 @@
 #pragma once
 
-// Which track of the list each entry is. The
-// list keeps its own reading: its track k is the k-th line it takes for a
-// title (a line starting "Title", as written), which need not be an entry's
-// title line, nor the other way round. A track may have no entry (a title line
+// Which track of the list each entry is. The list keeps its own reading: its
+// track k is the k-th line it takes for a title (a line starting "Title", as
+// written), which need not be an entry's title line, nor the other way round. A track may have no entry (a title line
 // of no entry's number) and an entry no track (no title line, or one the list
 // does not take).
 
