@@ -43,7 +43,7 @@ bool findingsInOrder(const std::vector<Finding>& findings) {
 }
 
 void checkValue(const PlaylistEntries& e, const EntryValue& v) {
-    check(v.line >= 0 && v.line <= e.lines, "value line out of range");
+    check(v.line <= e.lines, "value line out of range");
     check(v.text.offset + std::uint64_t{v.text.size} <= e.texts.byteSize(),
           "value outside the pool");
 }
@@ -76,9 +76,8 @@ void checkEntries(const PlaylistEntries& e) {
 bool sameJoin(const PlaylistEntries& a, const PlaylistEntries& b) {
     if (a.join.trackCount() != b.join.trackCount())
         return false;
-    for (std::int32_t track = 1; track <= a.join.trackCount(); ++track) {
-        if (a.join.lineOfTrack(track) != b.join.lineOfTrack(track) ||
-            a.join.entryOfTrack(track) != b.join.entryOfTrack(track))
+    for (std::size_t i = 0; i < a.entries.size() && i < b.entries.size(); ++i) {
+        if (a.join.trackOfEntry(a, i) != b.join.trackOfEntry(b, i))
             return false;
     }
     return true;

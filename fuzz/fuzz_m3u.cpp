@@ -29,7 +29,7 @@ void checkInvariants(const entries::PlaylistEntries& e) {
     for (std::size_t i = 0; i < e.entries.size(); ++i) {
         const entries::Entry& entry = e.entries[i];
         check(entry.number == static_cast<std::int64_t>(i) + 1, "numbering");
-        check(e.join.trackOfEntry(i) == static_cast<std::int32_t>(i) + 1, "track of entry");
+        check(e.join.trackOfEntry(e, i) == static_cast<std::int32_t>(i) + 1, "track of entry");
         check(entry.file.line > lastFile && entry.file.line <= e.lines, "path lines");
         lastFile = entry.file.line;
         check(entry.title.present() && entry.title.line <= entry.file.line, "title line");

@@ -49,7 +49,7 @@ QStringList describe(const LoadedPlaylist& p) {
     check(p.stats.min_len >= 0 && p.stats.min_len <= p.stats.max_len, "min/max");
     check(p.stats.total_len >= p.stats.max_len, "total below the maximum");
     if (p.visibleRow >= 0)
-        check(rows.row(static_cast<std::size_t>(p.visibleRow)).kind == RowKind::Version,
+        check(rows.row(static_cast<std::size_t>(p.visibleRow)).kind() == RowKind::Version,
               "visible row is not a version row");
 
     QStringList out;
@@ -80,7 +80,7 @@ QStringList describe(const LoadedPlaylist& p) {
     for (std::int32_t k = 1; k <= tracks.count(); ++k) {
         const std::uint32_t row = tracks.row(k);
         check(row < rows.rowCount(), "track row out of range");
-        check(rows.row(row).kind == RowKind::Track && rows.row(row).number == k,
+        check(rows.row(row).kind() == RowKind::Track && rows.row(row).number == k,
               "track row is not the track's");
         check(tracks.titleUtf8(k).isValidUtf8(), "title not UTF-8");
         check(tracks.title(k) == rows.subItem(row, 1), "title differs from its cell");

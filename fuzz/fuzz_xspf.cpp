@@ -27,7 +27,7 @@ void checkInvariants(const entries::PlaylistEntries& e) {
     for (std::size_t i = 0; i < e.entries.size(); ++i) {
         const entries::Entry& entry = e.entries[i];
         check(entry.number == static_cast<std::int64_t>(i) + 1, "numbering");
-        check(e.join.trackOfEntry(i) == static_cast<std::int32_t>(i) + 1, "track of entry");
+        check(e.join.trackOfEntry(e, i) == static_cast<std::int32_t>(i) + 1, "track of entry");
         check(entry.title.present() && entry.title.line <= e.lines, "title line");
         check(!entry.file.present() || entry.file.line <= e.lines, "location line");
         check(e.utf8(entry.file).isValidUtf8() && e.utf8(entry.title).isValidUtf8() &&

@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -99,8 +100,11 @@ class EntriesPart final : public playlist::LinePart {
         TextRef key;    // the key as written, in keyBytes_, as read
     };
 
-    EntriesPart(TextEncoding encoding, bool besideList, const std::atomic<bool>* cancel)
-        : encoding_(encoding), besideList_(besideList), cancel_(cancel) {}
+    // A part of the chunked road spells its usual keys only when a placing
+    // asks for its key lines (eagerKeys false); the one-pass road always does.
+    EntriesPart(TextEncoding encoding, bool besideList, const std::atomic<bool>* cancel,
+                bool eagerKeys)
+        : encoding_(encoding), besideList_(besideList), cancel_(cancel), eagerKeys_(eagerKeys) {}
 
     void startsFile() override { fileStart_ = true; }
 
@@ -110,6 +114,8 @@ class EntriesPart final : public playlist::LinePart {
         lfEnds_ = crlfEnds_ = crEnds_ = 0;
         titleLines_.clear();
         keys_.clear();
+        keyCount_ = 0;
+        oddKeys_.clear();
         findings_.clear();
         texts_.clear();
         keyBytes_.clear();
@@ -178,7 +184,14 @@ class EntriesPart final : public playlist::LinePart {
     std::int64_t crlfEnds() const { return crlfEnds_; }
     std::int64_t crEnds() const { return crEnds_; }
     const std::vector<std::uint32_t>& titleLines() const { return titleLines_; }
-    const std::vector<KeyLine>& keys() const { return keys_; }
+    // The entries' key lines, in line order: while the part is simple, they
+    // are its entries' values, put in that order when asked for.
+    const std::vector<KeyLine>& keys() {
+        if (simple_ && keys_.empty())
+            keysOfEntries();
+        return keys_;
+    }
+    std::size_t keyCount() const { return keyCount_; }
     const std::vector<KeyLine>& otherKeys() const { return otherKeys_; }
     // Whether the part's entries come one number after another, higher each
     // time, each line of a kind once: then local() holds them, put together
@@ -257,13 +270,25 @@ class EntriesPart final : public playlist::LinePart {
         if (key.number == 0) {
             otherKeys_.push_back({line, key.kind, 0, value, TextRef{}});
         } else {
+            ++keyCount_;
             // The key as read, for the finding of a repeated number; not pooled.
-            const auto keyAt = static_cast<std::uint32_t>(keyBytes_.size());
-            keyBytes_.insert(keyBytes_.end(), keyBegin, keyEnd);
-            keys_.push_back({line, key.kind, key.number, value,
-                             TextRef{keyAt, static_cast<std::uint32_t>(keyEnd - keyBegin)}});
-            if (simple_)
-                takeSimply(keys_.back());
+            // While the part is simple, only a key that is not the usual
+            // spelling of its number is kept: the rest can be spelt again.
+            const bool usual = !key.otherCase && !key.leadingZeros;
+            const bool later = simple_ && !eagerKeys_ && usual;
+            const KeyLine keyLine{line, key.kind, key.number, value,
+                                  later ? TextRef{} : keyBytesOf(keyBegin, keyEnd)};
+            if (eagerKeys_ || !simple_) {
+                keys_.push_back(keyLine);
+                if (simple_)
+                    takeSimply(keyLine);
+            } else if (!takeSimply(keyLine)) {
+                keys_.push_back(keyLine);
+                if (later)
+                    keys_.back().key = keyBytesOf(keyBegin, keyEnd);
+            } else if (!usual) {
+                oddKeys_.push_back(keyLine);
+            }
         }
         if (key.kind != KeyKind::Length || isStreamLength(valueBegin, valueEnd))
             return;
@@ -276,23 +301,70 @@ class EntriesPart final : public playlist::LinePart {
                        value);
     }
 
-    // The entry of a key line while the part stays simple.
-    void takeSimply(const KeyLine& key) {
-        if (local_.empty() || key.number > local_.back().number) {
-            local_.push_back(Entry{key.number, {}, {}, {}});
-        } else if (key.number < local_.back().number) {
-            simple_ = false;
-            return;
+    TextRef keyBytesOf(const char* b, const char* e) {
+        const auto at = static_cast<std::uint32_t>(keyBytes_.size());
+        keyBytes_.insert(keyBytes_.end(), b, e);
+        return TextRef{at, static_cast<std::uint32_t>(e - b)};
+    }
+
+    // The key lines of the entries put together so far, in line order, each
+    // with its key as written.
+    void keysOfEntries() {
+        keys_.clear();
+        for (const Entry& entry : local_) {
+            for (const auto& [kind, value] : {std::pair{KeyKind::File, &entry.file},
+                                              std::pair{KeyKind::Title, &entry.title},
+                                              std::pair{KeyKind::Length, &entry.length}}) {
+                if (value->present())
+                    keys_.push_back({value->line, kind, entry.number, value->text, TextRef{}});
+            }
         }
+        std::sort(keys_.begin(), keys_.end(),
+                  [](const KeyLine& a, const KeyLine& b) { return a.line < b.line; });
+        auto odd = oddKeys_.begin();
+        for (KeyLine& key : keys_) {
+            if (odd != oddKeys_.end() && odd->line == key.line) {
+                key.key = (odd++)->key;
+                continue;
+            }
+            const std::string_view prefix = key.kind == KeyKind::File    ? "File"
+                                            : key.kind == KeyKind::Title ? "Title"
+                                                                         : "Length";
+            const std::string spelt = std::string(prefix) + std::to_string(key.number);
+            key.key = keyBytesOf(spelt.data(), spelt.data() + spelt.size());
+        }
+        oddKeys_.clear();
+    }
+
+    static EntryValue& slotOf(Entry& entry, KeyKind kind) {
+        return kind == KeyKind::File    ? entry.file
+               : kind == KeyKind::Title ? entry.title
+                                        : entry.length;
+    }
+
+    // Whether a key line goes on the part's entries one after another: a
+    // higher number, or a kind of line the last entry lacks.
+    bool fitsSimply(const KeyLine& key) {
+        if (local_.empty() || key.number > local_.back().number)
+            return true;
+        return key.number == local_.back().number && !slotOf(local_.back(), key.kind).present();
+    }
+
+    // The entry of a key line while the part stays simple; false, the part
+    // no longer simple and its key lines so far in keys_, when it does not go in.
+    bool takeSimply(const KeyLine& key) {
+        if (!fitsSimply(key)) {
+            if (!eagerKeys_)
+                keysOfEntries();
+            simple_ = false;
+            return false;
+        }
+        // Written in place: an entry put together on the stack and copied
+        // whole stalls on reading back its fields' separate stores.
+        if (local_.empty() || key.number > local_.back().number)
+            local_.emplace_back().number = key.number;
         Entry& entry = local_.back();
-        EntryValue& slot = key.kind == KeyKind::File    ? entry.file
-                           : key.kind == KeyKind::Title ? entry.title
-                                                        : entry.length;
-        if (slot.present()) {
-            simple_ = false;
-            return;
-        }
-        slot = {key.value, key.line};
+        slotOf(entry, key.kind) = {key.value, key.line};
         if (key.kind == KeyKind::File) {
             run_.hasFile = true;
             run_.afterFiles = 0;
@@ -307,16 +379,20 @@ class EntriesPart final : public playlist::LinePart {
             }
         }
         run_.together = run_.together || (entry.file.present() && entry.title.present());
+        return true;
     }
 
     TextEncoding encoding_;
     bool besideList_;  // titles the list takes are not kept
     const std::atomic<bool>* cancel_;
+    bool eagerKeys_;
     bool fileStart_ = false;
     std::uint32_t lines_ = 0;
     std::int64_t lfEnds_ = 0, crlfEnds_ = 0, crEnds_ = 0;
     std::vector<std::uint32_t> titleLines_;
-    std::vector<KeyLine> keys_;       // of entries
+    std::vector<KeyLine> keys_;       // of entries, once the part is not simple
+    std::size_t keyCount_ = 0;        // the entries' key lines
+    std::vector<KeyLine> oddKeys_;    // those not spelt as usual, while simple
     std::vector<KeyLine> otherKeys_;  // NumberOfEntries, Version, PlaylistName
     bool simple_ = true;
     std::vector<Entry> local_;
@@ -351,6 +427,7 @@ class EntriesReader final : public LineConsumer {
         late_ = TextPool();
         lateFindings_.clear();
         trackLines_.clear();
+        trackCount_ = 0;
         lastNumber_ = 0;
         unsettled_ = false;
         held_.reset();
@@ -360,7 +437,7 @@ class EntriesReader final : public LineConsumer {
         headerSeen_ = false;
         firstBeforeHeader_ = 0;
         order_ = EntryOrder();
-        onePass_.emplace(encoding, besideList_, cancel_);
+        onePass_.emplace(encoding, besideList_, cancel_, true);
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
@@ -405,22 +482,26 @@ class EntriesReader final : public LineConsumer {
         late_ = TextPool();
         lateFindings_ = {};
         onePass_.reset();
-        std::vector<std::uint32_t> titleLines(out_.entries.size());
-        for (std::size_t i = 0; i < titleLines.size(); ++i)
-            titleLines[i] = static_cast<std::uint32_t>(out_.entries[i].title.line);
-        out_.join = TrackEntryJoin(trackLines_, titleLines);
+        if (besideList_) {
+            out_.join = TrackEntryJoin::byListTitles(static_cast<std::int32_t>(trackCount_));
+        } else {
+            std::vector<std::uint32_t> titleLines(out_.entries.size());
+            for (std::size_t i = 0; i < titleLines.size(); ++i)
+                titleLines[i] = out_.entries[i].title.line;
+            out_.join = TrackEntryJoin(trackLines_, titleLines);
+        }
         trackLines_ = {};
     }
 
     std::unique_ptr<playlist::LinePart> newPart() override {
-        return std::make_unique<EntriesPart>(out_.encoding, besideList_, cancel_);
+        return std::make_unique<EntriesPart>(out_.encoding, besideList_, cancel_, false);
     }
     // A part that is not joined on quickly reads and changes the entries
     // before it, so it waits, as for room, until every fill has run.
     bool hasRoomFor(const playlist::LinePart& part) const override {
         const auto& p = static_cast<const EntriesPart&>(part);
         return out_.texts.room() >= p.texts().byteSize() &&
-               out_.entries.capacity() - out_.entries.size() >= p.keys().size() &&
+               out_.entries.capacity() - out_.entries.size() >= p.keyCount() &&
                (!unsettled_ || joinsQuickly(p));  // unsettled_ while an entry is held
     }
     void makeRoomFor(const playlist::LinePart& part, double factor) override {
@@ -433,11 +514,11 @@ class EntriesReader final : public LineConsumer {
             out_.texts.reserve(static_cast<std::size_t>(
                 static_cast<double>(out_.texts.byteSize() + p.texts().byteSize()) * factor));
         std::vector<Entry>& entries = out_.entries;
-        const std::size_t needed = entries.size() + p.keys().size();
+        const std::size_t needed = entries.size() + p.keyCount();
         if (entries.capacity() < needed) {
             const std::size_t likely = static_cast<std::size_t>(
                 static_cast<double>(entries.size() +
-                                    std::max(p.local().size(), p.keys().size() / 3)) *
+                                    std::max(p.local().size(), p.keyCount() / 3)) *
                 factor);
             entries.reserve(std::max(needed, likely));
             // The fills on the workers first touch, and zero, the pages.
@@ -595,7 +676,7 @@ class EntriesReader final : public LineConsumer {
 
     Bases basesOf() const {
         return {out_.lines, static_cast<std::uint32_t>(out_.texts.byteSize()),
-                static_cast<std::uint32_t>(trackLines_.size())};
+                static_cast<std::uint32_t>(trackCount_)};
     }
 
     // What every part adds whichever way it joins: its lines, ends, title
@@ -606,11 +687,15 @@ class EntriesReader final : public LineConsumer {
         out_.lfEnds += part.lfEnds();
         out_.crlfEnds += part.crlfEnds();
         out_.crEnds += part.crEnds();
-        for (const std::uint32_t line : part.titleLines()) {
-            // Track numbers and the position after the last fit 32 bits, as the list's.
-            if (trackLines_.size() < static_cast<std::size_t>(kMaxTracks))
-                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + line));
+        // Track numbers and the position after the last fit 32 bits, as the list's.
+        const std::size_t tracks =
+            std::min(part.titleLines().size(), static_cast<std::size_t>(kMaxTracks) - trackCount_);
+        // Beside the list, an entry's title tells its track: the lines are not kept.
+        if (!besideList_) {
+            for (std::size_t i = 0; i < tracks; ++i)
+                trackLines_.push_back(static_cast<std::uint32_t>(lineBase + part.titleLines()[i]));
         }
+        trackCount_ += tracks;
         for (Finding finding : part.findings()) {
             finding.line += lineBase;
             finding.detail = rebasedRef(finding.detail, bases);
@@ -626,7 +711,7 @@ class EntriesReader final : public LineConsumer {
 
     // Counts a part in after the lines before it and takes room for its texts,
     // returned for the fill; everything else of the part is copied here.
-    char* stitch(const EntriesPart& part) {
+    char* stitch(EntriesPart& part) {
         const Bases bases = basesOf();
         char* room = out_.texts.claim(part.texts().byteSize());
         countIn(part, bases);
@@ -801,7 +886,8 @@ class EntriesReader final : public LineConsumer {
     std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
     TextPool late_;                       // the details made while placing
     std::vector<Finding> lateFindings_;   // the findings with those details
-    std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles
+    std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles, when kept
+    std::size_t trackCount_ = 0;             // how many there are
     std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
     bool unsettled_ = false;       // entries joined quickly whose fills may not have run
     std::optional<Entry> held_;    // the last entry joined quickly, not yet in its place

@@ -28,15 +28,24 @@ namespace korvelin::entries {
 // Read it through PlaylistEntries::utf8 and text.
 struct EntryValue {
     TextRef text;
-    std::int64_t line = 0;  // from 1; 0 when there is no such line
+    // From 1; 0 when there is no such line. A file read is at most 1 GiB, so
+    // its lines fit 32 bits: a million entries hold three each.
+    std::uint32_t line = 0;
+    EntryValue() = default;
+    EntryValue(TextRef value, std::int64_t lineNumber)
+        : text(value), line(static_cast<std::uint32_t>(lineNumber)) {}
     bool present() const { return line > 0; }
 };
 
-// FileN, TitleN and LengthN with one N: the first line of each kind.
+// FileN, TitleN and LengthN with one N: the first line of each kind. Packed
+// to 4 bytes, as its values are, so that a million entries take 44 MB, not 48.
+#pragma pack(push, 4)
 struct Entry {
     std::int64_t number = 0;  // N, from 1
     EntryValue file, title, length;
 };
+#pragma pack(pop)
+static_assert(sizeof(Entry) == 44);
 
 struct PlaylistEntries {
     std::vector<Entry> entries;  // sorted by number

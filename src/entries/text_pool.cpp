@@ -1,5 +1,6 @@
 #include "text_pool.h"
 
+#include "playlist/bulk_memory.h"
 #include "playlist/windows1251.h"
 
 #include <QByteArray>
@@ -50,6 +51,9 @@ void TextPool::reserve(std::size_t bytes) {
         throw std::bad_alloc();
     // Left uninitialised: its pages are first touched when texts go in.
     std::unique_ptr<char[]> bigger(new char[bytes]);
+    // A large load's texts fill some 50 MB: in huge pages, a few dozen faults
+    // instead of some 13,000.
+    playlist::adviseHugePages(bigger.get(), bytes);
     if (size_ > 0)
         std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);

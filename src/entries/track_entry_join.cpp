@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 namespace korvelin::entries {
 
@@ -45,34 +44,53 @@ std::int64_t indexOf(const PlaylistEntries& entries, std::int64_t number) {
 
 TrackEntryJoin::TrackEntryJoin(const std::vector<std::uint32_t>& trackLines,
                                const std::vector<std::uint32_t>& entryTitleLines)
-    : trackOf_(entryTitleLines.size(), 0),
-      entryOf_(trackLines.size(), -1),
-      trackLines_(trackLines) {
+    : trackCount_(static_cast<std::int32_t>(trackLines.size())),
+      trackOf_(entryTitleLines.size(), 0) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < entryTitleLines.size(); ++i) {
-        if (entryTitleLines[i] == 0 || !findNear(trackLines, entryTitleLines[i], at, kSame))
-            continue;
-        trackOf_[i] = static_cast<std::int32_t>(at + 1);
-        entryOf_[at] = static_cast<std::int32_t>(i);
+        if (entryTitleLines[i] != 0 && findNear(trackLines, entryTitleLines[i], at, kSame))
+            trackOf_[i] = static_cast<std::int32_t>(at + 1);
     }
 }
 
-TrackEntryJoin TrackEntryJoin::identity(std::vector<std::uint32_t> titleLines) {
-    const std::size_t count = titleLines.size();
+TrackEntryJoin TrackEntryJoin::byListTitles(std::int32_t trackCount) {
     TrackEntryJoin join;
-    join.trackLines_ = std::move(titleLines);
-    join.trackOf_.resize(count);
-    join.entryOf_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        join.trackOf_[i] = static_cast<std::int32_t>(i + 1);
-        join.entryOf_[i] = static_cast<std::int32_t>(i);
-    }
+    join.kind_ = Kind::ListTitles;
+    join.trackCount_ = trackCount;
     return join;
+}
+
+TrackEntryJoin TrackEntryJoin::identity(std::size_t count) {
+    TrackEntryJoin join;
+    join.kind_ = Kind::Identity;
+    join.trackCount_ = static_cast<std::int32_t>(count);
+    return join;
+}
+
+std::int32_t TrackEntryJoin::trackOfEntry(const PlaylistEntries& entries,
+                                          std::size_t index) const {
+    switch (kind_) {
+        case Kind::Stored:
+            return index < trackOf_.size() ? trackOf_[index] : 0;
+        case Kind::ListTitles: {
+            if (index >= entries.entries.size())
+                return 0;
+            const EntryValue& title = entries.entries[index].title;
+            return title.present() && (title.text.size & PlaylistEntries::kListTitle)
+                       ? static_cast<std::int32_t>(title.text.offset) + 1
+                       : 0;
+        }
+        case Kind::Identity:
+            return index < static_cast<std::size_t>(trackCount_)
+                       ? static_cast<std::int32_t>(index) + 1
+                       : 0;
+    }
+    return 0;
 }
 
 std::int32_t listTrackOfEntry(const PlaylistEntries& entries, std::int64_t number) {
     const std::int64_t index = indexOf(entries, number);
-    return index < 0 ? 0 : entries.join.trackOfEntry(static_cast<std::size_t>(index));
+    return index < 0 ? 0 : entries.join.trackOfEntry(entries, static_cast<std::size_t>(index));
 }
 
 void numberInList(std::vector<Finding>& findings, const PlaylistEntries& entries) {
@@ -80,7 +98,7 @@ void numberInList(std::vector<Finding>& findings, const PlaylistEntries& entries
     for (Finding& finding : findings) {
         finding.listTrack = 0;
         if (finding.entry > 0 && findNear(entries.entries, finding.entry, entry, kNumber))
-            finding.listTrack = entries.join.trackOfEntry(entry);
+            finding.listTrack = entries.join.trackOfEntry(entries, entry);
     }
 }
 
@@ -92,7 +110,7 @@ QString notInListReason(const PlaylistEntries& entries, std::int64_t number) {
         return QStringLiteral("Запись %1 не показана в списке: у неё нет строки названия "
                               "«Title%1=», а список показывает только треки с названием.")
             .arg(number);
-    if (entry && entries.join.trackOfEntry(static_cast<std::size_t>(index)) == 0)
+    if (entry && entries.join.trackOfEntry(entries, static_cast<std::size_t>(index)) == 0)
         return QStringLiteral("Запись %1 не показана в списке: её название в строке %2 "
                               "начинается не с «Title» (ключ в другом регистре или с пробелом "
                               "впереди), а список берёт названия только из строк, которые "

@@ -1,9 +1,8 @@
 #pragma once
 
-// Which entry each track of the list is, and which track each entry is. The
-// list keeps its own reading: its track k is the k-th line it takes for a
-// title (a line starting "Title", as written), which need not be an entry's
-// title line, nor the other way round. A track may have no entry (a title line
+// Which track of the list each entry is. The list keeps its own reading: its
+// track k is the k-th line it takes for a title (a line starting "Title", as
+// written), which need not be an entry's title line, nor the other way round. A track may have no entry (a title line
 // of no entry's number) and an entry no track (no title line, or one the list
 // does not take).
 
@@ -25,31 +24,21 @@ class TrackEntryJoin {
     // ascending, and each entry's title line (0 for none), in the entries' order.
     TrackEntryJoin(const std::vector<std::uint32_t>& trackLines,
                    const std::vector<std::uint32_t>& entryTitleLines);
-    // Track i is entry i - 1, its title at titleLines[i - 1] (0 for none):
-    // for formats whose rows are their entries, several of which may share a line.
-    static TrackEntryJoin identity(std::vector<std::uint32_t> titleLines);
+    // Read beside the list: an entry is the track whose title its title is
+    // (PlaylistEntries::kListTitle), so nothing more is kept.
+    static TrackEntryJoin byListTitles(std::int32_t trackCount);
+    // Track i is entry i - 1: for formats whose rows are their entries.
+    static TrackEntryJoin identity(std::size_t count);
 
-    std::int32_t trackCount() const { return static_cast<std::int32_t>(entryOf_.size()); }
+    std::int32_t trackCount() const { return trackCount_; }
     // The track, from 1, of the entry at an index of PlaylistEntries::entries; 0 for none.
-    std::int32_t trackOfEntry(std::size_t index) const {
-        return index < trackOf_.size() ? trackOf_[index] : 0;
-    }
-    // The index of the entry of a track from 1; -1 for none.
-    std::int64_t entryOfTrack(std::int32_t track) const {
-        return track >= 1 && track <= trackCount() ? entryOf_[static_cast<std::size_t>(track - 1)]
-                                                   : -1;
-    }
-    // The file's line of a track's title; 0 for none.
-    std::int64_t lineOfTrack(std::int32_t track) const {
-        return track >= 1 && static_cast<std::size_t>(track) <= trackLines_.size()
-                   ? trackLines_[static_cast<std::size_t>(track - 1)]
-                   : 0;
-    }
+    std::int32_t trackOfEntry(const PlaylistEntries& entries, std::size_t index) const;
 
   private:
-    std::vector<std::int32_t> trackOf_;       // by entry index
-    std::vector<std::int32_t> entryOf_;       // by track - 1
-    std::vector<std::uint32_t> trackLines_;   // by track - 1
+    enum class Kind : std::uint8_t { Stored, ListTitles, Identity };
+    Kind kind_ = Kind::Stored;
+    std::int32_t trackCount_ = 0;
+    std::vector<std::int32_t> trackOf_;  // by entry index, when Stored
 };
 
 // The list track of the entry numbered N; 0 when there is no such entry or

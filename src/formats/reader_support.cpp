@@ -52,11 +52,7 @@ void finishEntries(entries::PlaylistEntries& entries) {
                      [](const entries::Finding& a, const entries::Finding& b) {
                          return a.line != b.line ? a.line < b.line : a.kind < b.kind;
                      });
-    std::vector<std::uint32_t> titleLines;
-    titleLines.reserve(entries.entries.size());
-    for (const entries::Entry& entry : entries.entries)
-        titleLines.push_back(static_cast<std::uint32_t>(entry.title.line));
-    entries.join = entries::TrackEntryJoin::identity(std::move(titleLines));
+    entries.join = entries::TrackEntryJoin::identity(entries.entries.size());
 }
 
 entries::EntriesLoad readEntriesFileWith(const QString& path, const EntriesReading& read,

@@ -22,9 +22,8 @@ entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::Te
 std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
                           std::int64_t lineBase);
 
-// What a reading does last: the findings in line order, each entry's title
-// line noted as its track's, and the entries marked as the list's tracks in
-// their order (the list shows entry k as track k).
+// What a reading does last: the findings in line order, and the entries
+// marked as the list's tracks in their order (the list shows entry k as track k).
 void finishEntries(entries::PlaylistEntries& entries);
 
 // Reads the file at a path into entries with one format's reading, with the

@@ -411,7 +411,7 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
     s.chunkBytes =
         options.chunkBytes > 0
             ? options.chunkBytes
-            : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 1 << 20);
+            : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 128 << 10);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
     s.ring.resize(2 * static_cast<std::size_t>(threads));
     for (Chunk& c : s.ring) {

@@ -45,23 +45,20 @@ inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
         flushHeldRow();
     // Written in place: a row put together on the stack and copied whole
     // stalls on reading back its fields' separate stores.
-    const auto firstCell = static_cast<std::uint32_t>(rows_->cells_.size());
+    const auto firstCell = static_cast<std::uint32_t>(rows_->cellStarts_.size() - 1);
     Row& row = rows_->rows_.emplace_back();
-    row.number = number;
+    row.number = kind == RowKind::Track ? number : -static_cast<std::int32_t>(kind);
     row.firstCell = firstCell;
-    row.kind = kind;
 }
 
 inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
     if (holdsLastRow_)
         flushHeldRow();
     // Cells always belong to the row added last, so a row's cells stay adjacent.
+    // Cells are stored back to back: each ends where the next starts.
     auto& text = rows_->cellText_;
-    const auto offset = static_cast<std::uint32_t>(text.size());
     storeText(text, begin, end);
-    TextRef& ref = rows_->cells_.emplace_back();  // in place, as a row
-    ref.offset = offset;
-    ref.size = static_cast<std::uint32_t>(text.size() - offset);
+    rows_->cellStarts_.push_back(static_cast<std::uint32_t>(text.size()));
     // The row added last holds the cell: its cells run to the end.
     if (rows_->rows_.empty())
         ++cellsBeforeFirstRow_;
@@ -172,10 +169,10 @@ T rebased(T value, const PlaylistBuilder::Placement& at) {
     };
     if constexpr (I == Pool::kRows) {
         value.firstCell += shift(Pool::kCells);
-        if (value.kind == RowKind::Track)
+        if (value.kind() == RowKind::Track)
             value.number += static_cast<std::int32_t>(at.at[Pool::kTrackRows]);
     } else if constexpr (I == Pool::kCells) {
-        value.offset += shift(Pool::kCellText);
+        value += shift(Pool::kCellText);
     } else if constexpr (I == Pool::kTrackRows) {
         value += static_cast<std::uint32_t>(at.at[Pool::kRows]);
     } else if constexpr (I == Pool::kTitleStarts) {
@@ -235,12 +232,9 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     Placement at;
     // The part's first cells go to this builder's last row, which takes every
     // cell up to the next row's, or nowhere.
-    if (r.rows_.empty())
-        at.from[Pool::kCells] = part.cellsBeforeFirstRow_;
-    const std::size_t firstCell = at.from[Pool::kCells];
-    at.from[Pool::kCellText] = firstCell == 0                ? 0
-                               : firstCell < p.cells_.size() ? p.cells_[firstCell].offset
-                                                             : p.cellText_.size();
+    const std::size_t dropped = r.rows_.empty() ? part.cellsBeforeFirstRow_ : 0;
+    at.from[Pool::kCells] = 1 + dropped;  // each part's cells start at 0
+    at.from[Pool::kCellText] = p.cellStarts_[dropped];
     at.from[Pool::kTitleStarts] = 1;  // each part's titles start at 0
 
     // Tracks in the part count on from this builder's tracks; the cap on their
@@ -297,6 +291,7 @@ void PlaylistBuilder::fill(const PlaylistBuilder& part, const Placement& at) {
 void PlaylistBuilder::clear() {
     forEachPool(*rows_, [](auto& v, auto) { v.clear(); });
     rows_->tracks_.starts_.push_back(0);
+    rows_->cellStarts_.push_back(0);
     cellsBeforeFirstRow_ = 0;
     holdsLastRow_ = false;
     lengths_.clear();

@@ -56,7 +56,7 @@ QByteArrayView TrackNames::titleUtf8(std::int32_t track) const {
 
 QString PlaylistRows::text(std::size_t index) const {
     const Row& r = rows_[index];
-    switch (r.kind) {
+    switch (r.kind()) {
         case RowKind::Track:
             return shownNumber(r.number);
         case RowKind::Separator:
@@ -70,17 +70,18 @@ QString PlaylistRows::text(std::size_t index) const {
 }
 
 bool PlaylistRows::bold(std::size_t index) const {
-    const RowKind kind = rows_[index].kind;
+    const RowKind kind = rows_[index].kind();
     return kind == RowKind::EntryCount || kind == RowKind::Version;
 }
 
 std::uint32_t PlaylistRows::cellCount(std::size_t index) const {
-    const std::size_t end = index + 1 < rows_.size() ? rows_[index + 1].firstCell : cells_.size();
+    const std::size_t end =
+        index + 1 < rows_.size() ? rows_[index + 1].firstCell : cellStarts_.size() - 1;
     return static_cast<std::uint32_t>(end - rows_[index].firstCell);
 }
 
 std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
-    return cellCount(index) + (rows_[index].kind == RowKind::Track ? 1 : 0);
+    return cellCount(index) + (rows_[index].kind() == RowKind::Track ? 1 : 0);
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
@@ -101,13 +102,13 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
         return {};
     // A track's title lives with the other titles; its stored cells are lengths.
     std::uint32_t cell = subIndex - 1;
-    if (r.kind == RowKind::Track) {
+    if (r.kind() == RowKind::Track) {
         if (subIndex == 1)
             return tracks_.titleUtf8(r.number);
         cell = subIndex - 2;
     }
-    const TextRef ref = cells_[r.firstCell + cell];
-    return QByteArrayView(cellText_.data() + ref.offset, ref.size);
+    const std::size_t i = r.firstCell + cell;
+    return QByteArrayView(cellText_.data() + cellStarts_[i], cellStarts_[i + 1] - cellStarts_[i]);
 }
 
 ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
@@ -117,10 +118,10 @@ ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool
     const QByteArrayView utf8 = subItemUtf8(index, subIndex);
     result.text = shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
     const Row& r = rows_[index];
-    if (r.kind == RowKind::Track && subIndex == 1)
+    if (r.kind() == RowKind::Track && subIndex == 1)
         return result;
     // Every stored cell after a summary row's value came from a length line.
-    const bool isLength = r.kind == RowKind::Track || subIndex > 1;
+    const bool isLength = r.kind() == RowKind::Track || subIndex > 1;
     if (isLength && !result.cut)
         result.text += QStringLiteral(" сек.");
     return result;

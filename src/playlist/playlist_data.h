@@ -32,7 +32,7 @@ struct ShownCell {
 
 enum class RowKind : std::uint8_t { Track, Separator, EntryCount, Version };
 
-// A piece of a UTF-8 text pool: the list's cells, and the texts of the entries
+// A piece of a UTF-8 text pool: the texts of the entries
 // (entries::TextPool).
 struct TextRef {
     std::uint32_t offset = 0;
@@ -43,10 +43,15 @@ struct TextRef {
 // file of summary lines alone has two rows for every four bytes. A row's
 // cells run up to the next row's first one.
 struct Row {
-    std::int32_t number = 0;      // the track number of a track row
+    // The track number, from 1, of a track row; minus its kind for another
+    // row, so that a row takes 8 bytes, not 12.
+    std::int32_t number = 0;
     std::uint32_t firstCell = 0;  // index of the row's first stored cell
-    RowKind kind = RowKind::Track;
+    RowKind kind() const {
+        return number > 0 ? RowKind::Track : static_cast<RowKind>(-number);
+    }
 };
+static_assert(sizeof(Row) == 8);
 
 // The titles of the tracks in file order, track k (from 1) at index k - 1,
 // stored back to back so that a search can run over them in one sweep.
@@ -103,7 +108,9 @@ class PlaylistRows {
     ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     std::uint32_t cellCount(std::size_t index) const;
     FillVector<Row> rows_;
-    FillVector<TextRef> cells_;
+    // Where each stored cell starts in cellText_ (cells + 1 entries): cells are
+    // back to back, and a million length cells take 4 MB less than as TextRefs.
+    FillVector<std::uint32_t> cellStarts_{0};
     FillVector<char> cellText_;
     TrackNames tracks_;
 };
@@ -115,7 +122,7 @@ struct RowPools {
     enum Pool { kRows, kCells, kCellText, kTrackRows, kTitleStarts, kTitles, kCount };
     template <typename Rows>
     static auto of(Rows& r) {
-        return std::tie(r.rows_, r.cells_, r.cellText_, r.tracks_.rows_, r.tracks_.starts_,
+        return std::tie(r.rows_, r.cellStarts_, r.cellText_, r.tracks_.rows_, r.tracks_.starts_,
                         r.tracks_.pool_);
     }
 };

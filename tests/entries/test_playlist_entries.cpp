@@ -181,6 +181,10 @@ void TestPlaylistEntries::chunkedAsOnePass_data() {
     }
     QTest::newRow("in order, with a repeat and a step back at the end")
         << inOrder + "NumberOfEntries=40\nVersion=2\nTitle40=again\nFile20=back\n";
+    // A repeat's finding names its key as written, also where a part spells
+    // its usual keys only when asked.
+    QTest::newRow("in order, repeats with keys spelt otherwise")
+        << inOrder + "TITLE40=again\nFile007=back\nLength8=8\nfile9=nine\n";
     QTest::newRow("in order, titles after their files far apart")
         << inOrder + "File41=x\nFile42=y\nTitle41=X\nTitle42=Y\nNumberOfEntries=9\n";
     QByteArray apart = "[playlist]\nFile1=a\nTitle1=A\n";

@@ -8,22 +8,24 @@
 #include "playlist_samples.h"
 #include "playlist_soup.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace korvelin;
 using namespace korvelin::entries;
 using korvelin::testing::toWindows1251;
 
-using Lines = QList<qint64>;
-Q_DECLARE_METATYPE(Lines)
+using Tracks = QList<int>;
+Q_DECLARE_METATYPE(Tracks)
 
 namespace {
 
-Lines trackLines(const TrackEntryJoin& join) {
-    Lines lines;
-    for (std::int32_t track = 1; track <= join.trackCount(); ++track)
-        lines << join.lineOfTrack(track);
-    return lines;
+// The track of each entry, in the entries' order.
+Tracks entryTracks(const PlaylistEntries& entries) {
+    Tracks tracks;
+    for (std::size_t i = 0; i < entries.entries.size(); ++i)
+        tracks << entries.join.trackOfEntry(entries, i);
+    return tracks;
 }
 
 }  // namespace
@@ -41,52 +43,51 @@ class TestTrackEntryJoin : public QObject {
 
 void TestTrackEntryJoin::titleLines_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<Lines>("lines");
-    QTest::newRow("entries") << QByteArray("[playlist]\nFile1=a\nTitle1=A\nTitle2=B\n")
-                             << Lines{3, 4};
+    QTest::addColumn<int>("count");      // the lines the list takes for titles
+    QTest::addColumn<Tracks>("tracks");  // of the entries
+    QTest::newRow("entries") << QByteArray("[playlist]\nFile1=a\nTitle1=A\nTitle2=B\n") << 2
+                             << Tracks{1, 2};
     // Every line starting "Title" as written is a track, whatever follows.
-    QTest::newRow("any tail") << QByteArray("Title\nTitles=x\nTitle=\nTitle1 no equals\n")
-                              << Lines{1, 2, 3, 4};
+    QTest::newRow("any tail") << QByteArray("Title\nTitles=x\nTitle=\nTitle1 no equals\n") << 4
+                              << Tracks{};
     QTest::newRow("other case and blanks")
-        << QByteArray("title1=a\n Title2=b\nTITLE3=c\n\tTitle4=d\n") << Lines{};
-    // Each line end counts once: CR, CR LF and LF alone.
-    QTest::newRow("mixed ends") << QByteArray("x\rTitle1=a\r\ny\nTitle2=b\r\rTitle3=c")
-                                << Lines{2, 4, 6};
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFTitle1=a\nTitle2=b\n") << Lines{2};
-    QTest::newRow("windows-1251") << toWindows1251("Title1=Кино\n[Плейлист]\nTitle2=ДДТ\n")
-                                  << Lines{1, 3};
-    QTest::newRow("empty") << QByteArray() << Lines{};
+        << QByteArray("title1=a\n Title2=b\nTITLE3=c\n\tTitle4=d\n") << 0 << Tracks{0, 0, 0, 0};
+    QTest::newRow("mixed ends") << QByteArray("x\rTitle1=a\r\ny\nTitle2=b\r\rTitle3=c") << 3
+                                << Tracks{1, 2, 3};
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFTitle1=a\nTitle2=b\n") << 1
+                                     << Tracks{0, 1};
+    QTest::newRow("windows-1251") << toWindows1251("Title1=Кино\n[Плейлист]\nTitle2=ДДТ\n") << 2
+                                  << Tracks{1, 2};
+    QTest::newRow("empty") << QByteArray() << 0 << Tracks{};
 }
 
 void TestTrackEntryJoin::titleLines() {
     QFETCH(QByteArray, bytes);
-    QFETCH(Lines, lines);
-    QCOMPARE(trackLines(readEntries(bytes).join), lines);
+    QFETCH(int, count);
+    QFETCH(Tracks, tracks);
+    const PlaylistEntries entries = readEntries(bytes);
+    QCOMPARE(entries.join.trackCount(), count);
+    QCOMPARE(entryTracks(entries), tracks);
 }
 
-// The list's track k and the k-th title line are the same line of the file.
+// An entry's track is the list's track of the same title line: the same
+// title, and no two entries on one track.
 void TestTrackEntryJoin::sameTracksAsTheList() {
     for (quint64 seed = 1; seed <= 40; ++seed) {
         const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
         const PlaylistEntries entries = readEntries(bytes);
-        const TrackEntryJoin& join = entries.join;
         const playlist::LoadedPlaylist list = playlist::parsePlaylist(bytes);
         const playlist::TrackNames& tracks = list.rows->tracks();
-        QCOMPARE(join.trackCount(), tracks.count());
-        // Each way the same: a track's entry has that track, an entry's track that entry.
-        for (std::int32_t track = 1; track <= join.trackCount(); ++track) {
-            QVERIFY(join.lineOfTrack(track) > join.lineOfTrack(track - 1));
-            const std::int64_t entry = join.entryOfTrack(track);
-            if (entry >= 0) {
-                QCOMPARE(join.trackOfEntry(static_cast<std::size_t>(entry)), track);
-                QCOMPARE(entries.entries[static_cast<std::size_t>(entry)].title.line,
-                         join.lineOfTrack(track));
-            }
-        }
+        QCOMPARE(entries.join.trackCount(), tracks.count());
+        QSet<int> taken;
         for (std::size_t i = 0; i < entries.entries.size(); ++i) {
-            const std::int32_t track = join.trackOfEntry(i);
-            if (track > 0)
-                QCOMPARE(join.entryOfTrack(track), static_cast<std::int64_t>(i));
+            const std::int32_t track = entries.join.trackOfEntry(entries, i);
+            if (track == 0)
+                continue;
+            QVERIFY(track <= tracks.count());
+            QVERIFY(!taken.contains(track));
+            taken.insert(track);
+            QCOMPARE(entries.utf8(entries.entries[i].title), tracks.titleUtf8(track));
         }
     }
 }

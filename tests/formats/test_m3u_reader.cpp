@@ -130,13 +130,11 @@ void TestM3uReader::cases() {
     // and the findings all land in other chunks.
     for (std::int64_t chunk = 1; chunk <= 9; ++chunk)
         QCOMPARE(describe(readM3u(bytes, text, inChunks(chunk))), expected);
-    // Entry i is the list's track i + 1, at its title's line.
+    // Entry i is the list's track i + 1.
     QCOMPARE(static_cast<std::size_t>(whole.join.trackCount()), whole.entries.size());
-    for (std::size_t i = 0; i < whole.entries.size(); ++i) {
-        const auto track = static_cast<std::int32_t>(i + 1);
-        QCOMPARE(whole.join.trackOfEntry(i), track);
-        QCOMPARE(whole.join.lineOfTrack(track), whole.entries[i].title.line);
-    }
+    for (std::size_t i = 0; i < whole.entries.size(); ++i)
+        QCOMPARE(whole.join.trackOfEntry(whole, i), static_cast<std::int32_t>(i + 1));
+    QCOMPARE(whole.join.trackOfEntry(whole, whole.entries.size()), 0);
 }
 
 // The check runs on these entries as on a PLS file's and names the path's line.

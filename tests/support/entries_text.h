@@ -97,12 +97,10 @@ inline QStringList shownReading(const entries::PlaylistEntries& e) {
                .arg(e.lfEnds)
                .arg(e.crlfEnds)
                .arg(e.crEnds);
-    QStringList titles;
-    for (std::int32_t track = 1; track <= e.join.trackCount(); ++track)
-        titles << QStringLiteral("%1:%2")
-                      .arg(e.join.lineOfTrack(track))
-                      .arg(e.join.entryOfTrack(track));
-    out << titles.join(QLatin1Char(' '));
+    QStringList tracks{QStringLiteral("tracks %1:").arg(e.join.trackCount())};
+    for (std::size_t i = 0; i < e.entries.size(); ++i)
+        tracks << QString::number(e.join.trackOfEntry(e, i));
+    out << tracks.join(QLatin1Char(' '));
     for (const entries::Finding& f : e.findings)
         out << QStringLiteral("%1 %2 %3: %4").arg(f.line).arg(f.entry).arg(int(f.kind)).arg(
                    e.detail(f));
