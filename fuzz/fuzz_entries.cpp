@@ -36,10 +36,8 @@ void check(bool ok, const char* what) {
 
 using testing::PieceSource;
 
-bool findingsInOrder(const std::vector<Finding>& findings) {
-    return std::is_sorted(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-    });
+bool findingsInOrder(const FindingList& findings) {
+    return std::is_sorted(findings.begin(), findings.end(), lineOrder);
 }
 
 void checkValue(const PlaylistEntries& e, const EntryValue& v) {

@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <vector>
 
 namespace korvelin::entries {
 
@@ -50,13 +54,138 @@ constexpr int kMaxLineDetail = 200;
 QString findingText(FindingKind kind);
 
 struct Finding {
-    std::int64_t line = 0;   // from 1
-    std::int64_t entry = 0;  // the entry's number N; 0 for a line of no entry
+    Finding() = default;
+    Finding(std::int64_t at, std::int64_t entryNumber, FindingKind findingKind,
+            TextRef findingDetail = {})
+        : line(static_cast<std::int32_t>(at)),
+          kind(findingKind),
+          entry(entryNumber),
+          detail(findingDetail) {}
+
+    std::int32_t line = 0;  // from 1; a playlist is at most 1 GiB, so its lines fit
     FindingKind kind = FindingKind::UnrecognisedLine;
-    TextRef detail;  // in the pool of whatever holds the finding
-    // The list's number of the entry's track, for the report to name the row a
-    // person sees; 0 when the list shows the entry in no row or is not known.
-    std::int32_t listTrack = 0;
+    std::int64_t entry = 0;  // the entry's number N; 0 for a line of no entry
+    TextRef detail;          // in the pool of whatever holds the finding
 };
+static_assert(sizeof(Finding) == 24, "millions of findings are kept at a time");
+
+// The order of a report: by line, and on one line by kind.
+inline bool lineOrder(const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+}
+
+// Findings in blocks of one size: a list that grows never moves or copies
+// what it holds, so millions of findings are never there twice.
+class FindingList {
+    template <bool Const>
+    class Iter;
+
+  public:
+    static constexpr int kBlockShift = 13;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockShift;  // 192 KiB
+
+    using value_type = Finding;
+    using size_type = std::size_t;
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Finding& operator[](std::size_t i) { return blocks_[i >> kBlockShift][i & (kBlock - 1)]; }
+    const Finding& operator[](std::size_t i) const {
+        return blocks_[i >> kBlockShift][i & (kBlock - 1)];
+    }
+    Finding& back() { return (*this)[size_ - 1]; }
+    const Finding& back() const { return (*this)[size_ - 1]; }
+
+    void push_back(const Finding& finding) {
+        // The first block grows as a vector does, so that a few findings take little.
+        if (blocks_.empty() || blocks_.back().size() == kBlock) {
+            blocks_.emplace_back();
+            if (blocks_.size() > 1)
+                blocks_.back().reserve(kBlock);
+        }
+        blocks_.back().push_back(finding);
+        ++size_;
+    }
+    // New findings are default ones.
+    void resize(std::size_t count);
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+    // Sorts stably into lineOrder. Runs already in line order, as a reading
+    // makes them, are merged while their blocks are let go, so that the
+    // findings are not held twice; many runs are sorted as std::stable_sort does.
+    void sortByLine();
+
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
+
+  private:
+    std::vector<std::vector<Finding>> blocks_;  // each full but the last
+    std::size_t size_ = 0;
+};
+
+template <bool Const>
+class FindingList::Iter {
+    using List = std::conditional_t<Const, const FindingList, FindingList>;
+
+  public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Finding;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const Finding*, Finding*>;
+    using reference = std::conditional_t<Const, const Finding&, Finding&>;
+
+    Iter() = default;
+    Iter(List* list, std::size_t at) : list_(list), at_(at) {}
+    // A list's iterator reads as its const one.
+    template <bool C = Const, typename = std::enable_if_t<C>>
+    Iter(const Iter<false>& other) : list_(other.list_), at_(other.at_) {}  // NOLINT
+
+    reference operator*() const { return (*list_)[at_]; }
+    pointer operator->() const { return &(*list_)[at_]; }
+    reference operator[](difference_type n) const { return *(*this + n); }
+    Iter& operator++() { return ++at_, *this; }
+    Iter operator++(int) { return {list_, at_++}; }
+    Iter& operator--() { return --at_, *this; }
+    Iter operator--(int) { return {list_, at_--}; }
+    Iter& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
+    Iter& operator-=(difference_type n) { return at_ -= static_cast<std::size_t>(n), *this; }
+    friend Iter operator+(Iter it, difference_type n) { return it += n; }
+    friend Iter operator+(difference_type n, Iter it) { return it += n; }
+    friend Iter operator-(Iter it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const Iter& a, const Iter& b) {
+        return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+    }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.at_ == b.at_; }
+    friend bool operator!=(const Iter& a, const Iter& b) { return a.at_ != b.at_; }
+    friend bool operator<(const Iter& a, const Iter& b) { return a.at_ < b.at_; }
+    friend bool operator>(const Iter& a, const Iter& b) { return a.at_ > b.at_; }
+    friend bool operator<=(const Iter& a, const Iter& b) { return a.at_ <= b.at_; }
+    friend bool operator>=(const Iter& a, const Iter& b) { return a.at_ >= b.at_; }
+
+  private:
+    friend class Iter<true>;
+    List* list_ = nullptr;
+    std::size_t at_ = 0;
+};
+
+inline FindingList::iterator FindingList::begin() {
+    return {this, 0};
+}
+inline FindingList::iterator FindingList::end() {
+    return {this, size_};
+}
+inline FindingList::const_iterator FindingList::begin() const {
+    return {this, 0};
+}
+inline FindingList::const_iterator FindingList::end() const {
+    return {this, size_};
+}
 
 }  // namespace korvelin::entries

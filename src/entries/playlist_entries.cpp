@@ -474,10 +474,7 @@ class EntriesReader final : public LineConsumer {
             finding.detail.offset += lateAt;
             out_.findings.push_back(finding);
         }
-        std::stable_sort(out_.findings.begin(), out_.findings.end(),
-                         [](const Finding& a, const Finding& b) {
-                             return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-                         });
+        out_.findings.sortByLine();
         index_.clear();
         late_ = TextPool();
         lateFindings_ = {};
@@ -697,7 +694,7 @@ class EntriesReader final : public LineConsumer {
         }
         trackCount_ += tracks;
         for (Finding finding : part.findings()) {
-            finding.line += lineBase;
+            finding.line = static_cast<std::int32_t>(finding.line + lineBase);
             finding.detail = rebasedRef(finding.detail, bases);
             out_.findings.push_back(finding);
         }
@@ -885,7 +882,7 @@ class EntriesReader final : public LineConsumer {
     std::int64_t expectedBytes_ = 0;
     std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
     TextPool late_;                       // the details made while placing
-    std::vector<Finding> lateFindings_;   // the findings with those details
+    FindingList lateFindings_;               // the findings with those details
     std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles, when kept
     std::size_t trackCount_ = 0;             // how many there are
     std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
