@@ -102,9 +102,13 @@ class EntriesPart final : public playlist::LinePart {
 
     // A part of the chunked road spells its usual keys only when a placing
     // asks for its key lines (eagerKeys false); the one-pass road always does.
-    EntriesPart(TextEncoding encoding, bool besideList, const std::atomic<bool>* cancel,
-                bool eagerKeys)
-        : encoding_(encoding), besideList_(besideList), cancel_(cancel), eagerKeys_(eagerKeys) {}
+    EntriesPart(TextEncoding encoding, bool besideList, bool findings,
+                const std::atomic<bool>* cancel, bool eagerKeys)
+        : encoding_(encoding),
+          besideList_(besideList),
+          keepFindings_(findings),
+          cancel_(cancel),
+          eagerKeys_(eagerKeys) {}
 
     void startsFile() override { fileStart_ = true; }
 
@@ -161,20 +165,23 @@ class EntriesPart final : public playlist::LinePart {
         const char* keyEnd = equals ? trimmed(first, equals).second : nullptr;
         const Key key = equals ? keyOf(first, keyEnd) : Key{};
         if (key.kind == KeyKind::None) {
-            addFinding(line, 0, FindingKind::UnrecognisedLine,
-                       text(b, cutForDetail(b, e, encoding_)));
+            if (keepFindings_)
+                addFinding(line, 0, FindingKind::UnrecognisedLine,
+                           text(b, cutForDetail(b, e, encoding_)));
             return;
         }
         // The key as written is kept once, however many findings name it.
         WrittenKey writtenKey{first, keyEnd, std::nullopt};
-        if (first != b)
-            addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
-        if (keyEnd != equals)
-            addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
-        if (key.otherCase)
-            addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
-        if (key.leadingZeros)
-            addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
+        if (keepFindings_) {
+            if (first != b)
+                addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
+            if (keyEnd != equals)
+                addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
+            if (key.otherCase)
+                addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
+            if (key.leadingZeros)
+                addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
+        }
         take(key, line, first, keyEnd, equals + 1, e, listTitle);
     }
 
@@ -242,7 +249,8 @@ class EntriesPart final : public playlist::LinePart {
     }
 
     void addFinding(std::uint32_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
-        findings_.push_back({line, entry, kind, detail});
+        if (keepFindings_)
+            findings_.push_back({line, entry, kind, detail});
     }
 
     struct WrittenKey {
@@ -383,7 +391,8 @@ class EntriesPart final : public playlist::LinePart {
     }
 
     TextEncoding encoding_;
-    bool besideList_;  // titles the list takes are not kept
+    bool besideList_;    // titles the list takes are not kept
+    bool keepFindings_;  // none kept, nor their details, when the caller wants none
     const std::atomic<bool>* cancel_;
     bool eagerKeys_;
     bool fileStart_ = false;
@@ -415,8 +424,8 @@ constexpr std::uint32_t kOnePassBatch = 1 << 14;
 
 class EntriesReader final : public LineConsumer {
   public:
-    EntriesReader(bool besideList, const std::atomic<bool>* cancel)
-        : besideList_(besideList), cancel_(cancel) {}
+    EntriesReader(bool besideList, ReadFindings findings, const std::atomic<bool>* cancel)
+        : besideList_(besideList), keepFindings_(findings == ReadFindings::Kept), cancel_(cancel) {}
 
     void start(TextEncoding encoding, std::int64_t expectedBytes) override {
         out_ = PlaylistEntries();
@@ -437,7 +446,7 @@ class EntriesReader final : public LineConsumer {
         headerSeen_ = false;
         firstBeforeHeader_ = 0;
         order_ = EntryOrder();
-        onePass_.emplace(encoding, besideList_, cancel_, true);
+        onePass_.emplace(encoding, besideList_, keepFindings_, cancel_, true);
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
@@ -491,7 +500,8 @@ class EntriesReader final : public LineConsumer {
     }
 
     std::unique_ptr<playlist::LinePart> newPart() override {
-        return std::make_unique<EntriesPart>(out_.encoding, besideList_, cancel_, false);
+        return std::make_unique<EntriesPart>(out_.encoding, besideList_, keepFindings_, cancel_,
+                                             false);
     }
     // A part that is not joined on quickly reads and changes the entries
     // before it, so it waits, as for room, until every fill has run.
@@ -722,11 +732,13 @@ class EntriesReader final : public LineConsumer {
     }
 
     void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
-        out_.findings.push_back({line, entry, kind, detail});
+        if (keepFindings_)
+            out_.findings.push_back({line, entry, kind, detail});
     }
     // A finding whose detail is made while placing, in the pool of such texts.
     void addLateFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
-        lateFindings_.push_back({line, entry, kind, detail});
+        if (keepFindings_)
+            lateFindings_.push_back({line, entry, kind, detail});
     }
 
     Entry& entryNumbered(std::int64_t number) {
@@ -838,7 +850,7 @@ class EntriesReader final : public LineConsumer {
         // A later line of one kind is reported, and only the first is kept.
         if (!slot->present()) {
             *slot = {value, line};
-        } else if (key.number != 0) {
+        } else if (key.number != 0 && keepFindings_) {
             const QByteArrayView written = part.keyBytes(key.key);
             addLateFinding(line, key.number, FindingKind::RepeatedNumber,
                            part.encoding() == TextEncoding::Utf8 ? late_.add(written)
@@ -877,6 +889,7 @@ class EntriesReader final : public LineConsumer {
     }
 
     bool besideList_;
+    bool keepFindings_;
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
     std::int64_t expectedBytes_ = 0;
@@ -911,10 +924,10 @@ class EntriesReader final : public LineConsumer {
 };
 
 EntriesReading::EntriesReading(const std::atomic<bool>* cancel)
-    : reader_(std::make_unique<EntriesReader>(false, cancel)) {}
+    : reader_(std::make_unique<EntriesReader>(false, ReadFindings::Kept, cancel)) {}
 
 EntriesReading::EntriesReading(BesideList, const std::atomic<bool>* cancel)
-    : reader_(std::make_unique<EntriesReader>(true, cancel)) {}
+    : reader_(std::make_unique<EntriesReader>(true, ReadFindings::Kept, cancel)) {}
 
 EntriesReading::~EntriesReading() = default;
 
@@ -982,6 +995,11 @@ QByteArrayView WatchedSource::read(std::int64_t offset, qsizetype n, playlist::R
 
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
                             ReadProgress* progress) {
+    return readEntriesFile(path, cancel, progress, ReadFindings::Kept);
+}
+
+EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
+                            ReadProgress* progress, ReadFindings findings) {
     EntriesLoad load;
     load.stamp = fileStamp(path).value_or(FileStamp{});
     playlist::OpenedPlaylist file = playlist::openPlaylistSource(path);
@@ -994,7 +1012,7 @@ EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel
     if (progress)
         counted.emplace(*file.source, nullptr, progress);
     playlist::PlaylistSource& source = counted ? *counted : *file.source;
-    EntriesReader reader(false, cancel);
+    EntriesReader reader(false, findings, cancel);
     try {
         if (const int error = playlist::readLines(source, reader); error != 0) {
             load.error = loadFailureText(path, playlist::readErrorReason(error));

@@ -81,6 +81,10 @@ struct PlaylistEntries {
 
 class EntriesReader;
 
+// Whether a reading keeps its findings: a caller that only writes the entries
+// wants none, and a file of short lines finds more than its bytes.
+enum class ReadFindings { Kept, Dropped };
+
 // What a reading whose cancel flag was set throws.
 struct ReadingCancelled {};
 
@@ -162,5 +166,8 @@ class WatchedSource final : public playlist::PlaylistSource {
 // no entries and no error. progress, when given, follows the bytes read.
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel = nullptr,
                             ReadProgress* progress = nullptr);
+// The same, keeping the findings or none.
+EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
+                            ReadProgress* progress, ReadFindings findings);
 
 }  // namespace korvelin::entries
