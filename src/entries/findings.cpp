@@ -124,24 +124,129 @@ constexpr std::size_t kMaxMergedRuns = 64;
 }  // namespace
 
 void FindingList::sortByLine() {
+    if (!std::is_sorted(begin(), end(), lineOrder))
+        std::stable_sort(begin(), end(), lineOrder);
+}
+
+namespace {
+
+constexpr std::size_t kPackedBlock = std::size_t{1} << 16;
+// The most bytes a finding packs into: a tag and four numbers of 10 bytes at most.
+constexpr std::size_t kMostPacked = 1 + 4 * 10;
+
+// Tag bits beside the kind.
+constexpr std::uint8_t kSameLine = 0x20, kSameEntry = 0x40, kNoDetail = 0x80;
+constexpr std::uint8_t kKindBits = 0x1F;
+static_assert(kFindingKindCount <= kKindBits + 1, "a kind fits the tag");
+
+void putNumber(std::vector<std::uint8_t>& out, std::uint64_t n) {
+    for (; n >= 0x80; n >>= 7)
+        out.push_back(static_cast<std::uint8_t>(n | 0x80));
+    out.push_back(static_cast<std::uint8_t>(n));
+}
+
+// A difference, small either way: zigzag, then 7 bits a byte.
+void putDifference(std::vector<std::uint8_t>& out, std::int64_t d) {
+    putNumber(out, (static_cast<std::uint64_t>(d) << 1) ^ static_cast<std::uint64_t>(d >> 63));
+}
+
+std::uint64_t number(const std::uint8_t*& at) {
+    std::uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *at++;
+        n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return n;
+    }
+}
+
+std::int64_t difference(const std::uint8_t*& at) {
+    const std::uint64_t n = number(at);
+    return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1);
+}
+
+}  // namespace
+
+void PackedFindings::push_back(const Finding& finding) {
+    if (blocks_.empty() || blocks_.back().bytes.size() + kMostPacked > kPackedBlock) {
+        blocks_.emplace_back();
+        // The first block grows as a vector does, so that a few findings take little.
+        if (blocks_.size() > 1)
+            blocks_.back().bytes.reserve(kPackedBlock);
+    }
+    Block& block = blocks_.back();
+    std::vector<std::uint8_t>& out = block.bytes;
+    const bool sameLine = finding.line == last_.line;
+    const bool sameEntry = finding.entry == last_.entry;
+    const bool noDetail = finding.detail.offset == 0 && finding.detail.size == 0;
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(finding.kind) |
+                                            (sameLine ? kSameLine : 0) |
+                                            (sameEntry ? kSameEntry : 0) |
+                                            (noDetail ? kNoDetail : 0)));
+    if (!sameLine)
+        putDifference(out, finding.line - last_.line);
+    if (!sameEntry)
+        putDifference(out, finding.entry - last_.entry);
+    if (!noDetail) {
+        putDifference(out, static_cast<std::int64_t>(finding.detail.offset) - last_.detailEnd);
+        putNumber(out, finding.detail.size);
+        last_.detailEnd = static_cast<std::int64_t>(finding.detail.offset) + finding.detail.size;
+    }
+    last_.line = finding.line;
+    last_.entry = finding.entry;
+    ++block.count;
+    ++size_;
+}
+
+void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& finding) {
+    const std::uint8_t tag = *at++;
+    finding.kind = static_cast<FindingKind>(tag & kKindBits);
+    if (!(tag & kSameLine))
+        last.line += difference(at);
+    if (!(tag & kSameEntry))
+        last.entry += difference(at);
+    finding.line = static_cast<std::int32_t>(last.line);
+    finding.entry = last.entry;
+    finding.detail = TextRef{};
+    if (!(tag & kNoDetail)) {
+        const std::int64_t offset = last.detailEnd + difference(at);
+        const auto size = static_cast<std::uint32_t>(number(at));
+        finding.detail = TextRef{static_cast<std::uint32_t>(offset), size};
+        last.detailEnd = offset + size;
+    }
+}
+
+void PackedFindings::sortByLine() {
     if (std::is_sorted(begin(), end(), lineOrder))
         return;
-    // Where each run of ascending lines starts; on one line the kinds may be in any order.
-    std::vector<std::size_t> at{0};
-    for (std::size_t i = 1; i < size_ && at.size() <= kMaxMergedRuns; ++i) {
-        if ((*this)[i].line < (*this)[i - 1].line)
+    // Where each run of ascending lines starts; on one line the kinds may be
+    // in any order.
+    std::vector<const_iterator> at{begin()};
+    std::vector<std::size_t> ends;
+    std::int32_t lastLine = 0;
+    for (const_iterator i = begin(); i != end() && at.size() <= kMaxMergedRuns; ++i) {
+        if (i->line < lastLine) {
             at.push_back(i);
+            ends.push_back(i.index());
+        }
+        lastLine = i->line;
     }
     if (at.size() > kMaxMergedRuns) {
-        std::stable_sort(begin(), end(), lineOrder);
+        std::vector<Finding> all(begin(), end());
+        std::stable_sort(all.begin(), all.end(), lineOrder);
+        PackedFindings sorted;
+        for (const Finding& finding : all)
+            sorted.push_back(finding);
+        *this = std::move(sorted);
         return;
     }
-    std::vector<std::size_t> ends(at.begin() + 1, at.end());
     ends.push_back(size_);
+    for (std::size_t r = 0; r < at.size(); ++r)
+        at[r].stop_ = ends[r];
     std::vector<std::size_t> left(blocks_.size());
     for (std::size_t b = 0; b < blocks_.size(); ++b)
-        left[b] = blocks_[b].size();
-    FindingList sorted;
+        left[b] = blocks_[b].count;
+    PackedFindings sorted;
     // One line's findings, from every run in the runs' order: sorted by kind
     // alone they keep the order std::stable_sort keeps.
     std::vector<Finding> line;
@@ -149,8 +254,8 @@ void FindingList::sortByLine() {
         std::int32_t lowest = 0;
         bool any = false;
         for (std::size_t r = 0; r < at.size(); ++r) {
-            if (at[r] < ends[r] && (!any || (*this)[at[r]].line < lowest)) {
-                lowest = (*this)[at[r]].line;
+            if (at[r].index() < ends[r] && (!any || at[r]->line < lowest)) {
+                lowest = at[r]->line;
                 any = true;
             }
         }
@@ -158,12 +263,13 @@ void FindingList::sortByLine() {
             break;
         line.clear();
         for (std::size_t r = 0; r < at.size(); ++r) {
-            for (; at[r] < ends[r] && (*this)[at[r]].line == lowest; ++at[r]) {
-                line.push_back((*this)[at[r]]);
-                // A block every run has passed is let go.
-                const std::size_t b = at[r] >> kBlockShift;
+            while (at[r].index() < ends[r] && at[r]->line == lowest) {
+                line.push_back(*at[r]);
+                const std::size_t b = at[r].block();
+                ++at[r];
+                // A block every run has passed is let go: no run reads it again.
                 if (--left[b] == 0)
-                    std::vector<Finding>().swap(blocks_[b]);
+                    std::vector<std::uint8_t>().swap(blocks_[b].bytes);
             }
         }
         if (line.size() > 1)

@@ -115,9 +115,7 @@ class FindingList {
         size_ = 0;
     }
 
-    // Sorts stably into lineOrder. Runs already in line order, as a reading
-    // makes them, are merged while their blocks are let go, so that the
-    // findings are not held twice; many runs are sorted as std::stable_sort does.
+    // Sorts stably into lineOrder.
     void sortByLine();
 
     iterator begin();
@@ -185,6 +183,107 @@ inline FindingList::const_iterator FindingList::begin() const {
     return {this, 0};
 }
 inline FindingList::const_iterator FindingList::end() const {
+    return {this, size_};
+}
+
+// Findings packed a few bytes each, each against the one before, and read in
+// order: what an entry reading keeps, since a file of short lines finds more
+// than it has bytes. Grown in blocks, as FindingList.
+class PackedFindings {
+  public:
+    class const_iterator;
+    using value_type = Finding;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void push_back(const Finding& finding);
+    void clear() { *this = PackedFindings(); }
+    // Sorts stably into lineOrder. A few runs of ascending lines, as a reading
+    // makes them, are merged while their blocks are let go, so that the
+    // findings are not held twice; many are unpacked and sorted whole.
+    void sortByLine();
+
+    const_iterator begin() const;
+    const_iterator end() const;
+
+  private:
+    struct Block {
+        std::vector<std::uint8_t> bytes;
+        std::size_t count = 0;  // findings that start in it
+    };
+    // What a finding is packed against: the last one's line, entry and detail end.
+    struct Last {
+        std::int64_t line = 0, entry = 0, detailEnd = 0;
+    };
+    static void unpack(const std::uint8_t*& at, Last& last, Finding& finding);
+
+    std::vector<Block> blocks_;
+    std::size_t size_ = 0;
+    Last last_;
+};
+
+class PackedFindings::const_iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Finding;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Finding*;
+    using reference = const Finding&;
+
+    const_iterator() = default;
+    const Finding& operator*() const { return finding_; }
+    const Finding* operator->() const { return &finding_; }
+    const_iterator& operator++() {
+        if (++index_ < stop_)
+            read();
+        return *this;
+    }
+    const_iterator operator++(int) {
+        const_iterator before = *this;
+        ++*this;
+        return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+        return a.index_ == b.index_;
+    }
+    friend bool operator!=(const const_iterator& a, const const_iterator& b) {
+        return a.index_ != b.index_;
+    }
+    // Which finding it is, from 0, and the block it is packed in.
+    std::size_t index() const { return index_; }
+    std::size_t block() const { return block_; }
+
+  private:
+    friend class PackedFindings;
+    const_iterator(const PackedFindings* list, std::size_t index)
+        : list_(list), index_(index), stop_(list->size_) {
+        if (index_ < stop_)
+            read();
+    }
+    void read() {
+        // A block ends where the next finding would not fit; the next starts it.
+        if (at_ == nullptr) {
+            at_ = list_->blocks_[0].bytes.data();
+        } else if (at_ == list_->blocks_[block_].bytes.data() +
+                              list_->blocks_[block_].bytes.size()) {
+            at_ = list_->blocks_[++block_].bytes.data();
+        }
+        unpack(at_, last_, finding_);
+    }
+
+    const PackedFindings* list_ = nullptr;
+    std::size_t index_ = 0;
+    std::size_t stop_ = 0;  // no finding from here on is read: a sort's run ends there
+    std::size_t block_ = 0;
+    const std::uint8_t* at_ = nullptr;
+    Last last_;
+    Finding finding_;
+};
+
+inline PackedFindings::const_iterator PackedFindings::begin() const {
+    return {this, 0};
+}
+inline PackedFindings::const_iterator PackedFindings::end() const {
     return {this, size_};
 }
 

@@ -311,16 +311,14 @@ class HandedFindings {
     }
     void take(const Finding& finding) { take(finding, result_.texts.utf8(finding.detail)); }
     void take(const Finding& finding, QByteArrayView detail) {
-        const FindingList& read = entries_.findings;
-        for (; read_ < read.size() && !lineOrder(finding, read[read_]); ++read_)
-            handOn(read[read_], entries_.texts.utf8(read[read_].detail));
+        for (; read_ != entries_.findings.end() && !lineOrder(finding, *read_); ++read_)
+            handOn(*read_, entries_.texts.utf8(read_->detail));
         handOn(finding, detail);
     }
     // The reading's findings after the last of the check's own.
     void finish() {
-        const FindingList& read = entries_.findings;
-        for (; read_ < read.size(); ++read_)
-            handOn(read[read_], entries_.texts.utf8(read[read_].detail));
+        for (; read_ != entries_.findings.end(); ++read_)
+            handOn(*read_, entries_.texts.utf8(read_->detail));
     }
     std::int64_t count() const { return count_; }
     std::int64_t readDifferently() const { return readDifferently_; }
@@ -337,7 +335,7 @@ class HandedFindings {
     const FindingSink& sink_;
     const QByteArray prefix_;
     QByteArray whole_;
-    std::size_t read_ = 0;
+    PackedFindings::const_iterator read_ = entries_.findings.begin();
     std::int64_t count_ = 0;
     std::int64_t readDifferently_ = 0;
 };
@@ -503,22 +501,20 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     located = {};
     own.sortByLine();
 
-    // The reading's findings are merged in from the back, into the room after
-    // the check's own: no third list of findings. At one place in the order
-    // the reading's come first, as std::merge would put them.
-    const FindingList& read = entries.findings;
-    std::size_t r = read.size();
-    std::size_t o = own.size();
-    own.resize(o + r);  // in blocks: what is there stays where it is
-    for (std::size_t to = o + r; r > 0; --to) {
-        if (o > 0 && !lineOrder(own[o - 1], read[r - 1])) {
-            own[to - 1] = own[--o];
-        } else {
-            own[to - 1] = read[--r];
-            own[to - 1].detail = result.texts.add(entries.texts.utf8(read[r].detail));
-        }
+    // The reading's findings merged in; at one place in the order the
+    // reading's come first, as std::merge would put them.
+    std::size_t o = 0;
+    for (PackedFindings::const_iterator r = entries.findings.begin();
+         r != entries.findings.end(); ++r) {
+        for (; o < own.size() && lineOrder(own[o], *r); ++o)
+            result.findings.push_back(own[o]);
+        Finding finding = *r;
+        finding.detail = result.texts.add(entries.texts.utf8(r->detail));
+        result.findings.push_back(finding);
     }
-    result.findings = std::move(own);
+    for (; o < own.size(); ++o)
+        result.findings.push_back(own[o]);
+    own.clear();
     result.findingCount = static_cast<std::int64_t>(result.findings.size());
     result.readDifferently =
         std::count_if(result.findings.begin(), result.findings.end(),

@@ -54,7 +54,7 @@ struct PlaylistEntries {
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
     TrackEntryJoin join;            // which entry is which track of the list
-    FindingList findings;           // what the reading itself found, in line order
+    PackedFindings findings;        // what the reading itself found, in line order
     TextPool texts;                 // the values' and the findings' texts
     // The list's rows of the same load, whose titles are the titles of the
     // entries joined to its tracks, so that those are kept once.

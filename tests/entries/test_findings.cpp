@@ -1,5 +1,5 @@
-// Tests src/entries/findings: the list of findings kept in blocks, its sort
-// held against std::stable_sort of a plain vector.
+// Tests src/entries/findings: the lists of findings kept in blocks, plain and
+// packed, and the packed one's sort held against std::stable_sort.
 
 #include "entries/findings.h"
 
@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -31,11 +33,25 @@ std::vector<Finding> inRuns(std::size_t count, int runs, std::uint32_t seed) {
     return findings;
 }
 
-FindingList listOf(const std::vector<Finding>& findings) {
-    FindingList list;
+PackedFindings packed(const std::vector<Finding>& findings) {
+    PackedFindings list;
     for (const Finding& f : findings)
         list.push_back(f);
     return list;
+}
+
+void compare(const PackedFindings& list, const std::vector<Finding>& expected) {
+    QCOMPARE(list.size(), expected.size());
+    QCOMPARE(static_cast<std::size_t>(std::distance(list.begin(), list.end())), expected.size());
+    std::size_t i = 0;
+    for (const Finding& f : list) {
+        const Finding& e = expected[i++];
+        QCOMPARE(f.line, e.line);
+        QCOMPARE(f.kind, e.kind);
+        QCOMPARE(f.entry, e.entry);
+        QCOMPARE(f.detail.offset, e.detail.offset);
+        QCOMPARE(f.detail.size, e.detail.size);
+    }
 }
 
 }  // namespace
@@ -44,6 +60,7 @@ class TestFindings : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void blocks();
+    void packedAsPut();
     void sortByLine_data();
     void sortByLine();
 };
@@ -73,13 +90,42 @@ void TestFindings::blocks() {
     QVERIFY(list.begin() == list.end());
 }
 
+// Each finding reads back as it was put, whatever lies between it and the one
+// before, within a block and across blocks.
+void TestFindings::packedAsPut() {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint32_t kTop = std::numeric_limits<std::uint32_t>::max();
+    std::vector<Finding> expected{
+        {1, 0, FindingKind::ByteOrderMark, TextRef{0, 3}},
+        {1, 0, FindingKind::NoPlaylistHeader},
+        {std::numeric_limits<std::int32_t>::max(), kLargest, FindingKind::Windows1251},
+        {1, std::numeric_limits<std::int64_t>::min(), FindingKind::RepeatedNumber,
+         TextRef{kTop, kTop}},
+        {1, -1, FindingKind::FileNotFound, TextRef{5, 0}},  // empty, not none
+        {0, 0, FindingKind::UnrecognisedLine, TextRef{0, 0}},
+        {7, 7, FindingKind::NoTitle, TextRef{kTop - 1, 1}},
+    };
+    std::mt19937 random(3);
+    std::uint32_t offset = 0;
+    for (std::int64_t line = 8; line < 60000; line += 1 + random() % 3) {
+        offset = random() % 16 == 0 ? static_cast<std::uint32_t>(random()) : offset + 2;
+        expected.emplace_back(line, line / 3, static_cast<FindingKind>(line % kFindingKindCount),
+                              TextRef{offset, static_cast<std::uint32_t>(random() % 300)});
+    }
+    compare(packed(expected), expected);
+    PackedFindings list = packed(expected);
+    list.clear();
+    QVERIFY(list.empty());
+    QVERIFY(list.begin() == list.end());
+}
+
 void TestFindings::sortByLine_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("runs");
     QTest::newRow("empty") << 0 << 1;
     QTest::newRow("one line's kinds") << 40 << 1;
-    QTest::newRow("one run over blocks") << int(FindingList::kBlock * 3) << 1;
-    QTest::newRow("a few runs over blocks, merged") << int(FindingList::kBlock * 3 + 17) << 5;
+    QTest::newRow("one run over blocks") << 60000 << 1;
+    QTest::newRow("a few runs over blocks, merged") << 60017 << 5;
     QTest::newRow("as many runs as are merged") << 20000 << 60;
     QTest::newRow("too many runs to merge") << 20000 << 500;
 }
@@ -89,17 +135,14 @@ void TestFindings::sortByLine() {
     QFETCH(int, count);
     QFETCH(int, runs);
     std::vector<Finding> expected = inRuns(static_cast<std::size_t>(count), runs, 7);
-    FindingList list = listOf(expected);
+    PackedFindings list = packed(expected);
     std::stable_sort(expected.begin(), expected.end(), lineOrder);
     list.sortByLine();
-    QCOMPARE(list.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        QCOMPARE(list[i].line, expected[i].line);
-        QCOMPARE(list[i].kind, expected[i].kind);
-        QCOMPARE(list[i].entry, expected[i].entry);
-    }
-    list.push_back({1, 0, FindingKind::NoTitle});  // still a list to grow
-    QCOMPARE(list.size(), expected.size() + 1);
+    compare(list, expected);
+    // Still a list to grow, packed against its last.
+    list.push_back({1, 0, FindingKind::NoTitle});
+    expected.emplace_back(1, 0, FindingKind::NoTitle);
+    compare(list, expected);
 }
 
 QTEST_APPLESS_MAIN(TestFindings)

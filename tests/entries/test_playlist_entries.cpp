@@ -150,8 +150,8 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.text(e.entries[0].title), QString::fromLatin1(nul));
     QCOMPARE(e.entries[0].title.line, 4);
     QCOMPARE(e.findings.size(), std::size_t{1});
-    QCOMPARE(e.findings[0].line, 3);
-    QCOMPARE(e.detail(e.findings[0]), QString(kMaxLineDetail, QLatin1Char('x')));
+    QCOMPARE(e.findings.begin()->line, 3);
+    QCOMPARE(e.detail(*e.findings.begin()), QString(kMaxLineDetail, QLatin1Char('x')));
 }
 
 void TestPlaylistEntries::chunkedAsOnePass_data() {

@@ -151,7 +151,9 @@ void TestTrackEntryJoin::numberingAgreesWithTheLookUp() {
     for (quint64 seed = 1; seed <= 40; ++seed) {
         const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
         const PlaylistEntries entries = readEntries(bytes);
-        FindingList findings = entries.findings;
+        FindingList findings;
+        for (const Finding& f : entries.findings)
+            findings.push_back(f);
         for (std::int64_t n = 0; n <= 40; ++n)
             findings.push_back({1, n, FindingKind::NoTitle, {}});
         for (std::int64_t n = 40; n >= 0; n -= 3)

@@ -232,7 +232,10 @@ void TestXspfReader::tracksOnOneLine() {
                       "<track><location>a</location></track><track/></trackList></playlist>",
                       read),
              QString());
-    const std::vector<std::int32_t> tracks = numberInList(read.findings, read);
+    FindingList findings;
+    for (const Finding& f : read.findings)
+        findings.push_back(f);
+    const std::vector<std::int32_t> tracks = numberInList(findings, read);
     QCOMPARE(tracks.size(), std::size_t{2});
     QCOMPARE(tracks[0], 1);
     QCOMPARE(tracks[1], 3);
