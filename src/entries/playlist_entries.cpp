@@ -206,7 +206,7 @@ class EntriesPart final : public playlist::LinePart {
     bool simple() const { return simple_; }
     const std::vector<Entry>& local() const { return local_; }
     const Run& run() const { return run_; }
-    const std::vector<Finding>& findings() const { return findings_; }
+    const PackedFindings& findings() const { return findings_; }
     const TextPool& texts() const { return texts_; }
     QByteArrayView keyBytes(TextRef key) const {
         return QByteArrayView(keyBytes_.data() + key.offset, key.size);
@@ -406,7 +406,7 @@ class EntriesPart final : public playlist::LinePart {
     bool simple_ = true;
     std::vector<Entry> local_;
     Run run_;
-    std::vector<Finding> findings_;  // lines within the part, details in texts_
+    PackedFindings findings_;  // lines within the part, details in texts_
     TextPool texts_;
     std::vector<char> keyBytes_;
     std::uint32_t headerLine_ = 0;  // the part's first [playlist] line
