@@ -145,9 +145,11 @@ void putNumber(std::vector<std::uint8_t>& out, std::uint64_t n) {
     out.push_back(static_cast<std::uint8_t>(n));
 }
 
-// A difference, small either way: zigzag, then 7 bits a byte.
-void putDifference(std::vector<std::uint8_t>& out, std::int64_t d) {
-    putNumber(out, (static_cast<std::uint64_t>(d) << 1) ^ static_cast<std::uint64_t>(d >> 63));
+// The difference of two numbers, small either way: zigzag, then 7 bits a byte.
+// Taken modulo 2^64, so that entry numbers far apart do not overflow.
+void putDifference(std::vector<std::uint8_t>& out, std::int64_t to, std::int64_t from) {
+    const std::uint64_t d = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    putNumber(out, (d << 1) ^ (d >> 63 ? ~std::uint64_t{0} : 0));
 }
 
 std::uint64_t number(const std::uint8_t*& at) {
@@ -160,9 +162,11 @@ std::uint64_t number(const std::uint8_t*& at) {
     }
 }
 
-std::int64_t difference(const std::uint8_t*& at) {
+// The number a difference was taken from.
+std::int64_t afterDifference(std::int64_t from, const std::uint8_t*& at) {
     const std::uint64_t n = number(at);
-    return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1);
+    const std::uint64_t d = (n >> 1) ^ (n & 1 ? ~std::uint64_t{0} : 0);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + d);
 }
 
 }  // namespace
@@ -184,11 +188,11 @@ void PackedFindings::push_back(const Finding& finding) {
                                             (sameEntry ? kSameEntry : 0) |
                                             (noDetail ? kNoDetail : 0)));
     if (!sameLine)
-        putDifference(out, finding.line - last_.line);
+        putDifference(out, finding.line, last_.line);
     if (!sameEntry)
-        putDifference(out, finding.entry - last_.entry);
+        putDifference(out, finding.entry, last_.entry);
     if (!noDetail) {
-        putDifference(out, static_cast<std::int64_t>(finding.detail.offset) - last_.detailEnd);
+        putDifference(out, finding.detail.offset, last_.detailEnd);
         putNumber(out, finding.detail.size);
         last_.detailEnd = static_cast<std::int64_t>(finding.detail.offset) + finding.detail.size;
     }
@@ -202,14 +206,14 @@ void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& findin
     const std::uint8_t tag = *at++;
     finding.kind = static_cast<FindingKind>(tag & kKindBits);
     if (!(tag & kSameLine))
-        last.line += difference(at);
+        last.line = afterDifference(last.line, at);
     if (!(tag & kSameEntry))
-        last.entry += difference(at);
+        last.entry = afterDifference(last.entry, at);
     finding.line = static_cast<std::int32_t>(last.line);
     finding.entry = last.entry;
     finding.detail = TextRef{};
     if (!(tag & kNoDetail)) {
-        const std::int64_t offset = last.detailEnd + difference(at);
+        const std::int64_t offset = afterDifference(last.detailEnd, at);
         const auto size = static_cast<std::uint32_t>(number(at));
         finding.detail = TextRef{static_cast<std::uint32_t>(offset), size};
         last.detailEnd = offset + size;
