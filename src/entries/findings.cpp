@@ -224,18 +224,17 @@ void PackedFindings::sortByLine() {
     if (std::is_sorted(begin(), end(), lineOrder))
         return;
     // Where each run of ascending lines starts; on one line the kinds may be
-    // in any order.
-    std::vector<const_iterator> at{begin()};
-    std::vector<std::size_t> ends;
+    // in any order. Each run's reading stops where the next starts.
+    std::vector<const_iterator> runs{begin()};
     std::int32_t lastLine = 0;
-    for (const_iterator i = begin(); i != end() && at.size() <= kMaxMergedRuns; ++i) {
+    for (const_iterator i = begin(); i != end() && runs.size() <= kMaxMergedRuns; ++i) {
         if (i->line < lastLine) {
-            at.push_back(i);
-            ends.push_back(i.index());
+            runs.back().stop_ = i.index();
+            runs.push_back(i);
         }
         lastLine = i->line;
     }
-    if (at.size() > kMaxMergedRuns) {
+    if (runs.size() > kMaxMergedRuns) {
         std::vector<Finding> all(begin(), end());
         std::stable_sort(all.begin(), all.end(), lineOrder);
         PackedFindings sorted;
@@ -244,9 +243,6 @@ void PackedFindings::sortByLine() {
         *this = std::move(sorted);
         return;
     }
-    ends.push_back(size_);
-    for (std::size_t r = 0; r < at.size(); ++r)
-        at[r].stop_ = ends[r];
     std::vector<std::size_t> left(blocks_.size());
     for (std::size_t b = 0; b < blocks_.size(); ++b)
         left[b] = blocks_[b].count;
@@ -254,28 +250,7 @@ void PackedFindings::sortByLine() {
     // One line's findings, from every run in the runs' order: sorted by kind
     // alone they keep the order std::stable_sort keeps.
     std::vector<Finding> line;
-    for (;;) {
-        std::int32_t lowest = 0;
-        bool any = false;
-        for (std::size_t r = 0; r < at.size(); ++r) {
-            if (at[r].index() < ends[r] && (!any || at[r]->line < lowest)) {
-                lowest = at[r]->line;
-                any = true;
-            }
-        }
-        if (!any)
-            break;
-        line.clear();
-        for (std::size_t r = 0; r < at.size(); ++r) {
-            while (at[r].index() < ends[r] && at[r]->line == lowest) {
-                line.push_back(*at[r]);
-                const std::size_t b = at[r].block();
-                ++at[r];
-                // A block every run has passed is let go: no run reads it again.
-                if (--left[b] == 0)
-                    std::vector<std::uint8_t>().swap(blocks_[b].bytes);
-            }
-        }
+    while (takeLowestLine(runs, left, line)) {
         if (line.size() > 1)
             std::stable_sort(line.begin(), line.end(),
                              [](const Finding& a, const Finding& b) { return a.kind < b.kind; });
@@ -283,6 +258,30 @@ void PackedFindings::sortByLine() {
             sorted.push_back(finding);
     }
     *this = std::move(sorted);
+}
+
+bool PackedFindings::takeLowestLine(std::vector<const_iterator>& runs,
+                                    std::vector<std::size_t>& left, std::vector<Finding>& line) {
+    std::int32_t lowest = 0;
+    bool any = false;
+    for (const const_iterator& run : runs) {
+        if (run.index_ < run.stop_ && (!any || run->line < lowest)) {
+            lowest = run->line;
+            any = true;
+        }
+    }
+    line.clear();
+    for (const_iterator& run : runs) {
+        while (run.index_ < run.stop_ && run->line == lowest) {
+            line.push_back(*run);
+            const std::size_t b = run.block();
+            ++run;
+            // A block every run has passed is let go: no run reads it again.
+            if (--left[b] == 0)
+                std::vector<std::uint8_t>().swap(blocks_[b].bytes);
+        }
+    }
+    return any;
 }
 
 }  // namespace korvelin::entries

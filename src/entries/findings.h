@@ -216,6 +216,10 @@ class PackedFindings {
         std::int64_t line = 0, entry = 0, detailEnd = 0;
     };
     static void unpack(const std::uint8_t*& at, Last& last, Finding& finding);
+    // Takes the findings of the lowest line the runs are at into line; false
+    // when every run has ended.
+    bool takeLowestLine(std::vector<const_iterator>& runs, std::vector<std::size_t>& left,
+                        std::vector<Finding>& line);
 
     std::vector<Block> blocks_;
     std::size_t size_ = 0;

@@ -170,18 +170,9 @@ class EntriesPart final : public playlist::LinePart {
                            text(b, cutForDetail(b, e, encoding_)));
             return;
         }
-        // The key as written is kept once, however many findings name it.
-        WrittenKey writtenKey{first, keyEnd, std::nullopt};
-        if (keepFindings_) {
-            if (first != b)
-                addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
-            if (keyEnd != equals)
-                addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
-            if (key.otherCase)
-                addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
-            if (key.leadingZeros)
-                addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
-        }
+        if (keepFindings_)
+            addKeyFindings(line, key, first != b, WrittenKey{first, keyEnd, std::nullopt},
+                           keyEnd != equals);
         take(key, line, first, keyEnd, equals + 1, e, listTitle);
     }
 
@@ -262,6 +253,20 @@ class EntriesPart final : public playlist::LinePart {
         if (!key.text)
             key.text = text(key.begin, key.end);
         return *key.text;
+    }
+
+    // The findings of how a key is written; the key as written is kept once,
+    // however many of them name it.
+    void addKeyFindings(std::uint32_t line, const Key& key, bool blankBefore,
+                        WrittenKey writtenKey, bool blankBeforeEquals) {
+        if (blankBefore)
+            addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
+        if (blankBeforeEquals)
+            addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
+        if (key.otherCase)
+            addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
+        if (key.leadingZeros)
+            addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
     }
 
     void take(const Key& key, std::uint32_t line, const char* keyBegin, const char* keyEnd,
