@@ -117,6 +117,12 @@ class FindingList {
 
     // Sorts stably into lineOrder.
     void sortByLine();
+    // Appends the findings of two lists in lineOrder, emptying own and letting
+    // each of its blocks go once taken, so that the findings are not held
+    // twice; at one place in the order read's come first, as std::merge puts
+    // them. Each of read's goes in as taken(finding) gives it.
+    template <typename List, typename Taken>
+    void appendMerged(FindingList&& own, const List& read, Taken taken);
 
     iterator begin();
     iterator end();
@@ -172,6 +178,24 @@ class FindingList::Iter {
     List* list_ = nullptr;
     std::size_t at_ = 0;
 };
+
+template <typename List, typename Taken>
+void FindingList::appendMerged(FindingList&& own, const List& read, Taken taken) {
+    std::size_t o = 0;
+    const auto takeOwn = [&] {
+        push_back(own[o]);
+        if (++o % kBlock == 0)
+            std::vector<Finding>().swap(own.blocks_[o / kBlock - 1]);
+    };
+    for (const Finding& r : read) {
+        while (o < own.size() && lineOrder(own[o], r))
+            takeOwn();
+        push_back(taken(r));
+    }
+    while (o < own.size())
+        takeOwn();
+    own.clear();
+}
 
 inline FindingList::iterator FindingList::begin() {
     return {this, 0};

@@ -501,20 +501,11 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     located = {};
     own.sortByLine();
 
-    // The reading's findings merged in; at one place in the order the
-    // reading's come first, as std::merge would put them.
-    std::size_t o = 0;
-    for (PackedFindings::const_iterator r = entries.findings.begin();
-         r != entries.findings.end(); ++r) {
-        for (; o < own.size() && lineOrder(own[o], *r); ++o)
-            result.findings.push_back(own[o]);
-        Finding finding = *r;
-        finding.detail = result.texts.add(entries.texts.utf8(r->detail));
-        result.findings.push_back(finding);
-    }
-    for (; o < own.size(); ++o)
-        result.findings.push_back(own[o]);
-    own.clear();
+    // The reading's findings merged in, their details into the result's pool.
+    result.findings.appendMerged(std::move(own), entries.findings, [&](Finding finding) {
+        finding.detail = result.texts.add(entries.texts.utf8(finding.detail));
+        return finding;
+    });
     result.findingCount = static_cast<std::int64_t>(result.findings.size());
     result.readDifferently =
         std::count_if(result.findings.begin(), result.findings.end(),

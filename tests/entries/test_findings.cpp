@@ -63,6 +63,7 @@ class TestFindings : public QObject {
     void packedAsPut();
     void sortByLine_data();
     void sortByLine();
+    void merged();
 };
 
 // Past the first block the findings stay where they were put, in order, and
@@ -143,6 +144,39 @@ void TestFindings::sortByLine() {
     list.push_back({1, 0, FindingKind::NoTitle});
     expected.emplace_back(1, 0, FindingKind::NoTitle);
     compare(list, expected);
+}
+
+// A list merged into another as std::merge puts them, the read list's first on
+// ties, each of those as the caller maps it; the own list taken whole.
+void TestFindings::merged() {
+    std::vector<Finding> own = inRuns(FindingList::kBlock * 2 + 300, 1, 11);
+    std::vector<Finding> read = inRuns(5000, 1, 12);
+    std::stable_sort(own.begin(), own.end(), lineOrder);
+    std::stable_sort(read.begin(), read.end(), lineOrder);
+    for (Finding& f : read)
+        f.entry = -f.entry - 1;  // told apart from own's
+    FindingList ownList;
+    for (const Finding& f : own)
+        ownList.push_back(f);
+    FindingList result;
+    result.push_back({0, 99, FindingKind::Windows1251});  // what was there stays first
+    result.appendMerged(std::move(ownList), packed(read), [](Finding f) {
+        f.detail = TextRef{7, 1};
+        return f;
+    });
+    for (Finding& f : read)
+        f.detail = TextRef{7, 1};
+    std::vector<Finding> expected{{0, 99, FindingKind::Windows1251}};
+    std::merge(read.begin(), read.end(), own.begin(), own.end(), std::back_inserter(expected),
+               lineOrder);
+    QVERIFY(ownList.empty());
+    QCOMPARE(result.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(result[i].line, expected[i].line);
+        QCOMPARE(result[i].kind, expected[i].kind);
+        QCOMPARE(result[i].entry, expected[i].entry);
+        QCOMPARE(result[i].detail.offset, expected[i].detail.offset);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestFindings)
