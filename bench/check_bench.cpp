@@ -200,8 +200,8 @@ void BM_NumberInList(benchmark::State& state) {
     std::optional<entries::CheckResult> result =
         entries::checkPlaylist(*load.entries, QFileInfo(set.playlist).absolutePath());
     for (auto _ : state)
-        entries::numberInList(result->findings, *load.entries);
-    if (result->findings.back().listTrack != load.entries->join.trackCount())
+        result->listTracks = entries::numberInList(result->findings, *load.entries);
+    if (result->listTracks.back() != load.entries->join.trackCount())
         state.SkipWithError("numbered wrong");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(result->findings.size()));
 }

@@ -36,10 +36,9 @@ void check(bool ok, const char* what) {
 
 using testing::PieceSource;
 
-bool findingsInOrder(const std::vector<Finding>& findings) {
-    return std::is_sorted(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-    });
+template <typename List>
+bool findingsInOrder(const List& findings) {
+    return std::is_sorted(findings.begin(), findings.end(), lineOrder);
 }
 
 void checkValue(const PlaylistEntries& e, const EntryValue& v) {
@@ -101,9 +100,9 @@ bool sameEntries(const PlaylistEntries& a, const PlaylistEntries& b) {
             a.utf8(x.title) != b.utf8(y.title) || a.utf8(x.length) != b.utf8(y.length))
             return false;
     }
-    for (std::size_t i = 0; i < a.findings.size(); ++i) {
-        const Finding& x = a.findings[i];
-        const Finding& y = b.findings[i];
+    for (auto i = a.findings.begin(), j = b.findings.begin(); i != a.findings.end(); ++i, ++j) {
+        const Finding& x = *i;
+        const Finding& y = *j;
         if (x.line != y.line || x.entry != y.entry || x.kind != y.kind ||
             a.texts.utf8(x.detail) != b.texts.utf8(y.detail))
             return false;

@@ -8,6 +8,7 @@
 #include "formats/m3u_reader.h"
 #include "playlist/worker_threads.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,11 @@ void checkInvariants(const entries::PlaylistEntries& e) {
               "texts not UTF-8");
         check(!e.utf8(entry.file).isEmpty() && e.utf8(entry.file).front() != '#', "a path");
     }
-    for (std::size_t i = 1; i < e.findings.size(); ++i)
-        check(e.findings[i - 1].line <= e.findings[i].line, "findings out of order");
+    check(std::is_sorted(e.findings.begin(), e.findings.end(),
+                         [](const entries::Finding& a, const entries::Finding& b) {
+                             return a.line < b.line;
+                         }),
+          "findings out of order");
     check(e.lfEnds + e.crlfEnds + e.crEnds <= e.lines, "more ends than lines");
 }
 

@@ -7,6 +7,7 @@
 #include "formats/entry_rows.h"
 #include "formats/xspf_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +35,11 @@ void checkInvariants(const entries::PlaylistEntries& e) {
                   e.utf8(entry.length).isValidUtf8(),
               "texts not UTF-8");
     }
-    for (std::size_t i = 1; i < e.findings.size(); ++i)
-        check(e.findings[i - 1].line <= e.findings[i].line, "findings out of order");
+    check(std::is_sorted(e.findings.begin(), e.findings.end(),
+                         [](const entries::Finding& a, const entries::Finding& b) {
+                             return a.line < b.line;
+                         }),
+          "findings out of order");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "findings.h"
 
+#include <algorithm>
+
 namespace korvelin::entries {
 
 QString findingText(FindingKind kind) {
@@ -92,6 +94,194 @@ bool readsDifferently(FindingKind kind) {
             break;
     }
     return false;
+}
+
+void FindingList::resize(std::size_t count) {
+    while (size_ < count) {
+        if (blocks_.empty() || blocks_.back().size() == kBlock)
+            blocks_.emplace_back().reserve(kBlock);
+        std::vector<Finding>& last = blocks_.back();
+        const std::size_t grown = std::min(kBlock, last.size() + (count - size_));
+        size_ += grown - last.size();
+        last.resize(grown);
+    }
+    while (size_ > count) {
+        std::vector<Finding>& last = blocks_.back();
+        const std::size_t cut = std::min(last.size(), size_ - count);
+        last.resize(last.size() - cut);
+        size_ -= cut;
+        if (last.empty())
+            blocks_.pop_back();
+    }
+}
+
+namespace {
+
+// More runs than this are sorted in one piece: looking at each run's next
+// finding for every finding would cost more than the copy saves.
+constexpr std::size_t kMaxMergedRuns = 64;
+
+}  // namespace
+
+void FindingList::sortByLine() {
+    if (!std::is_sorted(begin(), end(), lineOrder))
+        std::stable_sort(begin(), end(), lineOrder);
+}
+
+namespace {
+
+constexpr std::size_t kPackedBlock = std::size_t{1} << 16;
+// The most bytes a finding packs into: a tag and four numbers of 10 bytes at most.
+constexpr std::size_t kMostPacked = 1 + 4 * 10;
+
+// Tag bits beside the kind.
+constexpr std::uint8_t kSameLine = 0x20, kSameEntry = 0x40, kNoDetail = 0x80;
+constexpr std::uint8_t kKindBits = 0x1F;
+static_assert(kFindingKindCount <= kKindBits + 1, "a kind fits the tag");
+
+void putNumber(std::vector<std::uint8_t>& out, std::uint64_t n) {
+    for (; n >= 0x80; n >>= 7)
+        out.push_back(static_cast<std::uint8_t>(n | 0x80));
+    out.push_back(static_cast<std::uint8_t>(n));
+}
+
+// The difference of two numbers, small either way: zigzag, then 7 bits a byte.
+// Taken modulo 2^64, so that entry numbers far apart do not overflow.
+void putDifference(std::vector<std::uint8_t>& out, std::int64_t to, std::int64_t from) {
+    const std::uint64_t d = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    putNumber(out, (d << 1) ^ (d >> 63 ? ~std::uint64_t{0} : 0));
+}
+
+std::uint64_t number(const std::uint8_t*& at) {
+    std::uint64_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *at++;
+        n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return n;
+    }
+}
+
+// The number a difference was taken from.
+std::int64_t afterDifference(std::int64_t from, const std::uint8_t*& at) {
+    const std::uint64_t n = number(at);
+    const std::uint64_t d = (n >> 1) ^ (n & 1 ? ~std::uint64_t{0} : 0);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + d);
+}
+
+}  // namespace
+
+void PackedFindings::push_back(const Finding& finding) {
+    if (blocks_.empty() || blocks_.back().bytes.size() + kMostPacked > kPackedBlock) {
+        blocks_.emplace_back();
+        // The first block grows as a vector does, so that a few findings take little.
+        if (blocks_.size() > 1)
+            blocks_.back().bytes.reserve(kPackedBlock);
+    }
+    Block& block = blocks_.back();
+    std::vector<std::uint8_t>& out = block.bytes;
+    const bool sameLine = finding.line == last_.line;
+    const bool sameEntry = finding.entry == last_.entry;
+    const bool noDetail = finding.detail.offset == 0 && finding.detail.size == 0;
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(finding.kind) |
+                                            (sameLine ? kSameLine : 0) |
+                                            (sameEntry ? kSameEntry : 0) |
+                                            (noDetail ? kNoDetail : 0)));
+    if (!sameLine)
+        putDifference(out, finding.line, last_.line);
+    if (!sameEntry)
+        putDifference(out, finding.entry, last_.entry);
+    if (!noDetail) {
+        putDifference(out, finding.detail.offset, last_.detailEnd);
+        putNumber(out, finding.detail.size);
+        last_.detailEnd = static_cast<std::int64_t>(finding.detail.offset) + finding.detail.size;
+    }
+    last_.line = finding.line;
+    last_.entry = finding.entry;
+    ++block.count;
+    ++size_;
+}
+
+void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& finding) {
+    const std::uint8_t tag = *at++;
+    finding.kind = static_cast<FindingKind>(tag & kKindBits);
+    if (!(tag & kSameLine))
+        last.line = afterDifference(last.line, at);
+    if (!(tag & kSameEntry))
+        last.entry = afterDifference(last.entry, at);
+    finding.line = static_cast<std::int32_t>(last.line);
+    finding.entry = last.entry;
+    finding.detail = TextRef{};
+    if (!(tag & kNoDetail)) {
+        const std::int64_t offset = afterDifference(last.detailEnd, at);
+        const auto size = static_cast<std::uint32_t>(number(at));
+        finding.detail = TextRef{static_cast<std::uint32_t>(offset), size};
+        last.detailEnd = offset + size;
+    }
+}
+
+void PackedFindings::sortByLine() {
+    if (std::is_sorted(begin(), end(), lineOrder))
+        return;
+    // Where each run of ascending lines starts; on one line the kinds may be
+    // in any order. Each run's reading stops where the next starts.
+    std::vector<const_iterator> runs{begin()};
+    std::int32_t lastLine = 0;
+    for (const_iterator i = begin(); i != end() && runs.size() <= kMaxMergedRuns; ++i) {
+        if (i->line < lastLine) {
+            runs.back().stop_ = i.index();
+            runs.push_back(i);
+        }
+        lastLine = i->line;
+    }
+    if (runs.size() > kMaxMergedRuns) {
+        std::vector<Finding> all(begin(), end());
+        std::stable_sort(all.begin(), all.end(), lineOrder);
+        PackedFindings sorted;
+        for (const Finding& finding : all)
+            sorted.push_back(finding);
+        *this = std::move(sorted);
+        return;
+    }
+    std::vector<std::size_t> left(blocks_.size());
+    for (std::size_t b = 0; b < blocks_.size(); ++b)
+        left[b] = blocks_[b].count;
+    PackedFindings sorted;
+    // One line's findings, from every run in the runs' order: sorted by kind
+    // alone they keep the order std::stable_sort keeps.
+    std::vector<Finding> line;
+    while (takeLowestLine(runs, left, line)) {
+        if (line.size() > 1)
+            std::stable_sort(line.begin(), line.end(),
+                             [](const Finding& a, const Finding& b) { return a.kind < b.kind; });
+        for (const Finding& finding : line)
+            sorted.push_back(finding);
+    }
+    *this = std::move(sorted);
+}
+
+bool PackedFindings::takeLowestLine(std::vector<const_iterator>& runs,
+                                    std::vector<std::size_t>& left, std::vector<Finding>& line) {
+    std::int32_t lowest = 0;
+    bool any = false;
+    for (const const_iterator& run : runs) {
+        if (run.index_ < run.stop_ && (!any || run->line < lowest)) {
+            lowest = run->line;
+            any = true;
+        }
+    }
+    line.clear();
+    for (const_iterator& run : runs) {
+        while (run.index_ < run.stop_ && run->line == lowest) {
+            line.push_back(*run);
+            const std::size_t b = run.block();
+            ++run;
+            // A block every run has passed is let go: no run reads it again.
+            if (--left[b] == 0)
+                std::vector<std::uint8_t>().swap(blocks_[b].bytes);
+        }
+    }
+    return any;
 }
 
 }  // namespace korvelin::entries

@@ -9,7 +9,8 @@ QByteArray findingsCsv(const CheckResult& result) {
     QByteArray kinds[kFindingKindCount];
     for (int i = 0; i < kFindingKindCount; ++i)
         kinds[i] = findingText(static_cast<FindingKind>(i)).toUtf8();
-    for (const Finding& finding : result.findings) {
+    for (std::size_t i = 0; i < result.findings.size(); ++i) {
+        const Finding& finding = result.findings[i];
         out.append(QByteArray::number(finding.line));
         out.append(';');
         if (finding.entry != 0)
@@ -19,8 +20,8 @@ QByteArray findingsCsv(const CheckResult& result) {
         out.append(';');
         appendCsvField(out, result.texts.utf8(finding.detail));
         out.append(';');
-        if (finding.listTrack > 0)
-            out.append(QByteArray::number(finding.listTrack));
+        if (const std::int32_t track = result.listTrack(i); track > 0)
+            out.append(QByteArray::number(track));
         out.append("\r\n");
     }
     return out;

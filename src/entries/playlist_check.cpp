@@ -255,10 +255,6 @@ FindingKind missingKind(FileState state) {
     }
 }
 
-bool lineOrder(const Finding& a, const Finding& b) {
-    return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-}
-
 LineEnds lineEndsOf(const PlaylistEntries& entries) {
     const int kinds = (entries.lfEnds > 0) + (entries.crlfEnds > 0) + (entries.crEnds > 0);
     if (kinds == 0)
@@ -273,7 +269,7 @@ LineEnds lineEndsOf(const PlaylistEntries& entries) {
 class KeptFindings {
   public:
     // prefix: what paths kept without the folder lack.
-    KeptFindings(CheckResult& result, std::vector<Finding>& findings, QByteArray prefix = {})
+    KeptFindings(CheckResult& result, FindingList& findings, QByteArray prefix = {})
         : result_(result), findings_(findings), prefix_(std::move(prefix)) {}
     // detail is a located path.
     void takePath(const Finding& finding, std::uint16_t prefixLength) {
@@ -293,7 +289,7 @@ class KeptFindings {
 
   private:
     CheckResult& result_;
-    std::vector<Finding>& findings_;
+    FindingList& findings_;
     const QByteArray prefix_;
     QByteArray whole_;
 };
@@ -315,16 +311,14 @@ class HandedFindings {
     }
     void take(const Finding& finding) { take(finding, result_.texts.utf8(finding.detail)); }
     void take(const Finding& finding, QByteArrayView detail) {
-        const std::vector<Finding>& read = entries_.findings;
-        for (; read_ < read.size() && !lineOrder(finding, read[read_]); ++read_)
-            handOn(read[read_], entries_.texts.utf8(read[read_].detail));
+        for (; read_ != entries_.findings.end() && !lineOrder(finding, *read_); ++read_)
+            handOn(*read_, entries_.texts.utf8(read_->detail));
         handOn(finding, detail);
     }
     // The reading's findings after the last of the check's own.
     void finish() {
-        const std::vector<Finding>& read = entries_.findings;
-        for (; read_ < read.size(); ++read_)
-            handOn(read[read_], entries_.texts.utf8(read[read_].detail));
+        for (; read_ != entries_.findings.end(); ++read_)
+            handOn(*read_, entries_.texts.utf8(read_->detail));
     }
     std::int64_t count() const { return count_; }
     std::int64_t readDifferently() const { return readDifferently_; }
@@ -341,7 +335,7 @@ class HandedFindings {
     const FindingSink& sink_;
     const QByteArray prefix_;
     QByteArray whole_;
-    std::size_t read_ = 0;
+    PackedFindings::const_iterator read_ = entries_.findings.begin();
     std::int64_t count_ = 0;
     std::int64_t readDifferently_ = 0;
 };
@@ -455,11 +449,6 @@ bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
     return true;
 }
 
-void sortByLine(std::vector<Finding>& findings) {
-    if (!std::is_sorted(findings.begin(), findings.end(), lineOrder))
-        std::stable_sort(findings.begin(), findings.end(), lineOrder);
-}
-
 }  // namespace
 
 QStringList summaryLines(const CheckResult& result, std::optional<std::int32_t> listTracks) {
@@ -505,30 +494,18 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     // The window keeps every finding, and its paths point into the located ones.
     if (!locateAll(entries, playlistFolder, options, false, result, located))
         return std::nullopt;
-    std::vector<Finding> own;
+    FindingList own;
     KeptFindings kept(result, own);
     if (!judge(entries, located, options, result, kept))
         return std::nullopt;
     located = {};
-    sortByLine(own);
+    own.sortByLine();
 
-    // The reading's findings are merged in from the back, into the room after
-    // the check's own: no third list of findings. At one place in the order
-    // the reading's come first, as std::merge would put them.
-    const std::vector<Finding>& read = entries.findings;
-    std::size_t r = read.size();
-    std::size_t o = own.size();
-    own.reserve(o + r);  // exactly: resize alone would double
-    own.resize(o + r);
-    for (std::size_t to = o + r; r > 0; --to) {
-        if (o > 0 && !lineOrder(own[o - 1], read[r - 1])) {
-            own[to - 1] = own[--o];
-        } else {
-            own[to - 1] = read[--r];
-            own[to - 1].detail = result.texts.add(entries.texts.utf8(read[r].detail));
-        }
-    }
-    result.findings = std::move(own);
+    // The reading's findings merged in, their details into the result's pool.
+    result.findings.appendMerged(std::move(own), entries.findings, [&](Finding finding) {
+        finding.detail = result.texts.add(entries.texts.utf8(finding.detail));
+        return finding;
+    });
     result.findingCount = static_cast<std::int64_t>(result.findings.size());
     result.readDifferently =
         std::count_if(result.findings.begin(), result.findings.end(),
@@ -552,12 +529,12 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
             return std::nullopt;
     } else {
         // Entries out of line order: their findings are kept and sorted first.
-        std::vector<Finding> own;
+        FindingList own;
         KeptFindings kept(result, own, prefix);
         if (!judge(entries, located, options, result, kept))
             return std::nullopt;
         located = {};
-        sortByLine(own);
+        own.sortByLine();
         for (const Finding& finding : own)
             handed.take(finding);
     }

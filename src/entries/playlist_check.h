@@ -35,10 +35,17 @@ struct CheckResult {
     std::int64_t findingCount = 0;     // all findings, kept in findings or handed on
     playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     LineEnds lineEnds = LineEnds::None;
-    std::vector<Finding> findings;  // in line order
-    TextPool texts;                 // the findings' details
+    FindingList findings;  // in line order
+    TextPool texts;        // the findings' details
+    // The list's number of each finding's entry's track, for the report to
+    // name the row a person sees: 0 when the list shows the entry in no row;
+    // empty when not known (numberInList).
+    std::vector<std::int32_t> listTracks;
 
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }
+    std::int32_t listTrack(std::size_t finding) const {
+        return finding < listTracks.size() ? listTracks[finding] : 0;
+    }
 };
 
 // The summary at the top of the report, one line each: "Записей: N" ...

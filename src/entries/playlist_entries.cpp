@@ -102,9 +102,13 @@ class EntriesPart final : public playlist::LinePart {
 
     // A part of the chunked road spells its usual keys only when a placing
     // asks for its key lines (eagerKeys false); the one-pass road always does.
-    EntriesPart(TextEncoding encoding, bool besideList, const std::atomic<bool>* cancel,
-                bool eagerKeys)
-        : encoding_(encoding), besideList_(besideList), cancel_(cancel), eagerKeys_(eagerKeys) {}
+    EntriesPart(TextEncoding encoding, bool besideList, bool findings,
+                const std::atomic<bool>* cancel, bool eagerKeys)
+        : encoding_(encoding),
+          besideList_(besideList),
+          keepFindings_(findings),
+          cancel_(cancel),
+          eagerKeys_(eagerKeys) {}
 
     void startsFile() override { fileStart_ = true; }
 
@@ -161,20 +165,14 @@ class EntriesPart final : public playlist::LinePart {
         const char* keyEnd = equals ? trimmed(first, equals).second : nullptr;
         const Key key = equals ? keyOf(first, keyEnd) : Key{};
         if (key.kind == KeyKind::None) {
-            addFinding(line, 0, FindingKind::UnrecognisedLine,
-                       text(b, cutForDetail(b, e, encoding_)));
+            if (keepFindings_)
+                addFinding(line, 0, FindingKind::UnrecognisedLine,
+                           text(b, cutForDetail(b, e, encoding_)));
             return;
         }
-        // The key as written is kept once, however many findings name it.
-        WrittenKey writtenKey{first, keyEnd, std::nullopt};
-        if (first != b)
-            addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
-        if (keyEnd != equals)
-            addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
-        if (key.otherCase)
-            addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
-        if (key.leadingZeros)
-            addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
+        if (keepFindings_)
+            addKeyFindings(line, key, first != b, WrittenKey{first, keyEnd, std::nullopt},
+                           keyEnd != equals);
         take(key, line, first, keyEnd, equals + 1, e, listTitle);
     }
 
@@ -199,7 +197,7 @@ class EntriesPart final : public playlist::LinePart {
     bool simple() const { return simple_; }
     const std::vector<Entry>& local() const { return local_; }
     const Run& run() const { return run_; }
-    const std::vector<Finding>& findings() const { return findings_; }
+    const PackedFindings& findings() const { return findings_; }
     const TextPool& texts() const { return texts_; }
     QByteArrayView keyBytes(TextRef key) const {
         return QByteArrayView(keyBytes_.data() + key.offset, key.size);
@@ -242,7 +240,8 @@ class EntriesPart final : public playlist::LinePart {
     }
 
     void addFinding(std::uint32_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
-        findings_.push_back({line, entry, kind, detail});
+        if (keepFindings_)
+            findings_.push_back({line, entry, kind, detail});
     }
 
     struct WrittenKey {
@@ -254,6 +253,20 @@ class EntriesPart final : public playlist::LinePart {
         if (!key.text)
             key.text = text(key.begin, key.end);
         return *key.text;
+    }
+
+    // The findings of how a key is written; the key as written is kept once,
+    // however many of them name it.
+    void addKeyFindings(std::uint32_t line, const Key& key, bool blankBefore,
+                        WrittenKey writtenKey, bool blankBeforeEquals) {
+        if (blankBefore)
+            addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
+        if (blankBeforeEquals)
+            addFinding(line, key.number, FindingKind::BlankBeforeEquals, keyText(writtenKey));
+        if (key.otherCase)
+            addFinding(line, key.number, FindingKind::KeyInOtherCase, keyText(writtenKey));
+        if (key.leadingZeros)
+            addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
     }
 
     void take(const Key& key, std::uint32_t line, const char* keyBegin, const char* keyEnd,
@@ -383,7 +396,8 @@ class EntriesPart final : public playlist::LinePart {
     }
 
     TextEncoding encoding_;
-    bool besideList_;  // titles the list takes are not kept
+    bool besideList_;    // titles the list takes are not kept
+    bool keepFindings_;  // none kept, nor their details, when the caller wants none
     const std::atomic<bool>* cancel_;
     bool eagerKeys_;
     bool fileStart_ = false;
@@ -397,7 +411,7 @@ class EntriesPart final : public playlist::LinePart {
     bool simple_ = true;
     std::vector<Entry> local_;
     Run run_;
-    std::vector<Finding> findings_;  // lines within the part, details in texts_
+    PackedFindings findings_;  // lines within the part, details in texts_
     TextPool texts_;
     std::vector<char> keyBytes_;
     std::uint32_t headerLine_ = 0;  // the part's first [playlist] line
@@ -415,8 +429,8 @@ constexpr std::uint32_t kOnePassBatch = 1 << 14;
 
 class EntriesReader final : public LineConsumer {
   public:
-    EntriesReader(bool besideList, const std::atomic<bool>* cancel)
-        : besideList_(besideList), cancel_(cancel) {}
+    EntriesReader(bool besideList, ReadFindings findings, const std::atomic<bool>* cancel)
+        : besideList_(besideList), keepFindings_(findings == ReadFindings::Kept), cancel_(cancel) {}
 
     void start(TextEncoding encoding, std::int64_t expectedBytes) override {
         out_ = PlaylistEntries();
@@ -437,7 +451,7 @@ class EntriesReader final : public LineConsumer {
         headerSeen_ = false;
         firstBeforeHeader_ = 0;
         order_ = EntryOrder();
-        onePass_.emplace(encoding, besideList_, cancel_, true);
+        onePass_.emplace(encoding, besideList_, keepFindings_, cancel_, true);
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
@@ -474,10 +488,7 @@ class EntriesReader final : public LineConsumer {
             finding.detail.offset += lateAt;
             out_.findings.push_back(finding);
         }
-        std::stable_sort(out_.findings.begin(), out_.findings.end(),
-                         [](const Finding& a, const Finding& b) {
-                             return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-                         });
+        out_.findings.sortByLine();
         index_.clear();
         late_ = TextPool();
         lateFindings_ = {};
@@ -494,7 +505,8 @@ class EntriesReader final : public LineConsumer {
     }
 
     std::unique_ptr<playlist::LinePart> newPart() override {
-        return std::make_unique<EntriesPart>(out_.encoding, besideList_, cancel_, false);
+        return std::make_unique<EntriesPart>(out_.encoding, besideList_, keepFindings_, cancel_,
+                                             false);
     }
     // A part that is not joined on quickly reads and changes the entries
     // before it, so it waits, as for room, until every fill has run.
@@ -697,7 +709,7 @@ class EntriesReader final : public LineConsumer {
         }
         trackCount_ += tracks;
         for (Finding finding : part.findings()) {
-            finding.line += lineBase;
+            finding.line = static_cast<std::int32_t>(finding.line + lineBase);
             finding.detail = rebasedRef(finding.detail, bases);
             out_.findings.push_back(finding);
         }
@@ -725,11 +737,13 @@ class EntriesReader final : public LineConsumer {
     }
 
     void addFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
-        out_.findings.push_back({line, entry, kind, detail});
+        if (keepFindings_)
+            out_.findings.push_back({line, entry, kind, detail});
     }
     // A finding whose detail is made while placing, in the pool of such texts.
     void addLateFinding(std::int64_t line, std::int64_t entry, FindingKind kind, TextRef detail) {
-        lateFindings_.push_back({line, entry, kind, detail});
+        if (keepFindings_)
+            lateFindings_.push_back({line, entry, kind, detail});
     }
 
     Entry& entryNumbered(std::int64_t number) {
@@ -841,7 +855,7 @@ class EntriesReader final : public LineConsumer {
         // A later line of one kind is reported, and only the first is kept.
         if (!slot->present()) {
             *slot = {value, line};
-        } else if (key.number != 0) {
+        } else if (key.number != 0 && keepFindings_) {
             const QByteArrayView written = part.keyBytes(key.key);
             addLateFinding(line, key.number, FindingKind::RepeatedNumber,
                            part.encoding() == TextEncoding::Utf8 ? late_.add(written)
@@ -880,12 +894,13 @@ class EntriesReader final : public LineConsumer {
     }
 
     bool besideList_;
+    bool keepFindings_;
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
     std::int64_t expectedBytes_ = 0;
     std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
     TextPool late_;                       // the details made while placing
-    std::vector<Finding> lateFindings_;   // the findings with those details
+    FindingList lateFindings_;               // the findings with those details
     std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles, when kept
     std::size_t trackCount_ = 0;             // how many there are
     std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
@@ -914,10 +929,10 @@ class EntriesReader final : public LineConsumer {
 };
 
 EntriesReading::EntriesReading(const std::atomic<bool>* cancel)
-    : reader_(std::make_unique<EntriesReader>(false, cancel)) {}
+    : reader_(std::make_unique<EntriesReader>(false, ReadFindings::Kept, cancel)) {}
 
 EntriesReading::EntriesReading(BesideList, const std::atomic<bool>* cancel)
-    : reader_(std::make_unique<EntriesReader>(true, cancel)) {}
+    : reader_(std::make_unique<EntriesReader>(true, ReadFindings::Kept, cancel)) {}
 
 EntriesReading::~EntriesReading() = default;
 
@@ -985,6 +1000,11 @@ QByteArrayView WatchedSource::read(std::int64_t offset, qsizetype n, playlist::R
 
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
                             ReadProgress* progress) {
+    return readEntriesFile(path, cancel, progress, ReadFindings::Kept);
+}
+
+EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
+                            ReadProgress* progress, ReadFindings findings) {
     EntriesLoad load;
     load.stamp = fileStamp(path).value_or(FileStamp{});
     playlist::OpenedPlaylist file = playlist::openPlaylistSource(path);
@@ -997,7 +1017,7 @@ EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel
     if (progress)
         counted.emplace(*file.source, nullptr, progress);
     playlist::PlaylistSource& source = counted ? *counted : *file.source;
-    EntriesReader reader(false, cancel);
+    EntriesReader reader(false, findings, cancel);
     try {
         if (const int error = playlist::readLines(source, reader); error != 0) {
             load.error = loadFailureText(path, playlist::readErrorReason(error));

@@ -54,7 +54,7 @@ struct PlaylistEntries {
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
     TrackEntryJoin join;            // which entry is which track of the list
-    std::vector<Finding> findings;  // what the reading itself found, in line order
+    PackedFindings findings;        // what the reading itself found, in line order
     TextPool texts;                 // the values' and the findings' texts
     // The list's rows of the same load, whose titles are the titles of the
     // entries joined to its tracks, so that those are kept once.
@@ -80,6 +80,10 @@ struct PlaylistEntries {
 };
 
 class EntriesReader;
+
+// Whether a reading keeps its findings: a caller that only writes the entries
+// wants none, and a file of short lines finds more than its bytes.
+enum class ReadFindings { Kept, Dropped };
 
 // What a reading whose cancel flag was set throws.
 struct ReadingCancelled {};
@@ -162,5 +166,8 @@ class WatchedSource final : public playlist::PlaylistSource {
 // no entries and no error. progress, when given, follows the bytes read.
 EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel = nullptr,
                             ReadProgress* progress = nullptr);
+// The same, keeping the findings or none.
+EntriesLoad readEntriesFile(const QString& path, const std::atomic<bool>* cancel,
+                            ReadProgress* progress, ReadFindings findings);
 
 }  // namespace korvelin::entries

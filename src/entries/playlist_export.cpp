@@ -199,9 +199,10 @@ SaveResult saveEntriesAs(const QString& sourcePath, const QString& targetPath,
     if (const QString refusal = targetRefusal(targetPath); !refusal.isEmpty())
         return saveFailed(targetPath, SaveOutcome::WriteFailed, refusal);
     try {
-        // Read as its format, as the window loads it.
+        // Read as its format, as the window loads it; the findings are not written.
+        const formats::Format& source = formats::readFormatOf(sourcePath);
         const EntriesLoad load =
-            formats::readFormatOf(sourcePath).reader(sourcePath, cancel, progress);
+            (source.entriesOnly ? source.entriesOnly : source.reader)(sourcePath, cancel, progress);
         if (!load.entries) {
             if (load.error.isEmpty())
                 return {SaveOutcome::Cancelled, {}};

@@ -93,13 +93,16 @@ std::int32_t listTrackOfEntry(const PlaylistEntries& entries, std::int64_t numbe
     return index < 0 ? 0 : entries.join.trackOfEntry(entries, static_cast<std::size_t>(index));
 }
 
-void numberInList(std::vector<Finding>& findings, const PlaylistEntries& entries) {
+std::vector<std::int32_t> numberInList(const FindingList& findings,
+                                       const PlaylistEntries& entries) {
+    std::vector<std::int32_t> tracks(findings.size());
     std::size_t entry = 0;
-    for (Finding& finding : findings) {
-        finding.listTrack = 0;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& finding = findings[i];
         if (finding.entry > 0 && findNear(entries.entries, finding.entry, entry, kNumber))
-            finding.listTrack = entries.join.trackOfEntry(entries, entry);
+            tracks[i] = entries.join.trackOfEntry(entries, entry);
     }
+    return tracks;
 }
 
 QString notInListReason(const PlaylistEntries& entries, std::int64_t number) {

@@ -45,9 +45,10 @@ class TrackEntryJoin {
 // the list shows it in no row.
 std::int32_t listTrackOfEntry(const PlaylistEntries& entries, std::int64_t number);
 
-// Gives each finding the list's number of its entry (Finding::listTrack), 0
-// for none.
-void numberInList(std::vector<Finding>& findings, const PlaylistEntries& entries);
+// The list's number of each finding's entry's track (CheckResult::listTracks),
+// 0 for none.
+std::vector<std::int32_t> numberInList(const FindingList& findings,
+                                       const PlaylistEntries& entries);
 
 // Why the list shows the entry numbered N in no row, as a sentence for a box:
 // it has no title line, or its title line is not one the list takes.

@@ -46,6 +46,9 @@ struct Format {
     QStringList mimeTypes;   // the first is the one desktops know it by
     const Writer* writer = nullptr;  // none when Korvelin does not write it
     Reader reader = nullptr;         // none while Korvelin does not read it
+    // The same reading keeping no findings, for a save that only writes the
+    // entries; none where reader is the only one.
+    Reader entriesOnly = nullptr;
 };
 
 }  // namespace korvelin::formats

@@ -54,6 +54,10 @@ const Format& pls() {
         {QStringLiteral("audio/x-scpls")},
         &kWriter,
         entries::readEntriesFile,
+        [](const QString& path, const std::atomic<bool>* cancel, entries::ReadProgress* progress) {
+            return entries::readEntriesFile(path, cancel, progress,
+                                            entries::ReadFindings::Dropped);
+        },
     };
     return kFormat;
 }

@@ -33,7 +33,7 @@ std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistE
         to.entries.push_back({e.number + static_cast<std::int64_t>(first), moved(e.file),
                               moved(e.title), moved(e.length)});
     for (entries::Finding f : from.findings) {
-        f.line += lineBase;
+        f.line = static_cast<std::int32_t>(f.line + lineBase);
         if (f.entry > 0)
             f.entry += static_cast<std::int64_t>(first);
         f.detail.offset += base;
@@ -48,10 +48,7 @@ std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistE
 }
 
 void finishEntries(entries::PlaylistEntries& entries) {
-    std::stable_sort(entries.findings.begin(), entries.findings.end(),
-                     [](const entries::Finding& a, const entries::Finding& b) {
-                         return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-                     });
+    entries.findings.sortByLine();
     entries.join = entries::TrackEntryJoin::identity(entries.entries.size());
 }
 

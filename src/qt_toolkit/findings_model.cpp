@@ -44,7 +44,8 @@ const entries::Finding& FindingsModel::finding(int row) const {
     return result_->findings[order_[static_cast<std::size_t>(row)]];
 }
 
-QString FindingsModel::cellText(const entries::Finding& finding, int column) const {
+QString FindingsModel::cellText(int row, int column) const {
+    const entries::Finding& finding = this->finding(row);
     switch (column) {
         case LineColumn:
             return QString::number(finding.line);
@@ -53,7 +54,10 @@ QString FindingsModel::cellText(const entries::Finding& finding, int column) con
         case KindColumn:
             return entries::findingText(finding.kind);
         case ListColumn:
-            return finding.listTrack > 0 ? QString::number(finding.listTrack) : QString();
+            if (const std::int32_t track = result_->listTrack(order_[static_cast<std::size_t>(row)]);
+                track > 0)
+                return QString::number(track);
+            return {};
         default:
             return result_->detail(finding);
     }
@@ -66,7 +70,7 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return index.column() == DetailColumn ? playlist::shownText(result_->detail(f))
-                                                  : cellText(f, index.column());
+                                                  : cellText(index.row(), index.column());
         case Qt::ToolTipRole:
             // A long path is elided in its column.
             if (index.column() == DetailColumn)
@@ -110,15 +114,18 @@ void FindingsModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& index : before)
         findingsBefore.push_back(order_[static_cast<std::size_t>(index.row())]);
 
-    const std::vector<entries::Finding>& findings = result_->findings;
-    const auto by = [&](auto key) {
+    const entries::CheckResult& result = *result_;
+    // key takes a finding's place in the result.
+    const auto byPlace = [&](auto key) {
         const auto less = [&](std::uint32_t a, std::uint32_t b) {
-            return order == Qt::AscendingOrder ? key(findings[a]) < key(findings[b])
-                                               : key(findings[b]) < key(findings[a]);
+            return order == Qt::AscendingOrder ? key(a) < key(b) : key(b) < key(a);
         };
         // From line order, so that equal keys stay in it.
         std::iota(order_.begin(), order_.end(), 0u);
         std::stable_sort(order_.begin(), order_.end(), less);
+    };
+    const auto by = [&](auto key) {
+        byPlace([&](std::uint32_t i) { return key(result.findings[i]); });
     };
     switch (column) {
         case LineColumn:
@@ -128,7 +135,7 @@ void FindingsModel::sort(int column, Qt::SortOrder order) {
             by([](const entries::Finding& f) { return f.entry; });
             break;
         case ListColumn:
-            by([](const entries::Finding& f) { return f.listTrack; });
+            byPlace([&](std::uint32_t i) { return result.listTrack(i); });
             break;
         case KindColumn: {
             static const auto ranks = kindRanks();
@@ -162,11 +169,10 @@ QString FindingsModel::rowsText(std::vector<int> rows) const {
             continue;
         if (!text.isEmpty())
             text += QLatin1Char('\n');
-        const entries::Finding& f = finding(row);
         for (int column = 0; column < ColumnCount; ++column) {
             if (column > 0)
                 text += QLatin1Char('\t');
-            text += cellText(f, column).replace(QLatin1Char('\t'), QLatin1Char(' '));
+            text += cellText(row, column).replace(QLatin1Char('\t'), QLatin1Char(' '));
         }
     }
     return text;

@@ -41,7 +41,7 @@ class FindingsModel : public QAbstractTableModel {
     QString rowsText(std::vector<int> rows) const;
 
   private:
-    QString cellText(const entries::Finding& finding, int column) const;
+    QString cellText(int row, int column) const;
 
     std::shared_ptr<const entries::CheckResult> result_;
     std::vector<std::uint32_t> order_;  // the finding each row shows

@@ -18,7 +18,7 @@ bool marksMissingFile(entries::FindingKind kind) {
 // The rows of the entries whose files are missing or refused, each once.
 void findMarks(CheckOutcome& out) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> marks;  // row, finding
-    const std::vector<entries::Finding>& findings = out.result->findings;
+    const entries::FindingList& findings = out.result->findings;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         if (!marksMissingFile(findings[i].kind))
             continue;
@@ -77,7 +77,7 @@ CheckOutcome runCheckWithStat(const CheckRequest& request, const std::atomic<boo
             return {};
         out.entries = request.entries;
         if (out.tracks)
-            entries::numberInList(result->findings, *out.entries);
+            result->listTracks = entries::numberInList(result->findings, *out.entries);
         out.result = std::make_shared<const entries::CheckResult>(std::move(*result));
         findMarks(out);
     } catch (const std::bad_alloc&) {

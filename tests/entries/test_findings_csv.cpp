@@ -49,7 +49,8 @@ void TestFindingsCsv::wholeReport() {
                                result.texts.add(QStringLiteral("указано 3, найдено 1"))});
     // The list's number last, after a detail that needs quoting too.
     result.findings.push_back(
-        {7, 9, FindingKind::FileNotFound, result.texts.add(QStringLiteral("/m/a;b.mp3")), 8});
+        {7, 9, FindingKind::FileNotFound, result.texts.add(QStringLiteral("/m/a;b.mp3"))});
+    result.listTracks = {0, 0, 8};
     QCOMPARE(findingsCsv(result),
              QByteArray("\xEF\xBB\xBF"
                         "Строка;Запись;Что не так;Подробно;№ в списке\r\n"

@@ -32,6 +32,8 @@ class TestPlaylistEntries : public QObject {
     void hugeLines();
     void chunkedAsOnePass_data();
     void chunkedAsOnePass();
+    void findingsDropped_data();
+    void findingsDropped();
     void fileRefusals();
     void fileReadAndStamped();
     void fileReadingCancelled();
@@ -148,8 +150,8 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.text(e.entries[0].title), QString::fromLatin1(nul));
     QCOMPARE(e.entries[0].title.line, 4);
     QCOMPARE(e.findings.size(), std::size_t{1});
-    QCOMPARE(e.findings[0].line, 3);
-    QCOMPARE(e.detail(e.findings[0]), QString(kMaxLineDetail, QLatin1Char('x')));
+    QCOMPARE(e.findings.begin()->line, 3);
+    QCOMPARE(e.detail(*e.findings.begin()), QString(kMaxLineDetail, QLatin1Char('x')));
 }
 
 void TestPlaylistEntries::chunkedAsOnePass_data() {
@@ -214,6 +216,37 @@ void TestPlaylistEntries::chunkedAsOnePass() {
                                           onePass.join(QLatin1Char('\n')))));
         }
     }
+}
+
+void TestPlaylistEntries::findingsDropped_data() {
+    chunkedAsOnePass_data();
+    // Past 1 MiB the file is read in chunks on threads.
+    QByteArray large = "[playlist]\n";
+    for (int n = 1; n <= 60000; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        large += " file0" + number + " =a\nTitle" + number + "=t\nLength" + number + "=x\n=\n";
+    }
+    QTest::newRow("findings on every line, in chunks") << large + "NumberOfEntries=3\n";
+}
+
+// A reading that keeps no findings reads the same entries, and keeps none of
+// the findings' details either.
+void TestPlaylistEntries::findingsDropped() {
+    QFETCH(QByteArray, bytes);
+    const TemporaryPlaylist file(bytes);
+    QVERIFY(file.written());
+    const EntriesLoad kept = readEntriesFile(file.path());
+    const EntriesLoad dropped =
+        readEntriesFile(file.path(), nullptr, nullptr, ReadFindings::Dropped);
+    QVERIFY(kept.entries && dropped.entries);
+    QVERIFY(dropped.entries->findings.empty());
+    QStringList expected = testing::entriesText(*kept.entries);
+    expected.erase(expected.begin() + static_cast<qsizetype>(kept.entries->entries.size()),
+                   expected.end() - 1);
+    QCOMPARE(testing::entriesText(*dropped.entries), expected);
+    QCOMPARE(dropped.entries->lines, kept.entries->lines);
+    QCOMPARE(dropped.entries->encoding, kept.entries->encoding);
+    QVERIFY(dropped.entries->texts.byteSize() <= kept.entries->texts.byteSize());
 }
 
 void TestPlaylistEntries::fileRefusals() {

@@ -151,16 +151,20 @@ void TestTrackEntryJoin::numberingAgreesWithTheLookUp() {
     for (quint64 seed = 1; seed <= 40; ++seed) {
         const QByteArray bytes = testing::PlaylistSoup(seed).lines(300);
         const PlaylistEntries entries = readEntries(bytes);
-        std::vector<Finding> findings = entries.findings;
+        FindingList findings;
+        for (const Finding& f : entries.findings)
+            findings.push_back(f);
         for (std::int64_t n = 0; n <= 40; ++n)
             findings.push_back({1, n, FindingKind::NoTitle, {}});
         for (std::int64_t n = 40; n >= 0; n -= 3)
             findings.push_back({1, n, FindingKind::NoTitle, {}});
-        numberInList(findings, entries);
+        const std::vector<std::int32_t> tracks = numberInList(findings, entries);
+        QCOMPARE(tracks.size(), findings.size());
         int numbered = 0;
-        for (const Finding& f : findings) {
-            QCOMPARE(f.listTrack, f.entry > 0 ? listTrackOfEntry(entries, f.entry) : 0);
-            numbered += f.listTrack > 0;
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            const Finding& f = findings[i];
+            QCOMPARE(tracks[i], f.entry > 0 ? listTrackOfEntry(entries, f.entry) : 0);
+            numbered += tracks[i] > 0;
         }
         QVERIFY(numbered > 0 || entries.join.trackCount() == 0);
     }

@@ -232,11 +232,13 @@ void TestXspfReader::tracksOnOneLine() {
                       "<track><location>a</location></track><track/></trackList></playlist>",
                       read),
              QString());
-    std::vector<Finding> findings = read.findings;
-    numberInList(findings, read);
-    QCOMPARE(findings.size(), std::size_t{2});
-    QCOMPARE(findings[0].listTrack, 1);
-    QCOMPARE(findings[1].listTrack, 3);
+    FindingList findings;
+    for (const Finding& f : read.findings)
+        findings.push_back(f);
+    const std::vector<std::int32_t> tracks = numberInList(findings, read);
+    QCOMPARE(tracks.size(), std::size_t{2});
+    QCOMPARE(tracks[0], 1);
+    QCOMPARE(tracks[1], 3);
     QCOMPARE(listTrackOfEntry(read, 2), 2);
 }
 

@@ -24,7 +24,8 @@ std::shared_ptr<const entries::CheckResult> sample() {
     auto result = std::make_shared<entries::CheckResult>();
     const auto add = [&](std::int64_t line, std::int64_t entry, FindingKind kind,
                          const QString& detail, std::int32_t listTrack) {
-        result->findings.push_back({line, entry, kind, result->texts.add(detail), listTrack});
+        result->findings.push_back({line, entry, kind, result->texts.add(detail)});
+        result->listTracks.push_back(listTrack);
     };
     add(2, 1, FindingKind::FileNotFound, QStringLiteral("/m/b.mp3"), 2);
     add(5, 2, FindingKind::LengthNotNumber, QStringLiteral("12a"), 0);
@@ -39,8 +40,12 @@ std::shared_ptr<const entries::CheckResult> sample() {
 Order shownOrder(const FindingsModel& model) {
     const auto& all = model.result()->findings;
     Order order;
-    for (int row = 0; row < model.rowCount(); ++row)
-        order << static_cast<int>(&model.finding(row) - all.data());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (&model.finding(row) == &all[i])
+                order << static_cast<int>(i);
+        }
+    }
     return order;
 }
 

@@ -1,0 +1,183 @@
+// Tests src/entries/findings: the lists of findings kept in blocks, plain and
+// packed, and the packed one's sort held against std::stable_sort.
+
+#include "entries/findings.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace korvelin::entries;
+
+namespace {
+
+// runs runs of ascending lines one after another, a few findings a line in
+// any order of kinds, each finding told apart by its entry.
+std::vector<Finding> inRuns(std::size_t count, int runs, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<Finding> findings;
+    std::int64_t line = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (runs > 1 && i % (count / static_cast<std::size_t>(runs) + 1) == 0)
+            line = 1 + static_cast<std::int64_t>(random() % 50);
+        else if (random() % 3 == 0)
+            line += 1 + static_cast<std::int64_t>(random() % 4);
+        const auto kind = static_cast<FindingKind>(random() % kFindingKindCount);
+        findings.emplace_back(line, static_cast<std::int64_t>(i), kind);
+    }
+    return findings;
+}
+
+PackedFindings packed(const std::vector<Finding>& findings) {
+    PackedFindings list;
+    for (const Finding& f : findings)
+        list.push_back(f);
+    return list;
+}
+
+void compare(const PackedFindings& list, const std::vector<Finding>& expected) {
+    QCOMPARE(list.size(), expected.size());
+    QCOMPARE(static_cast<std::size_t>(std::distance(list.begin(), list.end())), expected.size());
+    std::size_t i = 0;
+    for (const Finding& f : list) {
+        const Finding& e = expected[i++];
+        QCOMPARE(f.line, e.line);
+        QCOMPARE(f.kind, e.kind);
+        QCOMPARE(f.entry, e.entry);
+        QCOMPARE(f.detail.offset, e.detail.offset);
+        QCOMPARE(f.detail.size, e.detail.size);
+    }
+}
+
+}  // namespace
+
+class TestFindings : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void blocks();
+    void packedAsPut();
+    void sortByLine_data();
+    void sortByLine();
+    void merged();
+};
+
+// Past the first block the findings stay where they were put, in order, and
+// a resize either way keeps those before.
+void TestFindings::blocks() {
+    const std::size_t count = FindingList::kBlock * 2 + 5;
+    FindingList list;
+    list.push_back({7, 0, FindingKind::NoTitle});
+    for (std::size_t i = 1; i < count; ++i)
+        list.push_back({static_cast<std::int64_t>(i), static_cast<std::int64_t>(i),
+                        FindingKind::NoTitle});
+    QCOMPARE(list.size(), count);
+    const Finding* inSecond = &list[FindingList::kBlock];
+    list.resize(count + FindingList::kBlock);
+    QCOMPARE(&list[FindingList::kBlock], inSecond);
+    QCOMPARE(list.back().line, 0);
+    QCOMPARE(list[count - 1].entry, static_cast<std::int64_t>(count - 1));
+    list.resize(FindingList::kBlock + 1);
+    QCOMPARE(list.size(), FindingList::kBlock + 1);
+    QCOMPARE(list.back().entry, static_cast<std::int64_t>(FindingList::kBlock));
+    QCOMPARE(std::distance(list.begin(), list.end()),
+             static_cast<std::ptrdiff_t>(FindingList::kBlock + 1));
+    list.clear();
+    QVERIFY(list.empty());
+    QVERIFY(list.begin() == list.end());
+}
+
+// Each finding reads back as it was put, whatever lies between it and the one
+// before, within a block and across blocks.
+void TestFindings::packedAsPut() {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::uint32_t kTop = std::numeric_limits<std::uint32_t>::max();
+    std::vector<Finding> expected{
+        {1, 0, FindingKind::ByteOrderMark, TextRef{0, 3}},
+        {1, 0, FindingKind::NoPlaylistHeader},
+        {std::numeric_limits<std::int32_t>::max(), kLargest, FindingKind::Windows1251},
+        {1, std::numeric_limits<std::int64_t>::min(), FindingKind::RepeatedNumber,
+         TextRef{kTop, kTop}},
+        {1, -1, FindingKind::FileNotFound, TextRef{5, 0}},  // empty, not none
+        {0, 0, FindingKind::UnrecognisedLine, TextRef{0, 0}},
+        {7, 7, FindingKind::NoTitle, TextRef{kTop - 1, 1}},
+    };
+    std::mt19937 random(3);
+    std::uint32_t offset = 0;
+    for (std::int64_t line = 8; line < 60000; line += 1 + random() % 3) {
+        offset = random() % 16 == 0 ? static_cast<std::uint32_t>(random()) : offset + 2;
+        expected.emplace_back(line, line / 3, static_cast<FindingKind>(line % kFindingKindCount),
+                              TextRef{offset, static_cast<std::uint32_t>(random() % 300)});
+    }
+    compare(packed(expected), expected);
+    PackedFindings list = packed(expected);
+    list.clear();
+    QVERIFY(list.empty());
+    QVERIFY(list.begin() == list.end());
+}
+
+void TestFindings::sortByLine_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("empty") << 0 << 1;
+    QTest::newRow("one line's kinds") << 40 << 1;
+    QTest::newRow("one run over blocks") << 60000 << 1;
+    QTest::newRow("a few runs over blocks, merged") << 60017 << 5;
+    QTest::newRow("as many runs as are merged") << 20000 << 60;
+    QTest::newRow("too many runs to merge") << 20000 << 500;
+}
+
+// The same order as std::stable_sort gives, ties by the order put in.
+void TestFindings::sortByLine() {
+    QFETCH(int, count);
+    QFETCH(int, runs);
+    std::vector<Finding> expected = inRuns(static_cast<std::size_t>(count), runs, 7);
+    PackedFindings list = packed(expected);
+    std::stable_sort(expected.begin(), expected.end(), lineOrder);
+    list.sortByLine();
+    compare(list, expected);
+    // Still a list to grow, packed against its last.
+    list.push_back({1, 0, FindingKind::NoTitle});
+    expected.emplace_back(1, 0, FindingKind::NoTitle);
+    compare(list, expected);
+}
+
+// A list merged into another as std::merge puts them, the read list's first on
+// ties, each of those as the caller maps it; the own list taken whole.
+void TestFindings::merged() {
+    std::vector<Finding> own = inRuns(FindingList::kBlock * 2 + 300, 1, 11);
+    std::vector<Finding> read = inRuns(5000, 1, 12);
+    std::stable_sort(own.begin(), own.end(), lineOrder);
+    std::stable_sort(read.begin(), read.end(), lineOrder);
+    for (Finding& f : read)
+        f.entry = -f.entry - 1;  // told apart from own's
+    FindingList ownList;
+    for (const Finding& f : own)
+        ownList.push_back(f);
+    FindingList result;
+    result.push_back({0, 99, FindingKind::Windows1251});  // what was there stays first
+    result.appendMerged(std::move(ownList), packed(read), [](Finding f) {
+        f.detail = TextRef{7, 1};
+        return f;
+    });
+    for (Finding& f : read)
+        f.detail = TextRef{7, 1};
+    std::vector<Finding> expected{{0, 99, FindingKind::Windows1251}};
+    std::merge(read.begin(), read.end(), own.begin(), own.end(), std::back_inserter(expected),
+               lineOrder);
+    QVERIFY(ownList.empty());
+    QCOMPARE(result.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(result[i].line, expected[i].line);
+        QCOMPARE(result[i].kind, expected[i].kind);
+        QCOMPARE(result[i].entry, expected[i].entry);
+        QCOMPARE(result[i].detail.offset, expected[i].detail.offset);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestFindings)
+#include "test_findings.moc"
