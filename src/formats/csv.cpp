@@ -13,18 +13,25 @@ void csvHead(const entries::PlaylistEntries&, QByteArray& out) {
 }
 
 void csvEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
-    out += QByteArray::number(n) + ';';
+    appendNumber(out, n);
+    out.append(';');
     QByteArray scratch;
     entries::appendCsvField(out, validUtf8(text.utf8(entry.title), scratch));
-    out += ';';
+    out.append(';');
     if (entry.length.present())
-        out += lengthBytes(text.utf8(entry.length)).value_or(QByteArray());
-    out += ';';
-    QByteArray file;
-    if (text.hasFile(entry))
-        text.appendFile(file, entry);
-    entries::appendCsvField(out, file);
-    out += "\r\n";
+        appendLength(out, text.utf8(entry.length));
+    out.append(';');
+    if (text.hasFile(entry)) {
+        // Written in place; the rare path that must be quoted is moved into quotes.
+        const qsizetype start = out.size();
+        text.appendFile(out, entry);
+        if (entries::csvNeedsQuotes(QByteArrayView(out).sliced(start))) {
+            const QByteArray file = out.sliced(start);
+            out.truncate(start);
+            entries::appendCsvField(out, file);
+        }
+    }
+    out.append("\r\n");
 }
 
 constexpr Writer kWriter{csvHead, csvEntry, nullptr};

@@ -14,13 +14,12 @@ void m3u8Head(const entries::PlaylistEntries&, QByteArray& out) {
 void m3u8Entry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
     if (!text.hasFile(entry))
         return;
-    out += "#EXTINF:";
-    const std::optional<QByteArray> length =
-        entry.length.present() ? lengthBytes(text.utf8(entry.length)) : std::nullopt;
-    out += length.value_or(QByteArrayLiteral("-1"));
-    out += ',';
+    out.append("#EXTINF:");
+    if (!entry.length.present() || !appendLength(out, text.utf8(entry.length)))
+        out.append("-1");
+    out.append(',');
     appendText(out, text.utf8(entry.title));
-    out += '\n';
+    out.append('\n');
     const qsizetype start = out.size();
     text.appendFile(out, entry);
     // A line that starts with '#' is a directive, and players strip blanks
@@ -28,7 +27,7 @@ void m3u8Entry(const EntryText& text, std::int64_t, const entries::Entry& entry,
     // the same path.
     if (out.size() > start && QByteArrayView("# \t\v\f").contains(out.at(start)))
         out.insert(start, "./");
-    out += '\n';
+    out.append('\n');
 }
 
 constexpr Writer kWriter{m3u8Head, m3u8Entry, nullptr};

@@ -16,22 +16,26 @@ void plsHead(const entries::PlaylistEntries& entries, QByteArray& out) {
 }
 
 void plsEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
-    const QByteArray number = QByteArray::number(n);
     if (text.hasFile(entry)) {
-        out += "File" + number + '=';
+        out.append("File");
+        appendNumber(out, n);
+        out.append('=');
         text.appendFile(out, entry);
-        out += '\n';
+        out.append('\n');
     }
     if (entry.title.present()) {
-        out += "Title" + number + '=';
+        out.append("Title");
+        appendNumber(out, n);
+        out.append('=');
         appendText(out, text.utf8(entry.title));
-        out += '\n';
+        out.append('\n');
     }
-    out += "Length" + number + '=';
-    const std::optional<QByteArray> length =
-        entry.length.present() ? lengthBytes(text.utf8(entry.length)) : std::nullopt;
-    out += length.value_or(QByteArrayLiteral("-1"));
-    out += '\n';
+    out.append("Length");
+    appendNumber(out, n);
+    out.append('=');
+    if (!entry.length.present() || !appendLength(out, text.utf8(entry.length)))
+        out.append("-1");
+    out.append('\n');
 }
 
 void plsTail(const entries::PlaylistEntries& entries, QByteArray& out) {

@@ -6,6 +6,10 @@
 
 #include <QFile>
 
+#include <charconv>
+#include <cmath>
+#include <iterator>
+
 namespace korvelin::formats {
 
 QByteArrayView validUtf8(QByteArrayView utf8, QByteArray& scratch) {
@@ -20,14 +24,49 @@ void appendText(QByteArray& out, QByteArrayView utf8) {
     out.append(validUtf8(utf8, scratch));
 }
 
+void appendNumber(QByteArray& out, std::int64_t n) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
+    out.append(digits, end.ptr - digits);
+}
+
+bool appendLength(QByteArray& out, QByteArrayView written) {
+    const std::optional<std::int32_t> counted = entries::listedSeconds(written);
+    if (!counted)
+        return false;
+    // Players read a plain value alike, its fraction too.
+    if (const std::optional<QByteArrayView> plain = entries::plainSeconds(written))
+        out.append(*plain);
+    else
+        appendNumber(out, *counted);
+    return true;
+}
+
 std::optional<QByteArray> lengthBytes(QByteArrayView written) {
+    QByteArray length;
+    if (!appendLength(length, written))
+        return std::nullopt;
+    return length;
+}
+
+std::optional<qint64> lengthMilliseconds(QByteArrayView written) {
     const std::optional<std::int32_t> counted = entries::listedSeconds(written);
     if (!counted)
         return std::nullopt;
-    // Players read a plain value alike, its fraction too.
-    if (const std::optional<QByteArrayView> plain = entries::plainSeconds(written))
-        return plain->toByteArray();
-    return QByteArray::number(*counted);
+    const std::optional<QByteArrayView> plain = entries::plainSeconds(written);
+    if (!plain)
+        return qint64{*counted} * 1000;  // exact in a double as well
+    // Up to 15 characters a decimal is read alike by any correct reading;
+    // longer ones are left to Qt's.
+    constexpr qsizetype kShort = 15;
+    double seconds = 0;
+    const char* end = plain->data() + plain->size();
+    if (plain->size() > kShort || std::from_chars(plain->data(), end, seconds).ptr != end)
+        seconds = plain->toByteArray().toDouble();
+    const double ms = std::round(seconds * 1000.0);
+    if (!(ms < 9.0e18))
+        return std::nullopt;
+    return static_cast<qint64>(ms);
 }
 
 EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& playlistFolder,
@@ -40,17 +79,19 @@ EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& pla
 void EntryText::appendFile(QByteArray& out, const entries::Entry& entry) const {
     QByteArray scratch;
     const QByteArrayView written = validUtf8(utf8(entry.file), scratch);
-    QByteArray path;
+    // Each thread keeps its room for the paths it makes.
+    thread_local QByteArray path;
     bool relative = false;
     const entries::LocationKind kind = entries::locateUtf8(written, fromUtf8_, path, relative);
-    if (kind == entries::LocationKind::Local && relative)
-        out.append(to_.relativePath(playlist::textFromUtf8(path)).toUtf8());
-    else
+    if (kind != entries::LocationKind::Local || !relative)
         out.append(written);
+    else if (!to_.appendRelativeUtf8(out, path))
+        out.append(to_.relativePath(playlist::textFromUtf8(path)).toUtf8());
+    entries::keepScratchSmall(path);
 }
 
-QByteArray EntryText::uri(const entries::Entry& entry) const {
-    return entries::locationUri(utf8(entry.file), from_);
+void EntryText::appendUri(QByteArray& out, const entries::Entry& entry) const {
+    entries::appendLocationUri(out, utf8(entry.file), from_);
 }
 
 }  // namespace korvelin::formats

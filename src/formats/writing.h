@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace korvelin::formats {
@@ -21,10 +22,19 @@ namespace korvelin::formats {
 QByteArrayView validUtf8(QByteArrayView utf8, QByteArray& scratch);
 void appendText(QByteArray& out, QByteArrayView utf8);
 
+// n in decimal, as QByteArray::number writes it.
+void appendNumber(QByteArray& out, std::int64_t n);
+
 // The length the new file gives for a length line's text: the seconds the
 // list counts (length_rules.h), a plain value as written without its blanks;
 // none where the list counts none (a stream's -1, a value beyond 32 bits).
 std::optional<QByteArray> lengthBytes(QByteArrayView written);
+// The same appended to out; false, and nothing appended, for none.
+bool appendLength(QByteArray& out, QByteArrayView written);
+
+// The milliseconds of the length lengthBytes gives for a length line's text,
+// rounded; none where it gives none or beyond 64 bits.
+std::optional<qint64> lengthMilliseconds(QByteArrayView written);
 
 // What every writer reads of the entries, shared by the threads: nothing in
 // it changes while they write.
@@ -49,7 +59,7 @@ class EntryText {
 
     // The entry's place as a URI, from its bytes: a percent escape of bytes
     // that are no UTF-8 names them still.
-    QByteArray uri(const entries::Entry& entry) const;
+    void appendUri(QByteArray& out, const entries::Entry& entry) const;
 
   private:
     const entries::PlaylistEntries& entries_;

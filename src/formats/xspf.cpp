@@ -4,7 +4,6 @@
 #include "xspf_reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace korvelin::formats {
@@ -13,31 +12,54 @@ namespace {
 
 // XML 1.0 takes no control characters but tab and the line ends, nor U+FFFE
 // and U+FFFF: each such character becomes U+FFFD. Markup characters are
-// escaped as the XML writer escapes text.
+// escaped as the XML writer escapes text. What replaces the character at i of
+// valid UTF-8, or none; width: the bytes it replaces.
+const char* xmlReplacement(QByteArrayView valid, qsizetype i, qsizetype& width) {
+    const char c = valid[i];
+    const auto u = static_cast<unsigned char>(c);
+    width = 1;
+    if (c == '<')
+        return "&lt;";
+    if (c == '>')
+        return "&gt;";
+    if (c == '&')
+        return "&amp;";
+    if (c == '"')
+        return "&quot;";
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        return "\xEF\xBF\xBD";
+    if (u == 0xEF && i + 2 < valid.size() && valid[i + 1] == '\xBF' &&
+        (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
+        width = 3;
+        return "\xEF\xBF\xBD";
+    }
+    return nullptr;
+}
+
+// The bytes xmlReplacement may replace a character at: all others are skipped
+// at a glance.
+struct XmlAttention {
+    constexpr XmlAttention() : at{} {
+        for (int c = 0; c < 0x20; ++c)
+            at[c] = c != '\t' && c != '\n' && c != '\r';
+        at[static_cast<unsigned char>('<')] = at[static_cast<unsigned char>('>')] = true;
+        at[static_cast<unsigned char>('&')] = at[static_cast<unsigned char>('"')] = true;
+        at[0xEF] = true;
+    }
+    bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+    bool at[256];
+};
+constexpr XmlAttention kXmlAttention;
+
 void appendXmlText(QByteArray& out, QByteArrayView utf8) {
     QByteArray scratch;
     const QByteArrayView valid = validUtf8(utf8, scratch);
     qsizetype run = 0;  // where the bytes not yet appended begin
     for (qsizetype i = 0; i < valid.size(); ++i) {
-        const char c = valid[i];
-        const auto u = static_cast<unsigned char>(c);
-        const char* replacement = nullptr;
+        if (!kXmlAttention(valid[i]))
+            continue;
         qsizetype width = 1;
-        if (c == '<')
-            replacement = "&lt;";
-        else if (c == '>')
-            replacement = "&gt;";
-        else if (c == '&')
-            replacement = "&amp;";
-        else if (c == '"')
-            replacement = "&quot;";
-        else if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            replacement = "\xEF\xBF\xBD";
-        else if (u == 0xEF && i + 2 < valid.size() && valid[i + 1] == '\xBF' &&
-                 (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
-            replacement = "\xEF\xBF\xBD";
-            width = 3;
-        }
+        const char* replacement = xmlReplacement(valid, i, width);
         if (!replacement)
             continue;
         out.append(valid.sliced(run, i - run));
@@ -48,23 +70,30 @@ void appendXmlText(QByteArray& out, QByteArrayView utf8) {
     out.append(valid.sliced(run));
 }
 
-void xmlElement(QByteArray& out, const char* indent, const char* name, QByteArrayView utf8) {
-    out += indent;
-    out += '<';
-    out += name;
-    out += '>';
-    appendXmlText(out, utf8);
-    out += "</";
-    out += name;
-    out += ">\n";
+// The text appended to out from start on, valid UTF-8, as appendXmlText
+// writes it: most need nothing.
+void escapeXmlFrom(QByteArray& out, qsizetype start) {
+    const QByteArrayView appended = QByteArrayView(out).sliced(start);
+    for (qsizetype i = 0; i < appended.size(); ++i) {
+        qsizetype width = 1;
+        if (kXmlAttention(appended[i]) && xmlReplacement(appended, i, width)) {
+            const QByteArray text = out.sliced(start);
+            out.truncate(start);
+            appendXmlText(out, text);
+            return;
+        }
+    }
 }
 
-// Milliseconds of a length, none when they would not fit 64 bits.
-std::optional<qint64> milliseconds(const QByteArray& length) {
-    const double ms = std::round(length.toDouble() * 1000.0);
-    if (!(ms < 9.0e18))
-        return std::nullopt;
-    return static_cast<qint64>(ms);
+void xmlElement(QByteArray& out, const char* indent, const char* name, QByteArrayView utf8) {
+    out.append(indent);
+    out.append('<');
+    out.append(name);
+    out.append('>');
+    appendXmlText(out, utf8);
+    out.append("</");
+    out.append(name);
+    out.append(">\n");
 }
 
 bool anyTrack(const entries::PlaylistEntries& entries) {
@@ -86,17 +115,21 @@ void xspfHead(const entries::PlaylistEntries& entries, QByteArray& out) {
 void xspfEntry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
     if (!text.hasFile(entry))
         return;
-    out += "    <track>\n";
-    xmlElement(out, "      ", "location", text.uri(entry));
+    out.append("    <track>\n      <location>");
+    const qsizetype uri = out.size();
+    text.appendUri(out, entry);
+    escapeXmlFrom(out, uri);
+    out.append("</location>\n");
     if (entry.title.present())
         xmlElement(out, "      ", "title", text.utf8(entry.title));
     if (entry.length.present()) {
-        if (const std::optional<QByteArray> length = lengthBytes(text.utf8(entry.length))) {
-            if (const std::optional<qint64> ms = milliseconds(*length))
-                xmlElement(out, "      ", "duration", QByteArray::number(*ms));
+        if (const std::optional<qint64> ms = lengthMilliseconds(text.utf8(entry.length))) {
+            out.append("      <duration>");
+            appendNumber(out, *ms);
+            out.append("</duration>\n");
         }
     }
-    out += "    </track>\n";
+    out.append("    </track>\n");
 }
 
 void xspfTail(const entries::PlaylistEntries& entries, QByteArray& out) {
