@@ -16,26 +16,31 @@ void plsHead(const entries::PlaylistEntries& entries, QByteArray& out) {
 }
 
 void plsEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
+    EntryBytes bytes;
+    const QByteArrayView number = bytes.number(n);
+    QByteArray fileScratch;
     if (text.hasFile(entry)) {
-        out.append("File");
-        appendNumber(out, n);
-        out.append('=');
-        text.appendFile(out, entry);
-        out.append('\n');
+        bytes.add("File");
+        bytes.add(number);
+        bytes.add("=");
+        bytes.add(text.file(entry, fileScratch));
+        bytes.add("\n");
     }
+    QByteArray titleScratch;
     if (entry.title.present()) {
-        out.append("Title");
-        appendNumber(out, n);
-        out.append('=');
-        appendText(out, text.utf8(entry.title));
-        out.append('\n');
+        bytes.add("Title");
+        bytes.add(number);
+        bytes.add("=");
+        bytes.add(validUtf8(text.utf8(entry.title), titleScratch));
+        bytes.add("\n");
     }
-    out.append("Length");
-    appendNumber(out, n);
-    out.append('=');
-    if (!entry.length.present() || !appendLength(out, text.utf8(entry.length)))
-        out.append("-1");
-    out.append('\n');
+    bytes.add("Length");
+    bytes.add(number);
+    bytes.add("=");
+    if (!entry.length.present() || !bytes.addLength(text.utf8(entry.length)))
+        bytes.add("-1");
+    bytes.add("\n");
+    bytes.appendTo(out);
 }
 
 void plsTail(const entries::PlaylistEntries& entries, QByteArray& out) {

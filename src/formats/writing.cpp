@@ -6,9 +6,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
-#include <iterator>
 
 namespace korvelin::formats {
 
@@ -24,28 +25,12 @@ void appendText(QByteArray& out, QByteArrayView utf8) {
     out.append(validUtf8(utf8, scratch));
 }
 
-void appendNumber(QByteArray& out, std::int64_t n) {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), n);
-    out.append(digits, end.ptr - digits);
-}
-
-bool appendLength(QByteArray& out, QByteArrayView written) {
-    const std::optional<std::int32_t> counted = entries::listedSeconds(written);
-    if (!counted)
-        return false;
-    // Players read a plain value alike, its fraction too.
-    if (const std::optional<QByteArrayView> plain = entries::plainSeconds(written))
-        out.append(*plain);
-    else
-        appendNumber(out, *counted);
-    return true;
-}
-
 std::optional<QByteArray> lengthBytes(QByteArrayView written) {
-    QByteArray length;
-    if (!appendLength(length, written))
+    EntryBytes bytes;
+    if (!bytes.addLength(written))
         return std::nullopt;
+    QByteArray length;
+    bytes.appendTo(length);
     return length;
 }
 
@@ -69,6 +54,41 @@ std::optional<qint64> lengthMilliseconds(QByteArrayView written) {
     return static_cast<qint64>(ms);
 }
 
+QByteArrayView EntryBytes::number(std::int64_t n) {
+    Q_ASSERT(numberCount_ < kMaxNumbers);
+    char* digits = numbers_[numberCount_++];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof numbers_[0], n);
+    return QByteArrayView(digits, end.ptr - digits);
+}
+
+bool EntryBytes::addLength(QByteArrayView written) {
+    const std::optional<std::int32_t> counted = entries::listedSeconds(written);
+    if (!counted)
+        return false;
+    // Players read a plain value alike, its fraction too.
+    if (const std::optional<QByteArrayView> plain = entries::plainSeconds(written))
+        add(*plain);
+    else
+        add(number(*counted));
+    return true;
+}
+
+void EntryBytes::appendTo(QByteArray& out) {
+    const qsizetype at = out.size();
+    if (out.capacity() < at + size_)
+        out.reserve(std::max(at + size_, 2 * out.capacity()));
+    out.resize(at + size_);
+    char* to = out.data() + at;
+    for (int i = 0; i < count_; ++i) {
+        if (!parts_[i].isEmpty())
+            std::memcpy(to, parts_[i].data(), static_cast<std::size_t>(parts_[i].size()));
+        to += parts_[i].size();
+    }
+    count_ = 0;
+    numberCount_ = 0;
+    size_ = 0;
+}
+
 EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& playlistFolder,
                      const QString& targetFolder)
     : entries_(entries),
@@ -76,18 +96,27 @@ EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& pla
       fromUtf8_(playlistFolder.toUtf8()),
       to_(targetFolder) {}
 
-void EntryText::appendFile(QByteArray& out, const entries::Entry& entry) const {
-    QByteArray scratch;
-    const QByteArrayView written = validUtf8(utf8(entry.file), scratch);
+QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch) const {
+    QByteArrayView written = utf8(entry.file);
+    QByteArray converted;
+    const bool valid = playlist::isValidUtf8(written);
+    if (!valid)
+        written = validUtf8(written, converted);  // in converted
     // Each thread keeps its room for the paths it makes.
     thread_local QByteArray path;
     bool relative = false;
     const entries::LocationKind kind = entries::locateUtf8(written, fromUtf8_, path, relative);
-    if (kind != entries::LocationKind::Local || !relative)
-        out.append(written);
-    else if (!to_.appendRelativeUtf8(out, path))
-        out.append(to_.relativePath(playlist::textFromUtf8(path)).toUtf8());
+    if (kind != entries::LocationKind::Local || !relative) {
+        if (valid)
+            return written;
+        scratch = std::move(converted);
+        return scratch;
+    }
+    scratch.resize(0);
+    if (!to_.appendRelativeUtf8(scratch, path))
+        scratch = to_.relativePath(playlist::textFromUtf8(path)).toUtf8();
     entries::keepScratchSmall(path);
+    return scratch;
 }
 
 void EntryText::appendUri(QByteArray& out, const entries::Entry& entry) const {

@@ -3,6 +3,8 @@
 #include "writing.h"
 #include "xspf_reader.h"
 
+#include "playlist/utf8_check.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -112,6 +114,16 @@ void xspfHead(const entries::PlaylistEntries& entries, QByteArray& out) {
     out += anyTrack(entries) ? "  <trackList>\n" : "  <trackList/>\n";
 }
 
+// A text as appendXmlText writes it: most are as they are; the rest in scratch.
+QByteArrayView xmlText(QByteArrayView utf8, QByteArray& scratch) {
+    if (playlist::isValidUtf8(utf8) && std::none_of(utf8.begin(), utf8.end(), [](char c) { return kXmlAttention(c); }))
+        return utf8;
+    QByteArray escaped;
+    appendXmlText(escaped, utf8);
+    scratch = std::move(escaped);
+    return scratch;
+}
+
 void xspfEntry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
     if (!text.hasFile(entry))
         return;
@@ -119,17 +131,23 @@ void xspfEntry(const EntryText& text, std::int64_t, const entries::Entry& entry,
     const qsizetype uri = out.size();
     text.appendUri(out, entry);
     escapeXmlFrom(out, uri);
-    out.append("</location>\n");
-    if (entry.title.present())
-        xmlElement(out, "      ", "title", text.utf8(entry.title));
+    EntryBytes bytes;
+    bytes.add("</location>\n");
+    QByteArray titleScratch;
+    if (entry.title.present()) {
+        bytes.add("      <title>");
+        bytes.add(xmlText(text.utf8(entry.title), titleScratch));
+        bytes.add("</title>\n");
+    }
     if (entry.length.present()) {
         if (const std::optional<qint64> ms = lengthMilliseconds(text.utf8(entry.length))) {
-            out.append("      <duration>");
-            appendNumber(out, *ms);
-            out.append("</duration>\n");
+            bytes.add("      <duration>");
+            bytes.add(bytes.number(*ms));
+            bytes.add("</duration>\n");
         }
     }
-    out.append("    </track>\n");
+    bytes.add("    </track>\n");
+    bytes.appendTo(out);
 }
 
 void xspfTail(const entries::PlaylistEntries& entries, QByteArray& out) {
