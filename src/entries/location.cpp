@@ -293,16 +293,18 @@ constexpr Kept kInQuery(inQuery);
 constexpr Kept kPathCharacter(isPathCharacter);
 
 // Appends bytes, each that keep refuses as %XX; with keepEscapes, a %XX that
-// is there stays one (an address's own escapes), any other '%' becomes %25.
+// is there stays one (an address's own escapes), any other '%' becomes %25;
+// with backslashAsSlash, a '\\' is a '/'.
 template <typename Keep>
-void appendEscaped(QByteArray& out, QByteArrayView in, const Keep& keep, bool keepEscapes) {
+void appendEscaped(QByteArray& out, QByteArrayView in, const Keep& keep, bool keepEscapes,
+                   bool backslashAsSlash = false) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     // Room for every byte escaped, written in place and cut to what was used.
     const qsizetype start = out.size();
     out.resize(start + 3 * in.size());
     char* to = out.data() + start;
     for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in[i];
+        const char c = backslashAsSlash && in[i] == '\\' ? '/' : in[i];
         if (keepEscapes && isEscapeAt(in, i)) {
             to[0] = c;
             to[1] = in[i + 1];
@@ -431,34 +433,27 @@ void appendAddressUri(QByteArray& out, QByteArrayView w, qsizetype scheme) {
     appendAddressTail(out, rest.sliced(end));
 }
 
-// appendOtherSystemUri's work once each '\\' of the path is a '/'.
-void appendOtherSystemPath(QByteArray& out, const QByteArray& path) {
+// C:\dir\x as file:///C:/dir/x; \\server\share\x as file://server/share/x;
+// \\?\C:\x, whose "server" is none, as file:////%3F/C:/x (the UNC form in a path).
+// '\\' counts as '/' throughout.
+void appendOtherSystemUri(QByteArray& out, QByteArrayView w) {
+    const auto slash = [](char c) { return c == '/' || c == '\\'; };
     out.append("file://");
-    if (path.startsWith("//")) {
-        const qsizetype slash = path.indexOf('/', 2);
-        const QByteArrayView server =
-            QByteArrayView(path).sliced(2, (slash < 0 ? path.size() : slash) - 2);
+    if (w.size() >= 2 && slash(w[0]) && slash(w[1])) {
+        qsizetype end = 2;
+        while (end < w.size() && !slash(w[end]))
+            ++end;
+        const QByteArrayView server = w.sliced(2, end - 2);
         if (!server.isEmpty() &&
             allOf(server, [](char c) { return isUnreserved(c) || isSubDelimiter(c); })) {
             out.append(server);
-            appendEscaped(out, QByteArrayView(path).sliced(2 + server.size()), kInPath, false);
+            appendEscaped(out, w.sliced(end), kInPath, false, true);
             return;
         }
     } else {
         out.append('/');
     }
-    appendEscaped(out, path, kInPath, false);
-}
-
-// C:\dir\x as file:///C:/dir/x; \\server\share\x as file://server/share/x;
-// \\?\C:\x, whose "server" is none, as file:////%3F/C:/x (the UNC form in a path).
-void appendOtherSystemUri(QByteArray& out, QByteArrayView w) {
-    thread_local QByteArray path;  // each thread keeps its room
-    path.resize(0);
-    path.append(w);
-    path.replace('\\', '/');
-    appendOtherSystemPath(out, path);
-    keepScratchSmall(path);
+    appendEscaped(out, w, kInPath, false, true);
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ class RelativePaths {
 // a '[' not closed, a port beyond 65535), with the "//" escaped too, which
 // keeps every byte as a path; a path of another system as the file URI that
 // names it there ('\' as '/', \\server as the host, \\?\ as a "////" path).
+// It is printable ASCII always.
 QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder);
 void appendLocationUri(QByteArray& out, QByteArrayView written, QByteArrayView playlistFolder);
 

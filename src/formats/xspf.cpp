@@ -72,19 +72,15 @@ void appendXmlText(QByteArray& out, QByteArrayView utf8) {
     out.append(valid.sliced(run));
 }
 
-// The text appended to out from start on, valid UTF-8, as appendXmlText
-// writes it: most need nothing.
-void escapeXmlFrom(QByteArray& out, qsizetype start) {
-    const QByteArrayView appended = QByteArrayView(out).sliced(start);
-    for (qsizetype i = 0; i < appended.size(); ++i) {
-        qsizetype width = 1;
-        if (kXmlAttention(appended[i]) && xmlReplacement(appended, i, width)) {
-            const QByteArray text = out.sliced(start);
-            out.truncate(start);
-            appendXmlText(out, text);
-            return;
-        }
-    }
+// The URI appended to out from start on, as appendXmlText writes it: a URI
+// is printable ASCII (locationUri), so only markup characters can need it.
+void escapeUriFrom(QByteArray& out, qsizetype start) {
+    const QByteArrayView uri = QByteArrayView(out).sliced(start);
+    if (!uri.contains('&') && !uri.contains('<') && !uri.contains('>') && !uri.contains('"'))
+        return;
+    const QByteArray text = uri.toByteArray();
+    out.truncate(start);
+    appendXmlText(out, text);
 }
 
 void xmlElement(QByteArray& out, const char* indent, const char* name, QByteArrayView utf8) {
@@ -130,7 +126,7 @@ void xspfEntry(const EntryText& text, std::int64_t, const entries::Entry& entry,
     out.append("    <track>\n      <location>");
     const qsizetype uri = out.size();
     text.appendUri(out, entry);
-    escapeXmlFrom(out, uri);
+    escapeUriFrom(out, uri);
     EntryBytes bytes;
     bytes.add("</location>\n");
     QByteArray titleScratch;
