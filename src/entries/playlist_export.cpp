@@ -48,17 +48,18 @@ class BlockWriter {
           slots_(std::min(blocks_, kBlocksInFlight)),
           ready_(slots_.size(), false) {}
 
-    // Throws ExportCancelled when the flag is seen, or what a thread threw.
-    void writeTo(ByteSink& sink, int threads) {
+    // False when the sink refused a block. Throws ExportCancelled when the
+    // flag is seen, or what a thread threw.
+    bool writeTo(ByteSink& sink, int threads) {
         if (threads <= 1 || blocks_ <= 1) {
             for (std::size_t b = 0; b < blocks_; ++b) {
                 if (cancelled())
                     throw ExportCancelled();
                 make(b);
                 if (!sink.append(slot(b)))
-                    return;
+                    return false;
             }
-            return;
+            return true;
         }
         bool sinkFailed = false;
         playlist::WorkerThreads workers;
@@ -75,6 +76,7 @@ class BlockWriter {
             std::rethrow_exception(failure_);
         if (!sinkFailed && (cancelledSeen_ || cancelled()))
             throw ExportCancelled();
+        return !sinkFailed;
     }
 
   private:
@@ -183,9 +185,8 @@ class BlockWriter {
     std::exception_ptr failure_;
 };
 
-// Writes the entries into the sink block by block, a large list's blocks made
-// on threads. Throws ExportCancelled when the flag is seen, std::bad_alloc
-// from any thread.
+}  // namespace
+
 void writeEntries(const PlaylistEntries& entries, const formats::Format& format,
                   const QString& playlistFolder, const QString& targetFolder, ByteSink& sink,
                   const std::atomic<bool>* cancel) {
@@ -198,13 +199,16 @@ void writeEntries(const PlaylistEntries& entries, const formats::Format& format,
         return;
     const std::size_t count = entries.entries.size();
     BlockWriter blocks(bytes, text, cancel);
-    blocks.writeTo(sink, count > kBlockEntries ? playlist::availableProcessors() : 1);
+    if (!blocks.writeTo(sink, count > kBlockEntries ? playlist::availableProcessors() : 1))
+        return;
     if (bytes.tail) {
         QByteArray tail;
         bytes.tail(entries, tail);
         sink.append(tail);
     }
 }
+
+namespace {
 
 // Gathers the bytes in memory, for exportEntries.
 class MemorySink : public ByteSink {
