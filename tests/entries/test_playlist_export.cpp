@@ -2,6 +2,7 @@
 // same titles, lengths and files; the CSV guard against formulas; well-formed
 // XML from hostile text; the save to a file.
 
+#include "entries/csv.h"
 #include "entries/length_bins.h"
 #include "entries/location.h"
 #include "entries/playlist_export.h"
@@ -361,6 +362,7 @@ class TestPlaylistExport : public QObject {
     void sinkStopsTheWriters_data();
     void sinkStopsTheWriters();
     void csvGuardsFormulas();
+    void csvQuotesSeparatorsAnywhere();
     void xmlFromHostileText();
     void m3u8PathStart_data();
     void m3u8PathStart();
@@ -530,6 +532,20 @@ void TestPlaylistExport::csvGuardsFormulas() {
     QCOMPARE(lines[1], QByteArray("1;\"'@SUM(1)\";;\"'=HYPERLINK(\"\"x\"\")\"\r"));
     QCOMPARE(lines[2], QByteArray("2;\"'\t=1\";;a.mp3\r"));
     QCOMPARE(lines[3], QByteArray("3;a=b;;b.mp3\r"));
+}
+
+// A separator at any place of a field, eight bytes at a time or in the rest,
+// gets the field quoted; bytes beyond ASCII alone do not.
+void TestPlaylistExport::csvQuotesSeparatorsAnywhere() {
+    for (const char separator : {';', '"', '\n', '\r'}) {
+        for (int at = 0; at < 19; ++at) {
+            QByteArray field = QByteArray("Ёлка ") + QByteArray(19 - 6, 'x');
+            field[at] = separator;
+            QVERIFY2(csvNeedsQuotes(field), field.toHex().constData());
+        }
+    }
+    QVERIFY(!csvNeedsQuotes("Ёлка Небо \xFF\x80 abcdefghijklmnop"));
+    QVERIFY(!csvNeedsQuotes(QByteArray()));
 }
 
 void TestPlaylistExport::xmlFromHostileText() {
