@@ -125,8 +125,34 @@ class BlockWriter {
         const std::vector<Entry>& entries = text_.entries().entries;
         const std::size_t begin = b * kBlockEntries;
         const std::size_t end = std::min(entries.size(), begin + kBlockEntries);
+        const auto [first, last] = textsOf(begin, end);
+        const formats::CheckedBytes checked(first, last);
         for (std::size_t i = begin; i < end; ++i)
             bytes_.entry(text_, static_cast<std::int64_t>(i) + 1, entries[i], out);
+    }
+
+    // The stretch of the entries' pool that holds the block's values, when
+    // it holds little else: the values of a list read in order lie together.
+    std::pair<const char*, const char*> textsOf(std::size_t begin, std::size_t end) const {
+        const PlaylistEntries& entries = text_.entries();
+        const char* pool = entries.texts.data();
+        std::size_t low = entries.texts.byteSize();
+        std::size_t high = 0;
+        std::size_t bytes = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const Entry& entry = entries.entries[i];
+            for (const EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
+                if (!value->present() || (value->text.size & PlaylistEntries::kListTitle))
+                    continue;
+                low = std::min<std::size_t>(low, value->text.offset);
+                high = std::max<std::size_t>(high, std::size_t{value->text.offset} + value->text.size);
+                bytes += value->text.size;
+            }
+        }
+        constexpr std::size_t kSlack = 64 << 10;
+        if (!pool || high <= low || high - low > 2 * bytes + kSlack)
+            return {nullptr, nullptr};
+        return {pool + low, pool + high};
     }
 
     // Whether the next block may be made now: its slot has gone to the sink.

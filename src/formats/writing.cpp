@@ -13,8 +13,38 @@
 
 namespace korvelin::formats {
 
+namespace {
+
+// The range a CheckedBytes of this thread found valid; none when empty.
+thread_local const char* tCheckedBegin = nullptr;
+thread_local const char* tCheckedEnd = nullptr;
+
+bool inCheckedRange(QByteArrayView utf8) {
+    const char* end = utf8.data() + utf8.size();
+    return tCheckedBegin && utf8.data() >= tCheckedBegin && end <= tCheckedEnd &&
+           !playlist::isUtf8Continuation(utf8.front()) &&
+           (end == tCheckedEnd || !playlist::isUtf8Continuation(*end));
+}
+
+}  // namespace
+
+CheckedBytes::CheckedBytes(const char* begin, const char* end) {
+    if (begin < end && playlist::isValidUtf8(QByteArrayView(begin, end - begin))) {
+        tCheckedBegin = begin;
+        tCheckedEnd = end;
+    }
+}
+
+CheckedBytes::~CheckedBytes() {
+    tCheckedBegin = tCheckedEnd = nullptr;
+}
+
+bool isValidText(QByteArrayView utf8) {
+    return utf8.isEmpty() || inCheckedRange(utf8) || playlist::isValidUtf8(utf8);
+}
+
 QByteArrayView validUtf8(QByteArrayView utf8, QByteArray& scratch) {
-    if (playlist::isValidUtf8(utf8))
+    if (isValidText(utf8))
         return utf8;
     scratch = playlist::textFromUtf8(utf8).toUtf8();
     return scratch;
@@ -99,7 +129,7 @@ EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& pla
 QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch) const {
     QByteArrayView written = utf8(entry.file);
     QByteArray converted;
-    const bool valid = playlist::isValidUtf8(written);
+    const bool valid = isValidText(written);
     if (!valid)
         written = validUtf8(written, converted);  // in converted
     // Each thread keeps its room for the paths it makes.

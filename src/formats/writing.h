@@ -21,6 +21,20 @@ namespace korvelin::formats {
 // the bytes in that case.
 QByteArrayView validUtf8(QByteArrayView utf8, QByteArray& scratch);
 void appendText(QByteArray& out, QByteArrayView utf8);
+// Whether the bytes are valid UTF-8.
+bool isValidText(QByteArrayView utf8);
+
+// While one lives, bytes of its thread's writing that lie within its range
+// and start and end between characters are known to be valid UTF-8 without
+// a check of their own, when the range was: a block's texts are checked at
+// once rather than one at a time.
+class CheckedBytes {
+  public:
+    CheckedBytes(const char* begin, const char* end);
+    ~CheckedBytes();
+    CheckedBytes(const CheckedBytes&) = delete;
+    CheckedBytes& operator=(const CheckedBytes&) = delete;
+};
 
 // The length the new file gives for a length line's text: the seconds the
 // list counts (length_rules.h), a plain value as written without its blanks;

@@ -363,6 +363,7 @@ class TestPlaylistExport : public QObject {
     void sinkStopsTheWriters();
     void csvGuardsFormulas();
     void csvQuotesSeparatorsAnywhere();
+    void textsSplitInsideACharacter();
     void xmlFromHostileText();
     void m3u8PathStart_data();
     void m3u8PathStart();
@@ -546,6 +547,20 @@ void TestPlaylistExport::csvQuotesSeparatorsAnywhere() {
     }
     QVERIFY(!csvNeedsQuotes("Ёлка Небо \xFF\x80 abcdefghijklmnop"));
     QVERIFY(!csvNeedsQuotes(QByteArray()));
+}
+
+// Two values that are no UTF-8 each, though their bytes side by side are:
+// each is still written as the list shows it, with U+FFFD.
+void TestPlaylistExport::textsSplitInsideACharacter() {
+    PlaylistEntries entries;
+    Entry entry;
+    entry.number = 1;
+    entry.file = {entries.texts.add(QByteArrayView("a\xD0")), 2};
+    entry.title = {entries.texts.add(QByteArrayView("\x91" "b")), 3};
+    entries.entries.push_back(entry);
+    const QByteArray bytes = exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder());
+    QCOMPARE(bytes, QByteArray("[playlist]\nFile1=a\xEF\xBF\xBD\nTitle1=\xEF\xBF\xBD"
+                               "b\nLength1=-1\nNumberOfEntries=1\nVersion=2\n"));
 }
 
 void TestPlaylistExport::xmlFromHostileText() {
