@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace korvelin::entries {
 
 QByteArray csvTable(const QString& header) {
@@ -12,12 +16,23 @@ QByteArray csvTable(const QString& header) {
 namespace {
 
 bool isFormula(QByteArrayView utf8) {
-    static constexpr QByteArrayView kFormulaStarts("=+-@\t\r");
-    return !utf8.isEmpty() && kFormulaStarts.contains(utf8.front());
+    if (utf8.isEmpty())
+        return false;
+    switch (utf8.front()) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            return true;
+        default:
+            return false;
+    }
 }
 
-// Whether one of ; " LF CR is in the bytes: eight at a time, as every field
-// of a saved playlist is looked at.
+// Whether one of ; " LF CR is in the bytes: sixteen or eight at a time, as
+// every field of a saved playlist is looked at.
 bool holdsSeparator(QByteArrayView utf8) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -26,6 +41,16 @@ bool holdsSeparator(QByteArrayView utf8) {
         return ((x - kOnes) & ~x & kHighs) != 0;
     };
     qsizetype i = 0;
+#ifdef __SSE2__
+    const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    for (; i + 16 <= utf8.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + i));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(is(v, ';'), is(v, '"')), _mm_or_si128(is(v, '\n'), is(v, '\r')));
+        if (_mm_movemask_epi8(any) != 0)
+            return true;
+    }
+#endif
     for (; i + 8 <= utf8.size(); i += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, utf8.data() + i, sizeof word);
