@@ -279,14 +279,14 @@ constexpr bool inQuery(char c) {
 // The bytes a test keeps, looked up: escaping tests every byte of a place.
 class Kept {
   public:
-    constexpr explicit Kept(bool (*test)(char)) : keeps_{} {
+    constexpr explicit Kept(bool (*test)(char)) {
         for (int c = 0; c < 256; ++c)
             keeps_[c] = test(static_cast<char>(c));
     }
     bool operator()(char c) const { return keeps_[static_cast<unsigned char>(c)]; }
 
   private:
-    bool keeps_[256];
+    bool keeps_[256] = {};
 };
 constexpr Kept kInPath(inPath);
 constexpr Kept kInQuery(inQuery);
@@ -554,40 +554,32 @@ QString RelativePaths::relativePath(const QString& path) const {
     return relativeSteps(realSteps_, to, commonSteps(realSteps_, to), folderOnly);
 }
 
-bool RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) const {
-    if (!utf8Known_ || !playlist::isValidUtf8(path))
-        return false;
-    // The steps path shares with a folder's from the root, and where the rest begins.
-    const auto common = [path](const std::vector<QByteArray>& folder, qsizetype& rest) {
-        std::size_t n = 0;
-        rest = 0;
-        while (rest < path.size()) {
-            if (path[rest] == '/') {
-                ++rest;
-                continue;
-            }
-            qsizetype end = rest;
-            while (end < path.size() && path[end] != '/')
-                ++end;
-            if (n >= folder.size() || folder[n] != path.sliced(rest, end - rest))
-                break;
-            ++n;
-            rest = end;
+namespace {
+
+// The steps an absolute path shares with a folder's from the root; rest gets
+// where the path's other steps begin.
+std::size_t commonUtf8Steps(const std::vector<QByteArray>& folder, QByteArrayView path,
+                            qsizetype& rest) {
+    std::size_t n = 0;
+    rest = 0;
+    while (rest < path.size()) {
+        if (path[rest] == '/') {
+            ++rest;
+            continue;
         }
-        return n;
-    };
-    qsizetype rest = 0;
-    std::size_t shared = common(stepsUtf8_, rest);
-    const std::vector<QByteArray>* from = &stepsUtf8_;
-    if (!climbsHold_[stepsUtf8_.size() - shared] && realKnown_) {
-        // The folder as it really is has no link to climb out of.
-        from = &realStepsUtf8_;
-        shared = common(realStepsUtf8_, rest);
+        qsizetype end = rest;
+        while (end < path.size() && path[end] != '/')
+            ++end;
+        if (n >= folder.size() || folder[n] != path.sliced(rest, end - rest))
+            break;
+        ++n;
+        rest = end;
     }
-    const bool folderOnly = path.endsWith('/') && path.size() > 1;
-    const qsizetype start = out.size();
-    for (std::size_t i = shared; i < from->size(); ++i)
-        out.append("../");
+    return n;
+}
+
+// Each step of the path from rest on, and a '/' after it.
+void appendStepsFrom(QByteArray& out, QByteArrayView path, qsizetype rest) {
     for (qsizetype i = rest; i < path.size();) {
         qsizetype end = i;
         while (end < path.size() && path[end] != '/')
@@ -598,6 +590,26 @@ bool RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) con
         }
         i = end + 1;
     }
+}
+
+}  // namespace
+
+bool RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) const {
+    if (!utf8Known_ || !playlist::isValidUtf8(path))
+        return false;
+    qsizetype rest = 0;
+    std::size_t shared = commonUtf8Steps(stepsUtf8_, path, rest);
+    const std::vector<QByteArray>* from = &stepsUtf8_;
+    if (!climbsHold_[stepsUtf8_.size() - shared] && realKnown_) {
+        // The folder as it really is has no link to climb out of.
+        from = &realStepsUtf8_;
+        shared = commonUtf8Steps(realStepsUtf8_, path, rest);
+    }
+    const bool folderOnly = path.endsWith('/') && path.size() > 1;
+    const qsizetype start = out.size();
+    for (std::size_t i = shared; i < from->size(); ++i)
+        out.append("../");
+    appendStepsFrom(out, path, rest);
     if (out.size() == start)
         out.append('.');
     else if (!folderOnly)

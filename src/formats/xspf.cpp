@@ -41,7 +41,7 @@ const char* xmlReplacement(QByteArrayView valid, qsizetype i, qsizetype& width) 
 // The bytes xmlReplacement may replace a character at: all others are skipped
 // at a glance.
 struct XmlAttention {
-    constexpr XmlAttention() : at{} {
+    constexpr XmlAttention() {
         for (int c = 0; c < 0x20; ++c)
             at[c] = c != '\t' && c != '\n' && c != '\r';
         at[static_cast<unsigned char>('<')] = at[static_cast<unsigned char>('>')] = true;
@@ -49,7 +49,7 @@ struct XmlAttention {
         at[0xEF] = true;
     }
     bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
-    bool at[256];
+    bool at[256] = {};
 };
 constexpr XmlAttention kXmlAttention;
 
