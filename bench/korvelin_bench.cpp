@@ -19,6 +19,7 @@
 
 #include "entries/length_bins.h"
 #include "entries/playlist_export.h"
+#include "entries/safe_write.h"
 #include "formats/formats.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/pls_line_rules.h"
@@ -104,6 +105,34 @@ void BM_Parse(benchmark::State& state, bool windows1251) {
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
     state.counters["tracks"] = static_cast<double>(tracks);
+}
+
+// Takes a file's bytes and keeps only their count, as a disk that costs nothing.
+class CountingSink : public entries::ByteSink {
+  public:
+    bool append(QByteArrayView bytes) override {
+        count += bytes.size();
+        return true;
+    }
+    std::int64_t count = 0;
+};
+
+// The writers alone: the generated million tracks' entries, read once, made
+// into a format's bytes on the threads the process may use and handed to a
+// sink that only counts them (entries::writeEntries).
+void BM_WriteEntries(benchmark::State& state, const char* extension) {
+    static const entries::PlaylistEntries kEntries =
+        entries::readEntries(generatedBytes(1000000, false));
+    const formats::Format* format =
+        formats::writtenFormatOf(QStringLiteral("out.") + QLatin1String(extension));
+    const QString folder = scratchDir().path();
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        entries::writeEntries(kEntries, *format, folder, folder, sink);
+        bytes = sink.count;
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 // The length conversion alone, on the texts of each of its two ways: those a
@@ -283,6 +312,10 @@ BENCHMARK_CAPTURE(BM_Parse, utf8, false)->Arg(32767)->Arg(1000000)->Unit(benchma
 BENCHMARK_CAPTURE(BM_Parse, cp1251, true)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LeadingNumber, usual, true);
 BENCHMARK_CAPTURE(BM_LeadingNumber, written_out, false);
+BENCHMARK_CAPTURE(BM_WriteEntries, pls, "pls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteEntries, m3u8, "m3u8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteEntries, xspf, "xspf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteEntries, csv, "csv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadToFirstPaint)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindByName, match_in_last_title, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindByName, no_match, false)->Unit(benchmark::kMillisecond);

@@ -16,5 +16,7 @@ QByteArray csvTable(const QString& header);
 // spreadsheet would take for a formula (=, +, -, @, a tab or a CR first) gets
 // an apostrophe in front, which shows it as text: playlists come from strangers.
 void appendCsvField(QByteArray& out, QByteArrayView utf8);
+// Whether appendCsvField writes the field otherwise than as it is.
+bool csvNeedsQuotes(QByteArrayView utf8);
 
 }  // namespace korvelin::entries

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace korvelin::entries {
 
@@ -19,11 +20,11 @@ using playlist::textFromUtf8;
 
 namespace {
 
-bool isLetter(char c) {
+constexpr bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool isDigit(char c) {
+constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -258,42 +259,69 @@ bool sameFile(const QByteArray& a, const QByteArray& b) {
 }
 
 // The characters of RFC 3986 that a URI holds as they are.
-bool isUnreserved(char c) {
+constexpr bool isUnreserved(char c) {
     return isLetter(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
-bool isSubDelimiter(char c) {
-    return QByteArrayView("!$&'()*+,;=").contains(c);
+constexpr bool isSubDelimiter(char c) {
+    return c != '\0' && std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
 }
 // What a path segment holds, and a query or a fragment besides '/' and '?'.
-bool isPathCharacter(char c) {
+constexpr bool isPathCharacter(char c) {
     return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@';
 }
-bool inPath(char c) {
+constexpr bool inPath(char c) {
     return isPathCharacter(c) || c == '/';
 }
-bool inQuery(char c) {
+constexpr bool inQuery(char c) {
     return inPath(c) || c == '?';
 }
 
+// The bytes a test keeps, looked up: escaping tests every byte of a place.
+class Kept {
+  public:
+    constexpr explicit Kept(bool (*test)(char)) {
+        for (int c = 0; c < 256; ++c)
+            keeps_[c] = test(static_cast<char>(c));
+    }
+    bool operator()(char c) const { return keeps_[static_cast<unsigned char>(c)]; }
+
+  private:
+    bool keeps_[256] = {};
+};
+constexpr Kept kInPath(inPath);
+constexpr Kept kInQuery(inQuery);
+constexpr Kept kPathCharacter(isPathCharacter);
+
 // Appends bytes, each that keep refuses as %XX; with keepEscapes, a %XX that
-// is there stays one (an address's own escapes), any other '%' becomes %25.
+// is there stays one (an address's own escapes), any other '%' becomes %25;
+// with backslashAsSlash, a '\\' is a '/'.
 template <typename Keep>
-void appendEscaped(QByteArray& out, QByteArrayView in, Keep keep, bool keepEscapes) {
+void appendEscaped(QByteArray& out, QByteArrayView in, const Keep& keep, bool keepEscapes,
+                   bool backslashAsSlash = false) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    // Room for every byte escaped, written in place and cut to what was used.
+    const qsizetype start = out.size();
+    out.resize(start + 3 * in.size());
+    char* to = out.data() + start;
     for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in[i];
+        const char c = backslashAsSlash && in[i] == '\\' ? '/' : in[i];
         if (keepEscapes && isEscapeAt(in, i)) {
-            out.append(in.sliced(i, 3));
+            to[0] = c;
+            to[1] = in[i + 1];
+            to[2] = in[i + 2];
+            to += 3;
             i += 2;
         } else if (keep(c)) {
-            out.append(c);
+            *to++ = c;
         } else {
             const auto byte = static_cast<unsigned char>(c);
-            out.append('%');
-            out.append(kHex[byte >> 4]);
-            out.append(kHex[byte & 0xF]);
+            to[0] = '%';
+            to[1] = kHex[byte >> 4];
+            to[2] = kHex[byte & 0xF];
+            to += 3;
         }
     }
+    out.truncate(to - out.constData());
 }
 
 bool allOf(QByteArrayView w, bool (*test)(char)) {
@@ -372,15 +400,15 @@ void appendAddressTail(QByteArray& out, QByteArrayView tail) {
     const qsizetype hash = tail.indexOf('#');
     const QByteArrayView beforeFragment = hash < 0 ? tail : tail.first(hash);
     const qsizetype question = beforeFragment.indexOf('?');
-    appendEscaped(out, question < 0 ? beforeFragment : beforeFragment.first(question), inPath,
+    appendEscaped(out, question < 0 ? beforeFragment : beforeFragment.first(question), kInPath,
                   true);
     if (question >= 0) {
         out.append('?');
-        appendEscaped(out, beforeFragment.sliced(question + 1), inQuery, true);
+        appendEscaped(out, beforeFragment.sliced(question + 1), kInQuery, true);
     }
     if (hash >= 0) {
         out.append('#');
-        appendEscaped(out, tail.sliced(hash + 1), inQuery, true);
+        appendEscaped(out, tail.sliced(hash + 1), kInQuery, true);
     }
 }
 
@@ -400,31 +428,32 @@ void appendAddressUri(QByteArray& out, QByteArrayView w, qsizetype scheme) {
     } else {
         // No host could be this: the place is kept whole as an opaque path.
         out.append("%2F%2F");
-        appendEscaped(out, rest.first(end), isPathCharacter, true);
+        appendEscaped(out, rest.first(end), kPathCharacter, true);
     }
     appendAddressTail(out, rest.sliced(end));
 }
 
 // C:\dir\x as file:///C:/dir/x; \\server\share\x as file://server/share/x;
 // \\?\C:\x, whose "server" is none, as file:////%3F/C:/x (the UNC form in a path).
+// '\\' counts as '/' throughout.
 void appendOtherSystemUri(QByteArray& out, QByteArrayView w) {
-    QByteArray path = w.toByteArray();
-    path.replace('\\', '/');
+    const auto slash = [](char c) { return c == '/' || c == '\\'; };
     out.append("file://");
-    if (path.startsWith("//")) {
-        const qsizetype slash = path.indexOf('/', 2);
-        const QByteArrayView server =
-            QByteArrayView(path).sliced(2, (slash < 0 ? path.size() : slash) - 2);
+    if (w.size() >= 2 && slash(w[0]) && slash(w[1])) {
+        qsizetype end = 2;
+        while (end < w.size() && !slash(w[end]))
+            ++end;
+        const QByteArrayView server = w.sliced(2, end - 2);
         if (!server.isEmpty() &&
             allOf(server, [](char c) { return isUnreserved(c) || isSubDelimiter(c); })) {
             out.append(server);
-            appendEscaped(out, QByteArrayView(path).sliced(2 + server.size()), inPath, false);
+            appendEscaped(out, w.sliced(end), kInPath, false, true);
             return;
         }
     } else {
         out.append('/');
     }
-    appendEscaped(out, path, inPath, false);
+    appendEscaped(out, w, kInPath, false, true);
 }
 
 }  // namespace
@@ -494,6 +523,14 @@ RelativePaths::RelativePaths(const QString& folder) : steps_(stepsOf(folder)) {
         realKnown_ = true;
         std::free(real);
     }
+    utf8Known_ = true;
+    for (const auto& [from, to] :
+         {std::pair{&steps_, &stepsUtf8_}, std::pair{&realSteps_, &realStepsUtf8_}}) {
+        for (const QString& step : *from) {
+            to->push_back(step.toUtf8());
+            utf8Known_ = utf8Known_ && QString::fromUtf8(to->back()) == step;
+        }
+    }
     // k ".." steps from the folder reach its k-th ancestor as written only
     // when no link on the way leads elsewhere.
     climbsHold_.assign(static_cast<std::size_t>(steps_.size()) + 1, false);
@@ -517,14 +554,83 @@ QString RelativePaths::relativePath(const QString& path) const {
     return relativeSteps(realSteps_, to, commonSteps(realSteps_, to), folderOnly);
 }
 
+namespace {
+
+// The steps an absolute path shares with a folder's from the root; rest gets
+// where the path's other steps begin.
+std::size_t commonUtf8Steps(const std::vector<QByteArray>& folder, QByteArrayView path,
+                            qsizetype& rest) {
+    std::size_t n = 0;
+    rest = 0;
+    while (rest < path.size()) {
+        if (path[rest] == '/') {
+            ++rest;
+            continue;
+        }
+        qsizetype end = rest;
+        while (end < path.size() && path[end] != '/')
+            ++end;
+        if (n >= folder.size() || folder[n] != path.sliced(rest, end - rest))
+            break;
+        ++n;
+        rest = end;
+    }
+    return n;
+}
+
+// Each step of the path from rest on, and a '/' after it.
+void appendStepsFrom(QByteArray& out, QByteArrayView path, qsizetype rest) {
+    for (qsizetype i = rest; i < path.size();) {
+        qsizetype end = i;
+        while (end < path.size() && path[end] != '/')
+            ++end;
+        if (end > i) {
+            out.append(path.sliced(i, end - i));
+            out.append('/');
+        }
+        i = end + 1;
+    }
+}
+
+}  // namespace
+
+bool RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) const {
+    if (!utf8Known_ || !playlist::isValidUtf8(path))
+        return false;
+    qsizetype rest = 0;
+    std::size_t shared = commonUtf8Steps(stepsUtf8_, path, rest);
+    const std::vector<QByteArray>* from = &stepsUtf8_;
+    if (!climbsHold_[stepsUtf8_.size() - shared] && realKnown_) {
+        // The folder as it really is has no link to climb out of.
+        from = &realStepsUtf8_;
+        shared = commonUtf8Steps(realStepsUtf8_, path, rest);
+    }
+    const bool folderOnly = path.endsWith('/') && path.size() > 1;
+    const qsizetype start = out.size();
+    for (std::size_t i = shared; i < from->size(); ++i)
+        out.append("../");
+    appendStepsFrom(out, path, rest);
+    if (out.size() == start)
+        out.append('.');
+    else if (!folderOnly)
+        out.chop(1);
+    return true;
+}
+
 QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {
     QByteArray out;
-    QByteArray path;
+    appendLocationUri(out, written, playlistFolder);
+    return out;
+}
+
+void appendLocationUri(QByteArray& out, QByteArrayView written, QByteArrayView playlistFolder) {
+    thread_local QByteArray path;
     bool relative = false;
     const LocationKind kind = locateUtf8(written, playlistFolder, path, relative);
     if (kind == LocationKind::Local) {
-        out = "file://";
-        appendEscaped(out, path, inPath, false);
+        out.append("file://");
+        appendEscaped(out, path, kInPath, false);
+        keepScratchSmall(path);
     } else if (const qsizetype scheme = schemeLength(written)) {
         appendAddressUri(out, written, scheme);  // file://host/... too
     } else if (kind == LocationKind::Address) {
@@ -535,7 +641,6 @@ QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {
     } else {
         appendOtherSystemUri(out, written);
     }
-    return out;
 }
 
 QString cleanedPath(const QString& path) {

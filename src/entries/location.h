@@ -48,6 +48,13 @@ Location locate(const QString& written, const QString& playlistFolder);
 LocationKind locateUtf8(QByteArrayView written, QByteArrayView playlistFolder, QByteArray& path,
                         bool& relative, UpStepMemo* memo = nullptr);
 
+// Bytes a thread keeps for the next entry's path: given back once a huge
+// value has made them large, so that no thread holds that much after a save.
+inline void keepScratchSmall(QByteArray& scratch) {
+    if (scratch.capacity() > (qsizetype{1} << 20))
+        scratch = QByteArray();
+}
+
 // A path made absolute from the working folder, nothing of it cleaned: it
 // names what the path as given names.
 QString absoluteAsGiven(const QString& file);
@@ -65,10 +72,15 @@ class RelativePaths {
     explicit RelativePaths(const QString& folder);
     // path: absolute, as locate gives it.
     QString relativePath(const QString& path) const;
+    // The same from and to UTF-8, appended to out: false, and nothing
+    // appended, for a path or folder whose bytes are no UTF-8.
+    bool appendRelativeUtf8(QByteArray& out, QByteArrayView path) const;
 
   private:
     QStringList steps_;             // of the folder as given
     QStringList realSteps_;         // of the folder with every link resolved
+    std::vector<QByteArray> stepsUtf8_, realStepsUtf8_;  // the same as UTF-8
+    bool utf8Known_ = false;        // whether every step is itself again from UTF-8
     bool realKnown_ = false;        // whether realSteps_ could be learnt
     std::vector<bool> climbsHold_;  // [k]: k ".." steps from steps_ reach where they read
 };
@@ -80,7 +92,9 @@ class RelativePaths {
 // a '[' not closed, a port beyond 65535), with the "//" escaped too, which
 // keeps every byte as a path; a path of another system as the file URI that
 // names it there ('\' as '/', \\server as the host, \\?\ as a "////" path).
+// It is printable ASCII always.
 QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder);
+void appendLocationUri(QByteArray& out, QByteArrayView written, QByteArrayView playlistFolder);
 
 // A path with "." and ".." steps and repeated '/' removed, lexically; ".."
 // above the root stays at the root, as the kernel takes it.

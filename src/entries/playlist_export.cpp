@@ -11,6 +11,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -28,55 +29,190 @@ struct ExportCancelled {};
 // Entries written as one block: between two looks at the cancel flag, and the
 // share of work one thread takes at a time.
 constexpr std::size_t kBlockEntries = 4096;
-// Blocks made before they go to the sink, so that the output is never held whole.
-constexpr std::size_t kBlocksPerRound = 16;
+// Blocks made and not yet in the sink, at most, so that the output is never
+// held whole.
+constexpr std::size_t kBlocksInFlight = 16;
 
-// Makes blocks first.. first + inRound - 1 into round, on up to threads
-// threads, the caller's among them.
-void makeRound(const formats::Writer& bytes, const formats::EntryText& text, std::size_t first,
-               std::size_t inRound, std::vector<QByteArray>& round, int threads,
-               const std::atomic<bool>* cancel) {
-    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
-    const std::vector<Entry>& entries = text.entries().entries;
-    const std::size_t count = entries.size();
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    const auto work = [&] {
+// Makes a large list's blocks on threads and hands them to the sink in order
+// as they are done, on the calling thread, which makes blocks too while the
+// next one to go is not done yet. Each block keeps its slot's room for the
+// block after it.
+class BlockWriter {
+  public:
+    BlockWriter(const formats::Writer& bytes, const formats::EntryText& text,
+                const std::atomic<bool>* cancel)
+        : bytes_(bytes),
+          text_(text),
+          cancel_(cancel),
+          blocks_((text.entries().entries.size() + kBlockEntries - 1) / kBlockEntries),
+          slots_(std::min(blocks_, kBlocksInFlight)),
+          ready_(slots_.size(), false) {}
+
+    // False when the sink refused a block. Throws ExportCancelled when the
+    // flag is seen, or what a thread threw.
+    bool writeTo(ByteSink& sink, int threads) {
+        if (threads <= 1 || blocks_ <= 1) {
+            for (std::size_t b = 0; b < blocks_; ++b) {
+                if (cancelled())
+                    throw ExportCancelled();
+                make(b);
+                if (!sink.append(slot(b)))
+                    return false;
+            }
+            return true;
+        }
+        bool sinkFailed = false;
+        playlist::WorkerThreads workers;
+        workers.start(std::min<int>(threads, static_cast<int>(blocks_)) - 1,
+                      [this] { makeBlocks(); });
         try {
-            for (std::size_t b = next++; b < inRound && !stop; b = next++) {
-                if (cancelled()) {
-                    stop = true;
-                    break;
-                }
-                QByteArray& out = round[b];
-                out.clear();
-                const std::size_t begin = (first + b) * kBlockEntries;
-                const std::size_t end = std::min(count, begin + kBlockEntries);
-                for (std::size_t i = begin; i < end; ++i)
-                    bytes.entry(text, static_cast<std::int64_t>(i) + 1, entries[i], out);
+            sinkFailed = !handBlocks(sink);
+        } catch (...) {
+            finish(workers);
+            throw;
+        }
+        finish(workers);
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (!sinkFailed && (cancelledSeen_ || cancelled()))
+            throw ExportCancelled();
+        return !sinkFailed;
+    }
+
+  private:
+    // Hands the blocks to the sink as they are done: false when it refused one.
+    bool handBlocks(ByteSink& sink) {
+        std::unique_lock<std::mutex> held(lock_);
+        for (std::size_t b = 0; b < blocks_ && !stop_; ++b) {
+            while (!stop_ && !ready_[b % slots_.size()]) {
+                if (takeable())
+                    makeTaken(held);
+                else
+                    changed_.wait(held);
+            }
+            if (stop_)
+                break;
+            held.unlock();
+            const bool appended = sink.append(slot(b));
+            held.lock();
+            ready_[b % slots_.size()] = false;
+            ++written_;
+            changed_.notify_all();
+            if (!appended) {
+                stop_ = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Stops the threads and waits for them.
+    void finish(playlist::WorkerThreads& workers) {
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        workers.join();
+    }
+
+    bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
+    QByteArray& slot(std::size_t b) { return slots_[b % slots_.size()]; }
+
+    void make(std::size_t b) {
+        QByteArray& out = slot(b);
+        out.resize(0);
+        const std::vector<Entry>& entries = text_.entries().entries;
+        const std::size_t begin = b * kBlockEntries;
+        const std::size_t end = std::min(entries.size(), begin + kBlockEntries);
+        const auto [first, last] = textsOf(begin, end);
+        const formats::CheckedBytes checked(first, last);
+        for (std::size_t i = begin; i < end; ++i)
+            bytes_.entry(text_, static_cast<std::int64_t>(i) + 1, entries[i], out);
+    }
+
+    // The stretch of the entries' pool that holds the block's values, when
+    // it holds little else: the values of a list read in order lie together.
+    std::pair<const char*, const char*> textsOf(std::size_t begin, std::size_t end) const {
+        const PlaylistEntries& entries = text_.entries();
+        const char* pool = entries.texts.data();
+        std::size_t low = entries.texts.byteSize();
+        std::size_t high = 0;
+        std::size_t bytes = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const Entry& entry = entries.entries[i];
+            for (const EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
+                if (!value->present() || (value->text.size & PlaylistEntries::kListTitle))
+                    continue;
+                low = std::min<std::size_t>(low, value->text.offset);
+                high = std::max<std::size_t>(high, std::size_t{value->text.offset} + value->text.size);
+                bytes += value->text.size;
+            }
+        }
+        constexpr std::size_t kSlack = 64 << 10;
+        if (!pool || high <= low || high - low > 2 * bytes + kSlack)
+            return {nullptr, nullptr};
+        return {pool + low, pool + high};
+    }
+
+    // Whether the next block may be made now: its slot has gone to the sink.
+    bool takeable() const {
+        return !stop_ && nextToMake_ < blocks_ && nextToMake_ < written_ + slots_.size();
+    }
+
+    // Makes the next block, with lock_ held on the way in and out.
+    void makeTaken(std::unique_lock<std::mutex>& held) {
+        const std::size_t b = nextToMake_++;
+        held.unlock();
+        bool done = false;
+        std::exception_ptr failure;
+        try {
+            if (!cancelled()) {
+                make(b);
+                done = true;
             }
         } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureLock);
             failure = std::current_exception();
-            stop = true;
         }
-    };
-    {
-        playlist::WorkerThreads workers;
-        workers.start(std::min<int>(threads, static_cast<int>(inRound)) - 1, work);
-        work();
+        held.lock();
+        if (done) {
+            ready_[b % slots_.size()] = true;
+        } else {
+            if (failure && !failure_)
+                failure_ = failure;
+            cancelledSeen_ = cancelledSeen_ || !failure;
+            stop_ = true;
+        }
+        changed_.notify_all();
     }
-    if (failure)
-        std::rethrow_exception(failure);
-    if (stop || cancelled())
-        throw ExportCancelled();
-}
 
-// Writes the entries into the sink block by block; a large list's blocks are
-// made on threads, a round of them at a time, and go to the sink in order.
-// Throws ExportCancelled when the flag is seen, std::bad_alloc from any thread.
+    void makeBlocks() {
+        std::unique_lock<std::mutex> held(lock_);
+        for (;;) {
+            changed_.wait(held, [this] { return stop_ || nextToMake_ >= blocks_ || takeable(); });
+            if (stop_ || nextToMake_ >= blocks_)
+                return;
+            makeTaken(held);
+        }
+    }
+
+    const formats::Writer& bytes_;
+    const formats::EntryText& text_;
+    const std::atomic<bool>* cancel_;
+    const std::size_t blocks_;
+    std::vector<QByteArray> slots_;
+    std::mutex lock_;  // guards what follows
+    std::condition_variable changed_;
+    std::vector<bool> ready_;    // [slot]: made, not yet in the sink
+    std::size_t nextToMake_ = 0;
+    std::size_t written_ = 0;    // blocks in the sink
+    bool stop_ = false;
+    bool cancelledSeen_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
 void writeEntries(const PlaylistEntries& entries, const formats::Format& format,
                   const QString& playlistFolder, const QString& targetFolder, ByteSink& sink,
                   const std::atomic<bool>* cancel) {
@@ -88,23 +224,17 @@ void writeEntries(const PlaylistEntries& entries, const formats::Format& format,
     if (!sink.append(head))
         return;
     const std::size_t count = entries.entries.size();
-    const std::size_t blocks = (count + kBlockEntries - 1) / kBlockEntries;
-    const int threads = blocks > 1 ? playlist::availableProcessors() : 1;
-    std::vector<QByteArray> round(std::min(blocks, kBlocksPerRound));
-    for (std::size_t first = 0; first < blocks; first += round.size()) {
-        const std::size_t inRound = std::min(round.size(), blocks - first);
-        makeRound(bytes, text, first, inRound, round, threads, cancel);
-        for (std::size_t b = 0; b < inRound; ++b) {
-            if (!sink.append(round[b]))
-                return;
-        }
-    }
+    BlockWriter blocks(bytes, text, cancel);
+    if (!blocks.writeTo(sink, count > kBlockEntries ? playlist::availableProcessors() : 1))
+        return;
     if (bytes.tail) {
         QByteArray tail;
         bytes.tail(entries, tail);
         sink.append(tail);
     }
 }
+
+namespace {
 
 // Gathers the bytes in memory, for exportEntries.
 class MemorySink : public ByteSink {

@@ -7,6 +7,7 @@
 // as they are, paths of another system as written.
 
 #include "playlist_entries.h"
+#include "safe_write.h"
 
 #include "formats/format.h"
 
@@ -20,6 +21,14 @@ namespace korvelin::entries {
 
 // The length the new file gives for a length line's text (formats/writing.h).
 std::optional<QString> exportedLength(QByteArrayView written);
+
+// The bytes of the new file into sink as they are made, a large list's on
+// threads; nothing more after the sink refused some. Folders as for
+// exportEntries. A set cancel flag stops it with an exception, as does a
+// failure of memory on any thread.
+void writeEntries(const PlaylistEntries& entries, const formats::Format& format,
+                  const QString& playlistFolder, const QString& targetFolder, ByteSink& sink,
+                  const std::atomic<bool>* cancel = nullptr);
 
 // The bytes of the new file. Folders are absolute: the one of the playlist the
 // entries were read from, and the one of the new file. A set cancel flag

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <utility>
 
 namespace korvelin::entries {
@@ -20,6 +21,11 @@ namespace {
 // Bytes gathered before a write, and the most one write hands the system, so
 // that a cancel is seen between pieces.
 constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
+// A piece this large goes to the system as it is, not copied first.
+constexpr qsizetype kWrittenAsIs = qsizetype{64} << 10;
+// Written bytes after which the disk is asked to start on them, so that the
+// flush at the end waits for little more than the last of them.
+constexpr std::int64_t kWritebackBytes = std::int64_t{8} << 20;
 // Links followed from the name given, as the kernel allows.
 constexpr int kMaxLinks = 40;
 
@@ -172,7 +178,7 @@ class FileSink : public ByteSink {
     bool append(QByteArrayView bytes) override {
         if (stopped())
             return false;
-        if (buffer_.size() + bytes.size() <= kPieceBytes) {
+        if (bytes.size() < kWrittenAsIs && buffer_.size() + bytes.size() <= kPieceBytes) {
             buffer_.append(bytes);
             return true;
         }
@@ -210,14 +216,29 @@ class FileSink : public ByteSink {
             }
             data += written;
             size -= written;
+            startWriteback(written);
         }
         return !stopped();
+    }
+
+    // Only a hint: the fsync at the end decides whether the bytes are on the disk.
+    void startWriteback(ssize_t written) {
+        offset_ += written;
+#ifdef __linux__
+        if (offset_ - writebackFrom_ >= kWritebackBytes) {
+            ::sync_file_range(fd_, writebackFrom_, offset_ - writebackFrom_,
+                              SYNC_FILE_RANGE_WRITE);
+            writebackFrom_ = offset_;
+        }
+#endif
     }
 
     int fd_;
     const WriteCalls& calls_;
     const std::atomic<bool>* cancel_;
     QByteArray buffer_;
+    std::int64_t offset_ = 0;         // bytes written
+    std::int64_t writebackFrom_ = 0;  // the first byte not yet handed to writeback
     int error_ = 0;
     bool cancelled_ = false;
 };

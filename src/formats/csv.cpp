@@ -12,19 +12,31 @@ void csvHead(const entries::PlaylistEntries&, QByteArray& out) {
     out += entries::csvTable(QStringLiteral("№;Название;Длительность;Файл"));
 }
 
+// A field as appendCsvField writes it: most are as they are; the rest in scratch.
+QByteArrayView csvField(QByteArrayView utf8, QByteArray& scratch) {
+    if (!entries::csvNeedsQuotes(utf8))
+        return utf8;
+    QByteArray quoted;
+    entries::appendCsvField(quoted, utf8);
+    scratch = std::move(quoted);
+    return scratch;
+}
+
 void csvEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
-    out += QByteArray::number(n) + ';';
-    QByteArray scratch;
-    entries::appendCsvField(out, validUtf8(text.utf8(entry.title), scratch));
-    out += ';';
+    EntryBytes bytes;
+    bytes.add(bytes.number(n));
+    bytes.add(";");
+    QByteArray titleScratch;
+    bytes.add(csvField(validUtf8(text.utf8(entry.title), titleScratch), titleScratch));
+    bytes.add(";");
     if (entry.length.present())
-        out += lengthBytes(text.utf8(entry.length)).value_or(QByteArray());
-    out += ';';
-    QByteArray file;
+        bytes.addLength(text.utf8(entry.length));
+    bytes.add(";");
+    QByteArray fileScratch;
     if (text.hasFile(entry))
-        text.appendFile(file, entry);
-    entries::appendCsvField(out, file);
-    out += "\r\n";
+        bytes.add(csvField(text.file(entry, fileScratch), fileScratch));
+    bytes.add("\r\n");
+    bytes.appendTo(out);
 }
 
 constexpr Writer kWriter{csvHead, csvEntry, nullptr};

@@ -14,21 +14,24 @@ void m3u8Head(const entries::PlaylistEntries&, QByteArray& out) {
 void m3u8Entry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
     if (!text.hasFile(entry))
         return;
-    out += "#EXTINF:";
-    const std::optional<QByteArray> length =
-        entry.length.present() ? lengthBytes(text.utf8(entry.length)) : std::nullopt;
-    out += length.value_or(QByteArrayLiteral("-1"));
-    out += ',';
-    appendText(out, text.utf8(entry.title));
-    out += '\n';
-    const qsizetype start = out.size();
-    text.appendFile(out, entry);
+    EntryBytes bytes;
+    bytes.add("#EXTINF:");
+    if (!entry.length.present() || !bytes.addLength(text.utf8(entry.length)))
+        bytes.add("-1");
+    bytes.add(",");
+    QByteArray titleScratch;
+    bytes.add(validUtf8(text.utf8(entry.title), titleScratch));
+    bytes.add("\n");
+    QByteArray fileScratch;
+    const QByteArrayView file = text.file(entry, fileScratch);
     // A line that starts with '#' is a directive, and players strip blanks
     // at a line's start: such a relative path gets the "./" that keeps it
     // the same path.
-    if (out.size() > start && QByteArrayView("# \t\v\f").contains(out.at(start)))
-        out.insert(start, "./");
-    out += '\n';
+    if (!file.isEmpty() && QByteArrayView("# \t\v\f").contains(file.front()))
+        bytes.add("./");
+    bytes.add(file);
+    bytes.add("\n");
+    bytes.appendTo(out);
 }
 
 constexpr Writer kWriter{m3u8Head, m3u8Entry, nullptr};

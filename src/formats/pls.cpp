@@ -16,22 +16,31 @@ void plsHead(const entries::PlaylistEntries& entries, QByteArray& out) {
 }
 
 void plsEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
-    const QByteArray number = QByteArray::number(n);
+    EntryBytes bytes;
+    const QByteArrayView number = bytes.number(n);
+    QByteArray fileScratch;
     if (text.hasFile(entry)) {
-        out += "File" + number + '=';
-        text.appendFile(out, entry);
-        out += '\n';
+        bytes.add("File");
+        bytes.add(number);
+        bytes.add("=");
+        bytes.add(text.file(entry, fileScratch));
+        bytes.add("\n");
     }
+    QByteArray titleScratch;
     if (entry.title.present()) {
-        out += "Title" + number + '=';
-        appendText(out, text.utf8(entry.title));
-        out += '\n';
+        bytes.add("Title");
+        bytes.add(number);
+        bytes.add("=");
+        bytes.add(validUtf8(text.utf8(entry.title), titleScratch));
+        bytes.add("\n");
     }
-    out += "Length" + number + '=';
-    const std::optional<QByteArray> length =
-        entry.length.present() ? lengthBytes(text.utf8(entry.length)) : std::nullopt;
-    out += length.value_or(QByteArrayLiteral("-1"));
-    out += '\n';
+    bytes.add("Length");
+    bytes.add(number);
+    bytes.add("=");
+    if (!entry.length.present() || !bytes.addLength(text.utf8(entry.length)))
+        bytes.add("-1");
+    bytes.add("\n");
+    bytes.appendTo(out);
 }
 
 void plsTail(const entries::PlaylistEntries& entries, QByteArray& out) {

@@ -3,8 +3,9 @@
 #include "writing.h"
 #include "xspf_reader.h"
 
+#include "playlist/utf8_check.h"
+
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace korvelin::formats {
@@ -13,31 +14,54 @@ namespace {
 
 // XML 1.0 takes no control characters but tab and the line ends, nor U+FFFE
 // and U+FFFF: each such character becomes U+FFFD. Markup characters are
-// escaped as the XML writer escapes text.
+// escaped as the XML writer escapes text. What replaces the character at i of
+// valid UTF-8, or none; width: the bytes it replaces.
+const char* xmlReplacement(QByteArrayView valid, qsizetype i, qsizetype& width) {
+    const char c = valid[i];
+    const auto u = static_cast<unsigned char>(c);
+    width = 1;
+    if (c == '<')
+        return "&lt;";
+    if (c == '>')
+        return "&gt;";
+    if (c == '&')
+        return "&amp;";
+    if (c == '"')
+        return "&quot;";
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        return "\xEF\xBF\xBD";
+    if (u == 0xEF && i + 2 < valid.size() && valid[i + 1] == '\xBF' &&
+        (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
+        width = 3;
+        return "\xEF\xBF\xBD";
+    }
+    return nullptr;
+}
+
+// The bytes xmlReplacement may replace a character at: all others are skipped
+// at a glance.
+struct XmlAttention {
+    constexpr XmlAttention() {
+        for (int c = 0; c < 0x20; ++c)
+            at[c] = c != '\t' && c != '\n' && c != '\r';
+        at[static_cast<unsigned char>('<')] = at[static_cast<unsigned char>('>')] = true;
+        at[static_cast<unsigned char>('&')] = at[static_cast<unsigned char>('"')] = true;
+        at[0xEF] = true;
+    }
+    bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+    bool at[256] = {};
+};
+constexpr XmlAttention kXmlAttention;
+
 void appendXmlText(QByteArray& out, QByteArrayView utf8) {
     QByteArray scratch;
     const QByteArrayView valid = validUtf8(utf8, scratch);
     qsizetype run = 0;  // where the bytes not yet appended begin
     for (qsizetype i = 0; i < valid.size(); ++i) {
-        const char c = valid[i];
-        const auto u = static_cast<unsigned char>(c);
-        const char* replacement = nullptr;
+        if (!kXmlAttention(valid[i]))
+            continue;
         qsizetype width = 1;
-        if (c == '<')
-            replacement = "&lt;";
-        else if (c == '>')
-            replacement = "&gt;";
-        else if (c == '&')
-            replacement = "&amp;";
-        else if (c == '"')
-            replacement = "&quot;";
-        else if (u < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            replacement = "\xEF\xBF\xBD";
-        else if (u == 0xEF && i + 2 < valid.size() && valid[i + 1] == '\xBF' &&
-                 (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
-            replacement = "\xEF\xBF\xBD";
-            width = 3;
-        }
+        const char* replacement = xmlReplacement(valid, i, width);
         if (!replacement)
             continue;
         out.append(valid.sliced(run, i - run));
@@ -48,23 +72,26 @@ void appendXmlText(QByteArray& out, QByteArrayView utf8) {
     out.append(valid.sliced(run));
 }
 
-void xmlElement(QByteArray& out, const char* indent, const char* name, QByteArrayView utf8) {
-    out += indent;
-    out += '<';
-    out += name;
-    out += '>';
-    appendXmlText(out, utf8);
-    out += "</";
-    out += name;
-    out += ">\n";
+// The URI appended to out from start on, as appendXmlText writes it: a URI
+// is printable ASCII (locationUri), so only markup characters can need it.
+void escapeUriFrom(QByteArray& out, qsizetype start) {
+    const QByteArrayView uri = QByteArrayView(out).sliced(start);
+    if (!uri.contains('&') && !uri.contains('<') && !uri.contains('>') && !uri.contains('"'))
+        return;
+    const QByteArray text = uri.toByteArray();
+    out.truncate(start);
+    appendXmlText(out, text);
 }
 
-// Milliseconds of a length, none when they would not fit 64 bits.
-std::optional<qint64> milliseconds(const QByteArray& length) {
-    const double ms = std::round(length.toDouble() * 1000.0);
-    if (!(ms < 9.0e18))
-        return std::nullopt;
-    return static_cast<qint64>(ms);
+void xmlElement(QByteArray& out, const char* indent, const char* name, QByteArrayView utf8) {
+    out.append(indent);
+    out.append('<');
+    out.append(name);
+    out.append('>');
+    appendXmlText(out, utf8);
+    out.append("</");
+    out.append(name);
+    out.append(">\n");
 }
 
 bool anyTrack(const entries::PlaylistEntries& entries) {
@@ -83,20 +110,40 @@ void xspfHead(const entries::PlaylistEntries& entries, QByteArray& out) {
     out += anyTrack(entries) ? "  <trackList>\n" : "  <trackList/>\n";
 }
 
+// A text as appendXmlText writes it: most are as they are; the rest in scratch.
+QByteArrayView xmlText(QByteArrayView utf8, QByteArray& scratch) {
+    if (playlist::isValidUtf8(utf8) && std::none_of(utf8.begin(), utf8.end(), [](char c) { return kXmlAttention(c); }))
+        return utf8;
+    QByteArray escaped;
+    appendXmlText(escaped, utf8);
+    scratch = std::move(escaped);
+    return scratch;
+}
+
 void xspfEntry(const EntryText& text, std::int64_t, const entries::Entry& entry, QByteArray& out) {
     if (!text.hasFile(entry))
         return;
-    out += "    <track>\n";
-    xmlElement(out, "      ", "location", text.uri(entry));
-    if (entry.title.present())
-        xmlElement(out, "      ", "title", text.utf8(entry.title));
+    out.append("    <track>\n      <location>");
+    const qsizetype uri = out.size();
+    text.appendUri(out, entry);
+    escapeUriFrom(out, uri);
+    EntryBytes bytes;
+    bytes.add("</location>\n");
+    QByteArray titleScratch;
+    if (entry.title.present()) {
+        bytes.add("      <title>");
+        bytes.add(xmlText(text.utf8(entry.title), titleScratch));
+        bytes.add("</title>\n");
+    }
     if (entry.length.present()) {
-        if (const std::optional<QByteArray> length = lengthBytes(text.utf8(entry.length))) {
-            if (const std::optional<qint64> ms = milliseconds(*length))
-                xmlElement(out, "      ", "duration", QByteArray::number(*ms));
+        if (const std::optional<qint64> ms = lengthMilliseconds(text.utf8(entry.length))) {
+            bytes.add("      <duration>");
+            bytes.add(bytes.number(*ms));
+            bytes.add("</duration>\n");
         }
     }
-    out += "    </track>\n";
+    bytes.add("    </track>\n");
+    bytes.appendTo(out);
 }
 
 void xspfTail(const entries::PlaylistEntries& entries, QByteArray& out) {

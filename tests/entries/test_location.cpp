@@ -27,6 +27,8 @@ class TestLocation : public QObject {
     void cleanedPath();
     void bytesKeptAsDecoded();
     void longPaths();
+    void relativeFromBytes_data();
+    void relativeFromBytes();
 };
 
 void TestLocation::locate_data() {
@@ -289,6 +291,38 @@ void TestLocation::longPaths() {
                  QStringLiteral("a/../").repeated(50000) + QStringLiteral("x"), dir.path())
                  .path,
              dir.path() + QStringLiteral("/x"));
+}
+
+void TestLocation::relativeFromBytes_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("inside") << "/srv/Музыка" << QByteArray("/srv/Музыка/песни/a.mp3")
+                            << "песни/a.mp3";
+    QTest::newRow("beside") << "/srv/a/b" << QByteArray("/srv/a/c/d.mp3") << "../c/d.mp3";
+    QTest::newRow("from the root") << "/" << QByteArray("/x/y.mp3") << "x/y.mp3";
+    QTest::newRow("up to the root") << "/srv/a" << QByteArray("/y.mp3") << "../../y.mp3";
+    QTest::newRow("the folder itself") << "/srv/a" << QByteArray("/srv/a/") << ".";
+    QTest::newRow("a folder below") << "/srv/a" << QByteArray("/srv/a/b/") << "b/";
+    QTest::newRow("a step that only begins alike") << "/srv/ab" << QByteArray("/srv/a/x.mp3")
+                                                   << "../a/x.mp3";
+    QTest::newRow("doubled slashes") << "/srv//a" << QByteArray("/srv/a//x.mp3") << "x.mp3";
+}
+
+// The steps made from UTF-8 bytes are the ones made through QString.
+void TestLocation::relativeFromBytes() {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, relative);
+    const RelativePaths paths(folder);
+    QCOMPARE(paths.relativePath(QString::fromUtf8(path)), relative);
+    QByteArray out = "kept";
+    QVERIFY(paths.appendRelativeUtf8(out, path));
+    QCOMPARE(out, "kept" + relative.toUtf8());
+    // Bytes that are no UTF-8 are left to the QString way.
+    out.clear();
+    QVERIFY(!paths.appendRelativeUtf8(out, path + "\xFF"));
+    QVERIFY(out.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestLocation)

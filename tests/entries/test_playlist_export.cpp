@@ -2,6 +2,7 @@
 // same titles, lengths and files; the CSV guard against formulas; well-formed
 // XML from hostile text; the save to a file.
 
+#include "entries/csv.h"
 #include "entries/length_bins.h"
 #include "entries/location.h"
 #include "entries/playlist_export.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <thread>
 
 using namespace korvelin;
@@ -357,7 +359,11 @@ class TestPlaylistExport : public QObject {
     void roundTrip();
     void plsLayout();
     void largeListInOrder();
+    void sinkStopsTheWriters_data();
+    void sinkStopsTheWriters();
     void csvGuardsFormulas();
+    void csvQuotesSeparatorsAnywhere();
+    void textsSplitInsideACharacter();
     void xmlFromHostileText();
     void m3u8PathStart_data();
     void m3u8PathStart();
@@ -436,21 +442,86 @@ void TestPlaylistExport::plsLayout() {
 
 // A long list is written in blocks on several threads and more than one
 // round of them: every entry once, numbered and in order, with the tail last.
-void TestPlaylistExport::largeListInOrder() {
+namespace {
+
+// A list of more blocks than the writers hold at once, as PLS, with the M3U8
+// its entries give.
+struct LargeList {
     QByteArray pls = "[playlist]\n";
     QByteArray m3u8 = "#EXTM3U\n";
-    const int count = 70001;
-    for (int n = 1; n <= count; ++n) {
-        const QByteArray number = QByteArray::number(n);
-        const QByteArray length = QByteArray::number(n % 600);
-        pls += "File" + number + "=t" + number + ".mp3\nTitle" + number + "=Ё" + number +
-               "\nLength" + number + '=' + length + '\n';
-        m3u8 += "#EXTINF:" + length + ",Ё" + number + "\nt" + number + ".mp3\n";
+    int count = 70001;
+    LargeList() {
+        for (int n = 1; n <= count; ++n) {
+            const QByteArray number = QByteArray::number(n);
+            const QByteArray length = QByteArray::number(n % 600);
+            pls += "File" + number + "=t" + number + ".mp3\nTitle" + number + "=Ё" + number +
+                   "\nLength" + number + '=' + length + '\n';
+            m3u8 += "#EXTINF:" + length + ",Ё" + number + "\nt" + number + ".mp3\n";
+        }
     }
-    const PlaylistEntries entries = readEntries(pls);
-    QCOMPARE(exportEntries(entries, formats::m3u(), sourceFolder(), sourceFolder()), m3u8);
-    pls += "NumberOfEntries=" + QByteArray::number(count) + "\nVersion=2\n";
-    QCOMPARE(exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder()), pls);
+};
+
+// Takes so many pieces, then refuses the rest or throws.
+class StoppingSink : public ByteSink {
+  public:
+    StoppingSink(int taken, bool throws) : left_(taken), throws_(throws) {}
+    bool append(QByteArrayView piece) override {
+        ++calls;
+        if (left_-- > 0) {
+            bytes.append(piece);
+            return true;
+        }
+        if (throws_)
+            throw std::bad_alloc();
+        return false;
+    }
+    QByteArray bytes;  // what it took
+    int calls = 0;
+
+  private:
+    int left_;
+    bool throws_;
+};
+
+}  // namespace
+
+void TestPlaylistExport::largeListInOrder() {
+    LargeList list;
+    const PlaylistEntries entries = readEntries(list.pls);
+    QCOMPARE(exportEntries(entries, formats::m3u(), sourceFolder(), sourceFolder()), list.m3u8);
+    list.pls += "NumberOfEntries=" + QByteArray::number(list.count) + "\nVersion=2\n";
+    QCOMPARE(exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder()), list.pls);
+}
+
+void TestPlaylistExport::sinkStopsTheWriters_data() {
+    QTest::addColumn<int>("taken");  // pieces: the head, a block each, the tail
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("the head refused") << 0 << false;
+    QTest::newRow("the first block refused") << 1 << false;
+    QTest::newRow("a block refused while others are made") << 9 << false;
+    QTest::newRow("the tail refused") << 19 << false;
+    QTest::newRow("a block throws") << 9 << true;
+}
+
+// The threads stop and are joined when the sink stops taking blocks: what it
+// took is the file's start in order, and it is asked no more.
+void TestPlaylistExport::sinkStopsTheWriters() {
+    QFETCH(int, taken);
+    QFETCH(bool, throws);
+    const PlaylistEntries entries = readEntries(LargeList().pls);
+    const QByteArray whole = exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder());
+    StoppingSink sink(taken, throws);
+    bool threw = false;
+    try {
+        writeEntries(entries, formats::pls(), sourceFolder(), sourceFolder(), sink);
+    } catch (const std::bad_alloc&) {
+        threw = true;
+    }
+    QCOMPARE(threw, throws);
+    QCOMPARE(sink.calls, taken + 1);
+    QVERIFY(!sink.bytes.isEmpty() || taken == 0);
+    QVERIFY(whole.startsWith(sink.bytes));
+    QVERIFY(sink.bytes.size() < whole.size());
 }
 
 void TestPlaylistExport::csvGuardsFormulas() {
@@ -462,6 +533,34 @@ void TestPlaylistExport::csvGuardsFormulas() {
     QCOMPARE(lines[1], QByteArray("1;\"'@SUM(1)\";;\"'=HYPERLINK(\"\"x\"\")\"\r"));
     QCOMPARE(lines[2], QByteArray("2;\"'\t=1\";;a.mp3\r"));
     QCOMPARE(lines[3], QByteArray("3;a=b;;b.mp3\r"));
+}
+
+// A separator at any place of a field, eight bytes at a time or in the rest,
+// gets the field quoted; bytes beyond ASCII alone do not.
+void TestPlaylistExport::csvQuotesSeparatorsAnywhere() {
+    for (const char separator : {';', '"', '\n', '\r'}) {
+        for (int at = 0; at < 19; ++at) {
+            QByteArray field = QByteArray("Ёлка ") + QByteArray(19 - 6, 'x');
+            field[at] = separator;
+            QVERIFY2(csvNeedsQuotes(field), field.toHex().constData());
+        }
+    }
+    QVERIFY(!csvNeedsQuotes("Ёлка Небо \xFF\x80 abcdefghijklmnop"));
+    QVERIFY(!csvNeedsQuotes(QByteArray()));
+}
+
+// Two values that are no UTF-8 each, though their bytes side by side are:
+// each is still written as the list shows it, with U+FFFD.
+void TestPlaylistExport::textsSplitInsideACharacter() {
+    PlaylistEntries entries;
+    Entry entry;
+    entry.number = 1;
+    entry.file = {entries.texts.add(QByteArrayView("a\xD0")), 2};
+    entry.title = {entries.texts.add(QByteArrayView("\x91" "b")), 3};
+    entries.entries.push_back(entry);
+    const QByteArray bytes = exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder());
+    QCOMPARE(bytes, QByteArray("[playlist]\nFile1=a\xEF\xBF\xBD\nTitle1=\xEF\xBF\xBD"
+                               "b\nLength1=-1\nNumberOfEntries=1\nVersion=2\n"));
 }
 
 void TestPlaylistExport::xmlFromHostileText() {
