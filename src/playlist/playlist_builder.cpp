@@ -91,6 +91,23 @@ void PlaylistBuilder::addTrack(QByteArrayView title, std::optional<QByteArrayVie
         addLength<char>(length->data(), length->data() + length->size());
 }
 
+void PlaylistBuilder::addTracks(FillVector<char> titles, FillVector<std::uint32_t> starts,
+                                const LengthOf& lengthOf) {
+    TrackNames& tracks = rows_->tracks_;
+    const std::size_t count = starts.size() - 1;
+    tracks.pool_ = std::move(titles);
+    tracks.starts_ = std::move(starts);
+    rows_->rows_.reserve(count);
+    rows_->cells_.reserve(count);
+    tracks.rows_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
+        addRow(RowKind::Track, tracks.count());
+        if (const std::optional<QByteArrayView> length = lengthOf(i))
+            addLength<char>(length->data(), length->data() + length->size());
+    }
+}
+
 template <typename Unit>
 void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
     const auto* b = reinterpret_cast<const Unit*>(begin);
