@@ -1,6 +1,7 @@
 #include "xspf_reader.h"
 
 #include "entries/length_rules.h"
+#include "entry_rows.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/processors.h"
@@ -109,7 +110,10 @@ std::int64_t utf16Units(QByteArrayView bytes) {
 
 class XspfReading {
   public:
-    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole) : out_(out), part_(part) {}
+    // Given titles, the entries' titles are gathered there (ListTitles).
+    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole,
+                         ListTitles* titles = nullptr)
+        : out_(out), part_(part), titles_(titles) {}
 
     // False at the first fault, with the reason in fault(). Bytes that are
     // not the file's (the copied tags around a part) count no line ends.
@@ -230,8 +234,11 @@ class XspfReading {
                 copyTag();
         } else if (depth_ == 2 && name == QLatin1String("title"))
             beginField(Field::PlaylistTitle, line);
-        else if (depth_ == 3 && inTrackList_ && name == QLatin1String("track"))
+        else if (depth_ == 3 && inTrackList_ && name == QLatin1String("track")) {
             track_ = Track{line, {}, {}, {}, false};
+            if (titles_)
+                titleAt_ = titles_->bytes();
+        }
         else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("location"))
             beginField(Field::Location, line);
         else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("title"))
@@ -291,7 +298,7 @@ class XspfReading {
                 break;
             case Field::Title:
                 if (!track_.titleWritten)
-                    track_.title = value();
+                    track_.title = titles_ ? gatheredTitle() : value();
                 track_.titleWritten = true;
                 break;
             case Field::Duration:
@@ -324,8 +331,21 @@ class XspfReading {
             if (track_.titleWritten)
                 out_.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
             entry.title = {fileNameOf(out_, entry.file.text), at};
+            if (titles_)
+                titles_->append(out_.texts.utf8(entry.title.text));
+        }
+        if (titles_) {
+            titles_->close();
+            entry.title.text = ListTitles::ref(out_.entries.size() - 1);
         }
         track_ = Track{};
+    }
+
+    // The track's title, at the end of the gathered titles until its end tag.
+    EntryValue gatheredTitle() {
+        titles_->cutTo(titleAt_);
+        titles_->append(QByteArrayView(text_.trimmed().toUtf8()));
+        return {TextRef{0, static_cast<std::uint32_t>(titles_->bytes() - titleAt_)}, fieldLine_};
     }
 
     // Milliseconds as the seconds the list shows and counts; a value that is
@@ -345,6 +365,8 @@ class XspfReading {
   private:
     PlaylistEntries& out_;
     Part part_;
+    ListTitles* titles_;
+    std::size_t titleAt_ = 0;  // where the track's title starts in titles_
     std::int64_t units_ = 0;
     std::int64_t lastTrackEnd_ = -1;
     bool doctype_ = false;
@@ -469,9 +491,12 @@ std::int64_t trackEndAfter(playlist::PlaylistSource& source, std::int64_t from, 
     return -1;
 }
 
-QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out) {
+QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out,
+                      ListTitles* titles) {
     out = PlaylistEntries();
-    XspfReading reading(out);
+    if (titles)
+        *titles = ListTitles();
+    XspfReading reading(out, Part::Whole, titles);
     playlist::ReadBuffer buffer;
     for (std::int64_t offset = 0;;) {
         int error = 0;
@@ -510,7 +535,8 @@ std::vector<std::int64_t> cutsOf(playlist::PlaylistSource& source, std::int64_t 
 // Reads the parts after the head on threads, each inside the head's tags;
 // false when one does not read as the whole would.
 bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>& cuts,
-               const XspfReading& head, std::vector<PlaylistEntries>& parts, int threads) {
+               const XspfReading& head, std::vector<PlaylistEntries>& parts,
+               std::vector<ListTitles>* titles, int threads) {
     const QByteArray open = head.openTags().toUtf8();
     const QByteArray close = head.closeTags().toUtf8();
     const std::size_t count = parts.size();
@@ -520,7 +546,8 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
     std::mutex thrownLock;
     const auto readPart = [&](std::size_t i, playlist::ReadBuffer& buffer) {
         const bool tail = i + 1 == count;
-        XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle);
+        XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle,
+                            titles ? &(*titles)[i] : nullptr);
         int error = 0;
         return reading.feed(open, false) &&
                feedRange(source, cuts[i], cuts[i + 1], reading, buffer, error) &&
@@ -550,23 +577,80 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
     return !failed;
 }
 
-// The parts' entries one after another, each part's freed once taken.
-void mergeParts(std::vector<PlaylistEntries>& parts, PlaylistEntries& out) {
+// The parts' entries, and their titles when gathered, one after another:
+// where each part goes is counted here, and the parts are copied there on
+// threads, each part freed once copied.
+void mergeParts(std::vector<PlaylistEntries>& parts, std::vector<ListTitles>* titles,
+                PlaylistEntries& out, ListTitles* outTitles, int threads) {
     out = PlaylistEntries();
     out.encoding = parts[0].encoding;
+    const std::size_t count = parts.size();
     std::size_t bytes = 0;
     std::size_t entries = 0;
-    for (const PlaylistEntries& part : parts) {
-        bytes += part.texts.byteSize();
-        entries += part.entries.size();
+    std::size_t titleBytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes += parts[i].texts.byteSize();
+        entries += parts[i].entries.size();
+        if (titles)
+            titleBytes += (*titles)[i].bytes();
     }
     out.texts.reserve(bytes);
-    out.entries.reserve(entries);
-    for (PlaylistEntries& part : parts) {
-        // A part's line 1 is the line its first byte is on.
-        appendEntries(out, part, out.lfEnds + out.crlfEnds + out.crEnds);
-        part = PlaylistEntries();
+    out.entries.resize(entries);
+    if (outTitles) {
+        *outTitles = ListTitles();
+        outTitles->pool.resize(titleBytes);  // left unset, for the copies
+        outTitles->starts.resize(entries + 1);
     }
+    struct Place {
+        PartBase base;
+        char* text;
+        std::size_t title;
+    };
+    std::vector<Place> places(count);
+    std::size_t entry = 0;
+    std::size_t title = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        // A part's line 1 is the line its first byte is on.
+        places[i].base = {out.lfEnds + out.crlfEnds + out.crEnds,
+                          static_cast<std::uint32_t>(out.texts.byteSize()), entry};
+        places[i].text = out.texts.claim(parts[i].texts.byteSize());
+        places[i].title = title;
+        places[i].base.takeRest(out, parts[i]);
+        entry += parts[i].entries.size();
+        if (titles)
+            title += (*titles)[i].bytes();
+    }
+    const auto copy = [&](std::size_t i) {
+        const PlaylistEntries& part = parts[i];
+        const Place& at = places[i];
+        if (part.texts.byteSize() > 0)
+            std::memcpy(at.text, part.texts.data(), part.texts.byteSize());
+        for (std::size_t k = 0; k < part.entries.size(); ++k)
+            out.entries[at.base.entry + k] = at.base.moved(part.entries[k]);
+        if (outTitles) {
+            const ListTitles& theirs = (*titles)[i];
+            if (theirs.bytes() > 0)
+                std::memcpy(outTitles->pool.data() + at.title, theirs.pool.data(), theirs.bytes());
+            for (std::size_t k = 1; k < theirs.starts.size(); ++k)
+                outTitles->starts[at.base.entry + k] =
+                    theirs.starts[k] + static_cast<std::uint32_t>(at.title);
+            // Freed without making anything, which could fail on a worker.
+            const ListTitles taken = std::move((*titles)[i]);
+        }
+        parts[i] = PlaylistEntries();
+    };
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;)
+            copy(i);
+    };
+    {
+        playlist::WorkerThreads workers;
+        workers.start(std::min<int>(threads, static_cast<int>(count)) - 1, work);
+        work();
+    }
+    if (outTitles)
+        outTitles->starts[0] = 0;
     out.lines = out.lfEnds + out.crlfEnds + out.crEnds + 1;
     finishEntries(out);
 }
@@ -576,8 +660,8 @@ void mergeParts(std::vector<PlaylistEntries>& parts, PlaylistEntries& out) {
 // every part reads as the whole would. False when the file is small, or
 // anything in it does not read so (a fault, a document type, a cut that
 // turns out to be in a comment): then it is read in one pass.
-bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int threads,
-                   std::int64_t minBytes) {
+bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListTitles* titles,
+                   int threads, std::int64_t minBytes) {
     const std::int64_t size = source.expectedSize();
     if (size < minBytes || threads < 2)
         return false;
@@ -586,40 +670,48 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int t
     if (cuts.size() < 3)
         return false;
     std::vector<PlaylistEntries> parts(cuts.size() - 1);
-    XspfReading head(parts[0], Part::Head);
+    std::vector<ListTitles> partTitles(titles ? parts.size() : 0);
+    std::vector<ListTitles>* gathered = titles ? &partTitles : nullptr;
+    XspfReading head(parts[0], Part::Head, titles ? &partTitles[0] : nullptr);
     playlist::ReadBuffer buffer;
     int error = 0;
     if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
         return false;
     head.countEnds();
-    if (!readParts(source, cuts, head, parts, threads))
+    if (!readParts(source, cuts, head, parts, gathered, threads))
         return false;
-    mergeParts(parts, out);
+    mergeParts(parts, gathered, out, titles, threads);
     return true;
 }
 
 }  // namespace
 
 QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out,
-                 const XspfOptions& options) {
+                 const XspfOptions& options, ListTitles* titles) {
     const int threads =
         options.threads > 0 ? options.threads : std::min(playlist::availableProcessors(), 16);
-    if (readOnThreads(source, out, threads, options.minBytes))
+    if (readOnThreads(source, out, titles, threads, options.minBytes))
         return {};
-    return readInOnePass(source, out);
+    return readInOnePass(source, out, titles);
 }
 
-QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const XspfOptions& options) {
+QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const XspfOptions& options,
+                 ListTitles* titles) {
     playlist::MemorySource source(bytes);
-    return readXspf(source, out, options);
+    return readXspf(source, out, options, titles);
 }
 
 entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
                                   entries::ReadProgress* progress) {
+    return readXspfFile(path, cancel, progress, nullptr);
+}
+
+entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
+                                  entries::ReadProgress* progress, ListTitles* titles) {
     return readEntriesFileWith(
         path,
-        [](playlist::PlaylistSource& source, PlaylistEntries& out) {
-            return readXspf(source, out);
+        [titles](playlist::PlaylistSource& source, PlaylistEntries& out) {
+            return readXspf(source, out, {}, titles);
         },
         cancel, progress);
 }
