@@ -12,8 +12,11 @@
 
 #include <QXmlStreamReader>
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -27,6 +30,9 @@ using entries::EntryValue;
 using entries::FindingKind;
 using entries::PlaylistEntries;
 using entries::TextRef;
+
+// locationPath, as a view of location or of decoded.
+QByteArrayView locationPathIn(QByteArrayView location, QByteArray& decoded);
 
 namespace {
 
@@ -100,10 +106,16 @@ enum class Part { Whole, Head, Middle, Tail };
 // The UTF-16 units that UTF-8 bytes decode to, as the XML reader counts them.
 std::int64_t utf16Units(QByteArrayView bytes) {
     std::int64_t units = 0;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        units += (b & 0xC0) != 0x80;
-        units += b >= 0xF0;
+    // Counted in 32 bits a block at a time, which the compiler vectorises.
+    constexpr qsizetype kBlock = 1 << 16;
+    for (qsizetype from = 0; from < bytes.size(); from += kBlock) {
+        const QByteArrayView block = bytes.sliced(from, std::min(kBlock, bytes.size() - from));
+        std::uint32_t n = 0;
+        for (const char c : block) {
+            const auto b = static_cast<unsigned char>(c);
+            n += static_cast<std::uint32_t>((b & 0xC0) != 0x80) + static_cast<std::uint32_t>(b >= 0xF0);
+        }
+        units += n;
     }
     return units;
 }
@@ -270,7 +282,7 @@ class XspfReading {
         field_ = field;
         fieldDepth_ = depth_;
         fieldLine_ = line;
-        text_.clear();
+        text_.resize(0);  // keeping its room for the next field
     }
 
     void endElement() {
@@ -286,14 +298,13 @@ class XspfReading {
 
     void endField() {
         const auto value = [this] {
-            return EntryValue{out_.texts.add(text_.trimmed()), fieldLine_};
+            return EntryValue{out_.texts.add(fieldUtf8()), fieldLine_};
         };
         switch (field_) {
             case Field::Location:
                 // The first of several is the place; the rest are other copies.
                 if (!track_.location.present())
-                    track_.location = {out_.texts.add(QByteArrayView(
-                                           locationPath(QByteArrayView(text_.trimmed().toUtf8())))),
+                    track_.location = {out_.texts.add(locationPathIn(fieldUtf8(), decoded_)),
                                        fieldLine_};
                 break;
             case Field::Title:
@@ -312,7 +323,16 @@ class XspfReading {
                 break;
         }
         field_ = Field::None;
-        text_.clear();
+        text_.resize(0);
+    }
+
+    // The field's text without its blanks around, in UTF-8, until the next call.
+    QByteArrayView fieldUtf8() {
+        const QStringView text = QStringView(text_).trimmed();
+        fieldBytes_.resize(3 * text.size());
+        char* end = encoder_.appendToBuffer(fieldBytes_.data(), text);
+        fieldBytes_.truncate(end - fieldBytes_.data());
+        return fieldBytes_;
     }
 
     void endTrack() {
@@ -344,7 +364,7 @@ class XspfReading {
     // The track's title, at the end of the gathered titles until its end tag.
     EntryValue gatheredTitle() {
         titles_->cutTo(titleAt_);
-        titles_->append(QByteArrayView(text_.trimmed().toUtf8()));
+        titles_->append(fieldUtf8());
         return {TextRef{0, static_cast<std::uint32_t>(titles_->bytes() - titleAt_)}, fieldLine_};
     }
 
@@ -359,6 +379,14 @@ class XspfReading {
         const double ms =
             playlist::rules::leadingNumber(written.data(), written.data() + written.size());
         const double seconds = playlist::roundHalfEven(ms / 1000.0);
+        // Written as QString::number(seconds, 'f', 0) writes it, without making a string.
+        if (seconds < 1e15) {
+            char digits[24];
+            const char* end = std::to_chars(digits, digits + sizeof digits,
+                                            static_cast<std::uint64_t>(seconds))
+                                  .ptr;
+            return {out_.texts.add(QByteArrayView(digits, end - digits)), duration.line};
+        }
         return {out_.texts.add(QString::number(seconds, 'f', 0)), duration.line};
     }
 
@@ -385,6 +413,9 @@ class XspfReading {
     int fieldDepth_ = 0;
     std::int64_t fieldLine_ = 0;
     QString text_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray fieldBytes_;  // fieldUtf8's
+    QByteArray decoded_;  // a location's escapes decoded
 };
 
 bool isAsciiLetter(char c) {
@@ -403,6 +434,11 @@ bool hasScheme(QByteArrayView s) {
 }  // namespace
 
 QByteArray locationPath(QByteArrayView location) {
+    QByteArray decoded;
+    return locationPathIn(location, decoded).toByteArray();
+}
+
+QByteArrayView locationPathIn(QByteArrayView location, QByteArray& decoded) {
     QByteArrayView rest;
     if (location.size() >= 5 && qstrnicmp(location.data(), 5, "file:", 5) == 0) {
         rest = location.sliced(5);
@@ -418,16 +454,15 @@ QByteArray locationPath(QByteArrayView location) {
     } else if (!hasScheme(location)) {
         rest = location;
     } else {
-        return location.toByteArray();
+        return location;
     }
-    QByteArray bytes = rest.toByteArray();
-    if (!bytes.contains('%'))
-        return bytes;
-    bytes = QByteArray::fromPercentEncoding(bytes);
+    if (!rest.contains('%'))
+        return rest;
+    decoded = QByteArray::fromPercentEncoding(rest.toByteArray());
     // Bytes that are no UTF-8 are left to the check, which decodes the escapes itself.
-    if (!playlist::isValidUtf8(bytes))
-        return location.toByteArray();
-    return bytes;
+    if (!playlist::isValidUtf8(decoded))
+        return location;
+    return decoded;
 }
 
 QString locationPath(const QString& location) {
@@ -515,18 +550,24 @@ QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out,
 }
 
 // Where the file is cut: after the first track end tag, then after the first
-// one from each of the even shares of the file on; the file's end last.
+// one from each of the even shares of the rest on; the file's end last. The
+// head, read before the others start, ends at the first track; the rest is
+// cut in wanted parts, so that threads that take wanted / threads parts each
+// finish together.
 std::vector<std::int64_t> cutsOf(playlist::PlaylistSource& source, std::int64_t size, int wanted) {
     std::vector<std::int64_t> cuts{0};
     playlist::ReadBuffer buffer;
-    // The head, read before the others start, ends at the first track.
-    for (int i = 0; i < wanted; ++i) {
-        const std::int64_t cut =
-            trackEndAfter(source, std::max(cuts.back(), size / wanted * i), size, buffer);
-        if (cut < 0)
-            break;
-        if (cut > cuts.back() && cut < size)
-            cuts.push_back(cut);
+    const std::int64_t head = trackEndAfter(source, 0, size, buffer);
+    if (head > 0 && head < size) {
+        cuts.push_back(head);
+        for (int i = 1; i < wanted; ++i) {
+            const std::int64_t cut = trackEndAfter(
+                source, std::max(cuts.back(), head + (size - head) / wanted * i), size, buffer);
+            if (cut < 0)
+                break;
+            if (cut > cuts.back() && cut < size)
+                cuts.push_back(cut);
+        }
     }
     cuts.push_back(size);
     return cuts;
