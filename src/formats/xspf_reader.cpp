@@ -706,8 +706,9 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListT
     const std::int64_t size = source.expectedSize();
     if (size < minBytes || threads < 2)
         return false;
-    // More parts than threads, for an even finish.
-    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * 4);
+    // Many parts a thread, for an even finish when other work takes a
+    // processor now and then; smaller parts also hold less at once.
+    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * 16);
     if (cuts.size() < 3)
         return false;
     std::vector<PlaylistEntries> parts(cuts.size() - 1);
