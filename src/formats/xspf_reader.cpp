@@ -706,9 +706,13 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListT
     const std::int64_t size = source.expectedSize();
     if (size < minBytes || threads < 2)
         return false;
-    // Many parts a thread, for an even finish when other work takes a
-    // processor now and then; smaller parts also hold less at once.
-    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * 16);
+    // Several parts a thread, for an even finish when other work takes a
+    // processor now and then, yet of some MiB each: many smaller parts took
+    // the peak memory of a load on many processors far higher.
+    constexpr std::int64_t kPartBytes = 4 << 20;
+    const auto perThread = static_cast<int>(
+        std::clamp<std::int64_t>(size / (kPartBytes * threads), 1, 16));
+    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * perThread);
     if (cuts.size() < 3)
         return false;
     std::vector<PlaylistEntries> parts(cuts.size() - 1);
