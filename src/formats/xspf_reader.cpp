@@ -573,11 +573,82 @@ std::vector<std::int64_t> cutsOf(playlist::PlaylistSource& source, std::int64_t 
     return cuts;
 }
 
+// The parts' entries, and their titles when gathered, taken one after
+// another in file order as they are read: the thread that finishes a part
+// takes every part read up to it that no other thread is taking, so that the
+// taking runs beside the reading of the parts after it; each part is freed
+// once taken.
+class PartMerge {
+  public:
+    PartMerge(std::vector<PlaylistEntries>& parts, std::vector<ListTitles>* titles,
+              PlaylistEntries& out, ListTitles* outTitles, std::int64_t size)
+        : parts_(parts), titles_(titles), out_(out), outTitles_(outTitles), read_(parts.size()) {
+        out_ = PlaylistEntries();
+        out_.encoding = parts[0].encoding;
+        // Room for the whole file's texts and more tracks than it can hold in
+        // the usual layout; untouched room costs nothing, and it grows past that.
+        const auto bytes = static_cast<std::size_t>(size);
+        out_.texts.reserve(bytes);
+        out_.entries.reserve(bytes / 128);
+        if (outTitles_) {
+            *outTitles_ = ListTitles();
+            outTitles_->pool.reserve(bytes);
+            outTitles_->starts.reserve(bytes / 128 + 1);
+        }
+    }
+
+    // Part i is read.
+    void read(std::size_t i) {
+        std::unique_lock<std::mutex> lock(lock_);
+        read_[i] = true;
+        if (taking_)
+            return;
+        taking_ = true;
+        while (next_ < read_.size() && read_[next_]) {
+            const std::size_t part = next_++;
+            lock.unlock();
+            take(part);
+            lock.lock();
+        }
+        taking_ = false;
+    }
+
+    // Once every part is read and taken.
+    void finish() {
+        out_.lines = out_.lfEnds + out_.crlfEnds + out_.crEnds + 1;
+        finishEntries(out_);
+    }
+
+  private:
+    void take(std::size_t i) {
+        if (outTitles_) {
+            ListTitles theirs = std::move((*titles_)[i]);
+            const auto base = static_cast<std::uint32_t>(outTitles_->bytes());
+            outTitles_->append(
+                QByteArrayView(theirs.pool.data(), static_cast<qsizetype>(theirs.bytes())));
+            for (std::size_t k = 1; k < theirs.starts.size(); ++k)
+                outTitles_->starts.push_back(theirs.starts[k] + base);
+        }
+        // A part's line 1 is the line its first byte is on.
+        appendEntries(out_, parts_[i], out_.lfEnds + out_.crlfEnds + out_.crEnds);
+        parts_[i] = PlaylistEntries();
+    }
+
+    std::vector<PlaylistEntries>& parts_;
+    std::vector<ListTitles>* titles_;
+    PlaylistEntries& out_;
+    ListTitles* outTitles_;
+    std::mutex lock_;
+    std::vector<char> read_;  // by part
+    std::size_t next_ = 0;    // the first part not taken
+    bool taking_ = false;     // a thread takes parts
+};
+
 // Reads the parts after the head on threads, each inside the head's tags;
 // false when one does not read as the whole would.
 bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>& cuts,
                const XspfReading& head, std::vector<PlaylistEntries>& parts,
-               std::vector<ListTitles>* titles, int threads) {
+               std::vector<ListTitles>* titles, PartMerge& merge, int threads) {
     const QByteArray open = head.openTags().toUtf8();
     const QByteArray close = head.closeTags().toUtf8();
     const std::size_t count = parts.size();
@@ -599,7 +670,9 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
         playlist::ReadBuffer buffer;
         for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
             try {
-                if (!readPart(i, buffer))
+                if (readPart(i, buffer))
+                    merge.read(i);
+                else
                     failed = true;
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(thrownLock);
@@ -608,6 +681,7 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
             }
         }
     };
+    merge.read(0);
     {
         playlist::WorkerThreads workers;
         workers.start(std::min<int>(threads, static_cast<int>(count)) - 1, work);
@@ -616,84 +690,6 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
     if (thrown)
         std::rethrow_exception(thrown);
     return !failed;
-}
-
-// The parts' entries, and their titles when gathered, one after another:
-// where each part goes is counted here, and the parts are copied there on
-// threads, each part freed once copied.
-void mergeParts(std::vector<PlaylistEntries>& parts, std::vector<ListTitles>* titles,
-                PlaylistEntries& out, ListTitles* outTitles, int threads) {
-    out = PlaylistEntries();
-    out.encoding = parts[0].encoding;
-    const std::size_t count = parts.size();
-    std::size_t bytes = 0;
-    std::size_t entries = 0;
-    std::size_t titleBytes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes += parts[i].texts.byteSize();
-        entries += parts[i].entries.size();
-        if (titles)
-            titleBytes += (*titles)[i].bytes();
-    }
-    out.texts.reserve(bytes);
-    out.entries.resize(entries);
-    if (outTitles) {
-        *outTitles = ListTitles();
-        outTitles->pool.resize(titleBytes);  // left unset, for the copies
-        outTitles->starts.resize(entries + 1);
-    }
-    struct Place {
-        PartBase base;
-        char* text;
-        std::size_t title;
-    };
-    std::vector<Place> places(count);
-    std::size_t entry = 0;
-    std::size_t title = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        // A part's line 1 is the line its first byte is on.
-        places[i].base = {out.lfEnds + out.crlfEnds + out.crEnds,
-                          static_cast<std::uint32_t>(out.texts.byteSize()), entry};
-        places[i].text = out.texts.claim(parts[i].texts.byteSize());
-        places[i].title = title;
-        places[i].base.takeRest(out, parts[i]);
-        entry += parts[i].entries.size();
-        if (titles)
-            title += (*titles)[i].bytes();
-    }
-    const auto copy = [&](std::size_t i) {
-        const PlaylistEntries& part = parts[i];
-        const Place& at = places[i];
-        if (part.texts.byteSize() > 0)
-            std::memcpy(at.text, part.texts.data(), part.texts.byteSize());
-        for (std::size_t k = 0; k < part.entries.size(); ++k)
-            out.entries[at.base.entry + k] = at.base.moved(part.entries[k]);
-        if (outTitles) {
-            const ListTitles& theirs = (*titles)[i];
-            if (theirs.bytes() > 0)
-                std::memcpy(outTitles->pool.data() + at.title, theirs.pool.data(), theirs.bytes());
-            for (std::size_t k = 1; k < theirs.starts.size(); ++k)
-                outTitles->starts[at.base.entry + k] =
-                    theirs.starts[k] + static_cast<std::uint32_t>(at.title);
-            // Freed without making anything, which could fail on a worker.
-            const ListTitles taken = std::move((*titles)[i]);
-        }
-        parts[i] = PlaylistEntries();
-    };
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;)
-            copy(i);
-    };
-    {
-        playlist::WorkerThreads workers;
-        workers.start(std::min<int>(threads, static_cast<int>(count)) - 1, work);
-        work();
-    }
-    if (outTitles)
-        outTitles->starts[0] = 0;
-    out.lines = out.lfEnds + out.crlfEnds + out.crEnds + 1;
-    finishEntries(out);
 }
 
 // The file cut after track end tags into parts read at once on threads,
@@ -724,9 +720,10 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListT
     if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
         return false;
     head.countEnds();
-    if (!readParts(source, cuts, head, parts, gathered, threads))
+    PartMerge merge(parts, gathered, out, titles, size);
+    if (!readParts(source, cuts, head, parts, gathered, merge, threads))
         return false;
-    mergeParts(parts, gathered, out, titles, threads);
+    merge.finish();
     return true;
 }
 
