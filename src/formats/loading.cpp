@@ -19,8 +19,8 @@ entries::PlaylistLoad loadPlaylist(const QString& path) {
     entries::PlaylistLoad load;
     // Read for the list, each title is kept once, by the rows.
     ListTitles titles;
-    entries::EntriesLoad read = format.listReader ? format.listReader(path, titles)
-                                                  : format.reader(path, nullptr, nullptr);
+    entries::EntriesLoad read =
+        format.listReader ? format.listReader(path, titles) : format.reader(path, nullptr, nullptr);
     if (!read.entries) {
         load.error = std::move(read.error);
         return load;

@@ -53,7 +53,7 @@ struct Extinf {
     TextRef length;
     bool hasLength = false;
     bool lengthPlain = true;  // "-1" or seconds; its bytes may be another thread's to copy
-    TextRef title;  // empty when the line gives none
+    TextRef title;            // empty when the line gives none
 };
 
 // What the lines before give the next path: nothing, an #EXTINF, or, at the
@@ -251,8 +251,8 @@ class M3uScan final : public playlist::LinePart {
         gathered->pendingAt = gathered->titles.bytes();
         if (comma)
             gatherTitle(trimmed(comma + 1, e));
-        pending.title = {0, static_cast<std::uint32_t>(gathered->titles.bytes() -
-                                                       gathered->pendingAt)};
+        pending.title = {
+            0, static_cast<std::uint32_t>(gathered->titles.bytes() - gathered->pendingAt)};
     }
 
     // A title as text() keeps it, at the end of the gathered titles.

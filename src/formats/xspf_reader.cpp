@@ -113,7 +113,8 @@ std::int64_t utf16Units(QByteArrayView bytes) {
         std::uint32_t n = 0;
         for (const char c : block) {
             const auto b = static_cast<unsigned char>(c);
-            n += static_cast<std::uint32_t>((b & 0xC0) != 0x80) + static_cast<std::uint32_t>(b >= 0xF0);
+            n += static_cast<std::uint32_t>((b & 0xC0) != 0x80) +
+                 static_cast<std::uint32_t>(b >= 0xF0);
         }
         units += n;
     }
@@ -250,8 +251,7 @@ class XspfReading {
             track_ = Track{line, {}, {}, {}, false};
             if (titles_)
                 titleAt_ = titles_->bytes();
-        }
-        else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("location"))
+        } else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("location"))
             beginField(Field::Location, line);
         else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("title"))
             beginField(Field::Title, line);
@@ -297,9 +297,7 @@ class XspfReading {
     }
 
     void endField() {
-        const auto value = [this] {
-            return EntryValue{out_.texts.add(fieldUtf8()), fieldLine_};
-        };
+        const auto value = [this] { return EntryValue{out_.texts.add(fieldUtf8()), fieldLine_}; };
         switch (field_) {
             case Field::Location:
                 // The first of several is the place; the rest are other copies.
@@ -382,9 +380,9 @@ class XspfReading {
         // Written as QString::number(seconds, 'f', 0) writes it, without making a string.
         if (seconds < 1e15) {
             char digits[24];
-            const char* end = std::to_chars(digits, digits + sizeof digits,
-                                            static_cast<std::uint64_t>(seconds))
-                                  .ptr;
+            const char* end =
+                std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(seconds))
+                    .ptr;
             return {out_.texts.add(QByteArrayView(digits, end - digits)), duration.line};
         }
         return {out_.texts.add(QString::number(seconds, 'f', 0)), duration.line};
@@ -415,7 +413,7 @@ class XspfReading {
     QString text_;
     QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     QByteArray fieldBytes_;  // fieldUtf8's
-    QByteArray decoded_;  // a location's escapes decoded
+    QByteArray decoded_;     // a location's escapes decoded
 };
 
 bool isAsciiLetter(char c) {
@@ -526,8 +524,7 @@ std::int64_t trackEndAfter(playlist::PlaylistSource& source, std::int64_t from, 
     return -1;
 }
 
-QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out,
-                      ListTitles* titles) {
+QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out, ListTitles* titles) {
     out = PlaylistEntries();
     if (titles)
         *titles = ListTitles();
@@ -706,8 +703,8 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListT
     // processor now and then, yet of some MiB each: many smaller parts took
     // the peak memory of a load on many processors far higher.
     constexpr std::int64_t kPartBytes = 4 << 20;
-    const auto perThread = static_cast<int>(
-        std::clamp<std::int64_t>(size / (kPartBytes * threads), 1, 16));
+    const auto perThread =
+        static_cast<int>(std::clamp<std::int64_t>(size / (kPartBytes * threads), 1, 16));
     const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * perThread);
     if (cuts.size() < 3)
         return false;

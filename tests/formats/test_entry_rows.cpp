@@ -2,10 +2,10 @@
 // from entries of other formats are those of a PLS file with the same titles
 // and lengths, with no summary rows.
 
+#include "entries_text.h"
 #include "formats/entry_rows.h"
 #include "formats/m3u_reader.h"
 #include "formats/xspf_reader.h"
-#include "entries_text.h"
 #include "playlist/playlist_reader.h"
 #include "rows_text.h"
 
@@ -92,18 +92,21 @@ void TestEntryRows::titlesTaken_data() {
         "c/d.mp3\n#EXTINF:12,Сирота\n#EXTINF:2.5,Half\nd\n#EXTINF:x,\n/e/Без имени.ogg\n"
         "#EXTINF:7,Сирота в конце\n";
     QTest::newRow("m3u8") << m3u << QStringLiteral("a.m3u8");
-    QTest::newRow("m3u, Windows-1251") << QByteArray("#EXTINF:5,\xcf\xe5\xf1\xed\xff\nf.mp3\n")
-                                       << QStringLiteral("a.m3u");
-    QTest::newRow("m3u8, not UTF-8") << QByteArray("#EXTINF:5,a\xff" "b\nf.mp3\n#EXTINF:1,\nq/g\n")
+    QTest::newRow("m3u, Windows-1251")
+        << QByteArray("#EXTINF:5,\xcf\xe5\xf1\xed\xff\nf.mp3\n") << QStringLiteral("a.m3u");
+    QTest::newRow("m3u8, not UTF-8") << QByteArray(
+                                            "#EXTINF:5,a\xff"
+                                            "b\nf.mp3\n#EXTINF:1,\nq/g\n")
                                      << QStringLiteral("a.m3u8");
     QTest::newRow("no entries") << QByteArray("#EXTM3U\n#EXTINF:1,x\n") << QStringLiteral("a.m3u8");
     QTest::newRow("xspf")
-        << QByteArray("<playlist xmlns=\"http://xspf.org/ns/0/\"><title>X</title><trackList>"
-                      "<track><location>file:///m/One.ogg</location><duration>61499</duration>"
-                      "</track><track><title>Два</title><title>Три</title></track>"
-                      "<track><location>b/c.mp3</location><title> </title></track>"
-                      "<track><title>Четыре &amp; пять</title><location>d.mp3</location>"
-                      "<duration>n</duration></track></trackList></playlist>")
+        << QByteArray(
+               "<playlist xmlns=\"http://xspf.org/ns/0/\"><title>X</title><trackList>"
+               "<track><location>file:///m/One.ogg</location><duration>61499</duration>"
+               "</track><track><title>Два</title><title>Три</title></track>"
+               "<track><location>b/c.mp3</location><title> </title></track>"
+               "<track><title>Четыре &amp; пять</title><location>d.mp3</location>"
+               "<duration>n</duration></track></trackList></playlist>")
         << QStringLiteral("a.xspf");
 }
 
