@@ -20,7 +20,7 @@ entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::Te
 
 entries::EntryValue PartBase::moved(entries::EntryValue v) const {
     if (v.present()) {
-        v.line += line;
+        v.line += static_cast<std::uint32_t>(line);  // a file's lines fit 32 bits
         // A title the list holds is the list's track, which counts on as the entries.
         v.text.offset += v.text.size & entries::PlaylistEntries::kListTitle
                              ? static_cast<std::uint32_t>(entry)

@@ -104,7 +104,7 @@ void PlaylistBuilder::addTracks(FillVector<char> titles, FillVector<std::uint32_
         prefault_.add(v.data(), v.capacity() * sizeof(v[0]));
     };
     ahead(rows_->rows_, count);
-    ahead(rows_->cells_, count);
+    ahead(rows_->cellStarts_, count + 1);
     ahead(rows_->cellText_, 4 * count);  // lengths of a few digits
     ahead(tracks.rows_, count);
     prefault_.start();
