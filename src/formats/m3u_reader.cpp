@@ -68,22 +68,19 @@ struct Gathered {
     std::size_t pendingAt = 0;
 };
 
-// An entry's file name (fileNameOf), its reference as the entry's texts go
-// and its bytes where they are now.
-struct FileName {
-    TextRef ref;
-    QByteArrayView utf8;
+// Where an entry's path is read when its file's name is wanted: in the
+// texts of the entries it is read into, or of the part it was read in, whose
+// texts then move by shift.
+struct PathIn {
+    const PlaylistEntries& texts;
+    TextRef path;
+    std::uint32_t shift = 0;
 };
-
-FileName fileNameIn(const PlaylistEntries& entries, TextRef path) {
-    const TextRef name = fileNameOf(entries, path);
-    return {name, entries.texts.utf8(name)};
-}
 
 // Gives an entry its title and length from its #EXTINF, or none, and notes
 // what is wrong with them at the path's line. When titles are gathered, the
 // #EXTINF's title is the one waiting there, and the entry's is closed there.
-void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf, const FileName& name,
+void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf, const PathIn& path,
               Gathered* gathered, std::size_t index) {
     const std::int64_t at = entry.file.line;
     entry.length = {};
@@ -99,9 +96,11 @@ void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf, const Fi
         // As players show such an entry: by its file's name.
         if (extinf)
             out.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
-        entry.title = {name.ref, at};
+        TextRef name = fileNameOf(path.texts, path.path);
         if (gathered)
-            gathered->titles.append(name.utf8);
+            gathered->titles.append(path.texts.texts.utf8(name));
+        name.offset += path.shift;
+        entry.title = {name, at};
     }
     if (gathered) {
         gathered->titles.close();
@@ -174,15 +173,14 @@ class M3uScan final : public playlist::LinePart {
             firstTakesBefore = true;
             // Its title is the chunks before's to give, when the part is placed.
             if (gathered) {
-                describe(out, entry, nullptr, {}, nullptr, 0);
+                describe(out, entry, nullptr, {out, entry.file.text}, nullptr, 0);
                 entry.title.text = ListTitles::ref(0);
                 open = Open::Nothing;
                 return;
             }
         }
-        describe(out, entry, open == Open::Extinf ? &pending : nullptr,
-                 fileNameIn(out, entry.file.text), gathered ? &*gathered : nullptr,
-                 out.entries.size() - 1);
+        describe(out, entry, open == Open::Extinf ? &pending : nullptr, {out, entry.file.text},
+                 gathered ? &*gathered : nullptr, out.entries.size() - 1);
         open = Open::Nothing;
     }
 
@@ -352,10 +350,8 @@ class M3uReader final : public playlist::LineConsumer {
         if (part.firstTakesBefore) {
             // The path's texts are still the part's: its file name is read there.
             Entry first = at.moved(part.out.entries[0]);
-            FileName name = fileNameIn(part.out, part.out.entries[0].file.text);
-            name.ref.offset += at.text;
-            describe(to, first, whole_->open == Open::Extinf ? &whole_->pending : nullptr, name,
-                     gathered, at.entry);
+            describe(to, first, whole_->open == Open::Extinf ? &whole_->pending : nullptr,
+                     {part.out, part.out.entries[0].file.text, at.text}, gathered, at.entry);
             to.entries[at.entry] = first;
             from = 1;
         } else if (part.orphansBefore && whole_->open == Open::Extinf) {
