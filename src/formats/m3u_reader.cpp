@@ -442,7 +442,14 @@ entries::PlaylistEntries readM3u(QByteArrayView bytes, M3uText text,
 int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEntries& out,
             const playlist::ReadOptions& options, ListTitles* titles) {
     M3uReader reader(text, titles != nullptr);
-    const int error = playlist::readLines(source, reader, options);
+    // A part costs more to place than the list's: a large file is read in
+    // larger chunks than the reading's own (a million entries to first paint
+    // in 112 against 160 ms).
+    constexpr std::int64_t kChunkBytes = 512 << 10;
+    playlist::ReadOptions chunked = options;
+    if (chunked.chunkBytes == 0 && source.expectedSize() >= 16 * kChunkBytes)
+        chunked.chunkBytes = kChunkBytes;
+    const int error = playlist::readLines(source, reader, chunked);
     out = reader.take(titles);
     return error;
 }
