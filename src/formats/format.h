@@ -48,8 +48,8 @@ struct Format {
     QString saveFilter;      // the save dialog's filter; empty when not written
     QString openFilter;      // the filter of a dialog that opens it; empty when not a playlist
     QStringList mimeTypes;   // the first is the one desktops know it by
-    const Writer* writer = nullptr;   // none when Korvelin does not write it
-    Reader reader = nullptr;          // none while Korvelin does not read it
+    const Writer* writer = nullptr;  // none when Korvelin does not write it
+    Reader reader = nullptr;         // none while Korvelin does not read it
     // The same reading keeping no findings, for a save that only writes the
     // entries; none where reader is the only one.
     Reader entriesOnly = nullptr;

@@ -128,14 +128,11 @@ class M3uScan final : public playlist::LinePart {
     void clear() override {
         // A part is reused for chunk after chunk: its storage is kept.
         std::vector<Entry> entries = std::move(out.entries);
-        std::vector<Finding> findings = std::move(out.findings);
         entries::TextPool texts = std::move(out.texts);
         entries.clear();
-        findings.clear();
         texts.clear();
         out = PlaylistEntries();
         out.entries = std::move(entries);
-        out.findings = std::move(findings);
         out.texts = std::move(texts);
         out.encoding = text_ == M3uText::Utf8 ? TextEncoding::Utf8 : seam_;
         open = part_ ? Open::Unknown : Open::Nothing;
