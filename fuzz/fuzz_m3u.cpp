@@ -1,12 +1,15 @@
 // Bytes to the entries of an M3U file: the reading must never fault, must
 // keep the invariants the check and the list rely on, and must give on
 // threads, in chunks of any size, what the plain one-pass reading gives. The
-// first byte says whether the file is .m3u8 (odd) or .m3u.
+// first byte says whether the file is .m3u8 (odd) or .m3u. Read for the
+// window, with the titles gathered for the rows to take, it must give the
+// same entries and rows.
 
 #include "entries_text.h"
 #include "formats/entry_rows.h"
 #include "formats/m3u_reader.h"
 #include "playlist/worker_threads.h"
+#include "rows_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const playlist::LoadedPlaylist rows = formats::rowsFromEntries(plain);
     check(rows.stats.track_cnt == static_cast<std::int32_t>(plain.entries.size()), "one row each");
+    const QStringList rowsText = testing::rowsText(rows);
+    const auto checkTaken = [&](const playlist::ReadOptions& options, const char* what) {
+        formats::ListTitles titles;
+        entries::PlaylistEntries read = formats::readM3u(bytes, text, options, &titles);
+        check(titles.count() == read.entries.size(), what);
+        const playlist::LoadedPlaylist taken = formats::rowsTakingTitles(read, std::move(titles));
+        check(testing::entriesText(read) == whole && testing::rowsText(taken) == rowsText, what);
+    };
+    checkTaken(onePass, "titles taken by the rows differ");
 
     // The chunked road on threads, chunk sizes and threads from the input.
     // The threads are kept from one input to the next.
@@ -83,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               onThreads.crlfEnds == plain.crlfEnds && onThreads.crEnds == plain.crEnds &&
               onThreads.encoding == plain.encoding,
           "lines or ends differ on threads");
+    checkTaken(chunked, "titles taken by the rows differ on threads");
     return 0;
 }

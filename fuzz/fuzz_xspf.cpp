@@ -1,11 +1,13 @@
 // Bytes to the entries of an XSPF file: the reading must never fault or
 // hang, must keep the invariants the check and the list rely on, and must
 // give on threads, cut after track end tags, what one pass gives, or refuse
-// the bytes with the same words.
+// the bytes with the same words. Read for the window, with the titles
+// gathered for the rows to take, it must give the same entries and rows.
 
 #include "entries_text.h"
 #include "formats/entry_rows.h"
 #include "formats/xspf_reader.h"
+#include "rows_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -50,11 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     onePass.threads = 1;
     entries::PlaylistEntries plain;
     const QString fault = formats::readXspf(bytes, plain, onePass);
+    QStringList rowsText;
     if (fault.isEmpty()) {
         checkInvariants(plain);
         const playlist::LoadedPlaylist rows = formats::rowsFromEntries(plain);
         check(rows.stats.track_cnt == static_cast<std::int32_t>(plain.entries.size()),
               "one row each");
+        rowsText = testing::rowsText(rows);
     } else {
         check(fault.contains(QStringLiteral("в строке ")), "a fault without its line");
     }
@@ -69,6 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(parts.lfEnds == plain.lfEnds && parts.crlfEnds == plain.crlfEnds &&
                   parts.crEnds == plain.crEnds && parts.encoding == plain.encoding,
               "line ends differ on threads");
+    }
+    for (const formats::XspfOptions& options : {onePass, threaded}) {
+        formats::ListTitles titles;
+        entries::PlaylistEntries read;
+        check(formats::readXspf(bytes, read, options, &titles) == fault,
+              "gathering titles faults otherwise");
+        if (!fault.isEmpty())
+            continue;
+        check(titles.count() == read.entries.size(), "a title for each entry");
+        const playlist::LoadedPlaylist taken = formats::rowsTakingTitles(read, std::move(titles));
+        check(testing::entriesText(read) == testing::entriesText(plain) &&
+                  testing::rowsText(taken) == rowsText,
+              "titles taken by the rows differ");
     }
     return 0;
 }

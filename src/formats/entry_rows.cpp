@@ -2,9 +2,22 @@
 
 #include "playlist/playlist_builder.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace korvelin::formats {
+
+namespace {
+
+void setCaption(playlist::LoadedPlaylist& loaded, const entries::PlaylistEntries& entries) {
+    if (entries.playlistName.present())
+        loaded.caption = entries.text(entries.playlistName);
+}
+
+}  // namespace
 
 playlist::LoadedPlaylist rowsFromEntries(const entries::PlaylistEntries& entries) {
     playlist::PlaylistBuilder builder(playlist::TextEncoding::Utf8);
@@ -20,8 +33,44 @@ playlist::LoadedPlaylist rowsFromEntries(const entries::PlaylistEntries& entries
                                                         : std::nullopt);
     }
     playlist::LoadedPlaylist loaded = builder.finish();
-    if (entries.playlistName.present())
-        loaded.caption = entries.text(entries.playlistName);
+    setCaption(loaded, entries);
+    return loaded;
+}
+
+char* ListTitles::extend(std::size_t n) {
+    const std::size_t at = pool.size();
+    if (pool.capacity() - at < n)
+        pool.reserve(std::max(at + n, 2 * pool.capacity()));
+    pool.resize(at + n);
+    return pool.data() + at;
+}
+
+void ListTitles::append(QByteArrayView utf8) {
+    const auto n = static_cast<std::size_t>(utf8.size());
+    char* at = extend(n);
+    if (n > 0)
+        std::memcpy(at, utf8.data(), n);
+}
+
+void ListTitles::clear() {
+    pool.clear();
+    starts.clear();
+    starts.push_back(0);
+}
+
+playlist::LoadedPlaylist rowsTakingTitles(entries::PlaylistEntries& entries, ListTitles titles) {
+    Q_ASSERT(titles.count() == entries.entries.size());
+    playlist::PlaylistBuilder builder(playlist::TextEncoding::Utf8);
+    builder.addTracks(std::move(titles.pool), std::move(titles.starts),
+                      [&entries](std::size_t i) -> std::optional<QByteArrayView> {
+                          const entries::EntryValue& length = entries.entries[i].length;
+                          if (!length.present())
+                              return std::nullopt;
+                          return entries.utf8(length);
+                      });
+    playlist::LoadedPlaylist loaded = builder.finish();
+    setCaption(loaded, entries);
+    entries.listTitles = loaded.rows;
     return loaded;
 }
 

@@ -16,6 +16,7 @@
 namespace korvelin::formats {
 
 class EntryText;
+struct ListTitles;
 
 // How a format's bytes are made from entries: what comes before the entries,
 // each entry (n counts from 1), and what comes after. entry runs on several
@@ -35,6 +36,9 @@ struct Writer {
 // UTF-8 always).
 using Reader = entries::EntriesLoad (*)(const QString& path, const std::atomic<bool>* cancel,
                                         entries::ReadProgress* progress);
+// How the window reads a format's file (loading.h): as Reader, the entries'
+// titles gathered for the list's rows (entry_rows.h, ListTitles).
+using ListReader = entries::EntriesLoad (*)(const QString& path, ListTitles& titles);
 
 struct Format {
     QString name;            // as the code and the tests name it: "PLS", "M3U8"...
@@ -49,6 +53,7 @@ struct Format {
     // The same reading keeping no findings, for a save that only writes the
     // entries; none where reader is the only one.
     Reader entriesOnly = nullptr;
+    ListReader listReader = nullptr;  // none where the list has a reading of its own (PLS)
 };
 
 }  // namespace korvelin::formats

@@ -17,7 +17,10 @@ entries::PlaylistLoad loadPlaylist(const QString& path) {
     if (&format == &pls())
         return entries::loadPlaylistFile(path);
     entries::PlaylistLoad load;
-    entries::EntriesLoad read = format.reader(path, nullptr, nullptr);
+    // Read for the list, each title is kept once, by the rows.
+    ListTitles titles;
+    entries::EntriesLoad read =
+        format.listReader ? format.listReader(path, titles) : format.reader(path, nullptr, nullptr);
     if (!read.entries) {
         load.error = std::move(read.error);
         return load;
@@ -25,7 +28,8 @@ entries::PlaylistLoad loadPlaylist(const QString& path) {
     load.stamp = read.stamp;
     // Out of memory here is the load's, as it is while reading.
     try {
-        load.playlist = rowsFromEntries(*read.entries);
+        load.playlist = format.listReader ? rowsTakingTitles(*read.entries, std::move(titles))
+                                          : rowsFromEntries(*read.entries);
         load.entries = std::make_shared<const entries::PlaylistEntries>(std::move(*read.entries));
     } catch (const std::bad_alloc&) {
         load.playlist.reset();

@@ -4,7 +4,8 @@
 // format by the file's extension (formats.h, readFormatOf), PLS for any
 // other name. PLS reads its list and its entries in one reading
 // (entries::loadPlaylistFile); every other format reads its entries and makes
-// the list's rows from them (rowsFromEntries).
+// the list's rows from them, the rows taking the titles the reading gathered
+// (Format::listReader, rowsTakingTitles).
 
 #include "entries/playlist_load.h"
 

@@ -41,6 +41,10 @@ entries::EntriesLoad read(const QString& path, const std::atomic<bool>* cancel,
     return readM3uFile(path, {}, cancel, progress);
 }
 
+entries::EntriesLoad readForList(const QString& path, ListTitles& titles) {
+    return readM3uFile(path, {}, nullptr, nullptr, &titles);
+}
+
 }  // namespace
 
 const Format& m3u() {
@@ -54,6 +58,8 @@ const Format& m3u() {
          QStringLiteral("application/vnd.apple.mpegurl")},
         &kWriter,
         read,
+        nullptr,
+        readForList,
     };
     return kFormat;
 }

@@ -1,10 +1,12 @@
 #include "m3u_reader.h"
 
 #include "entries/length_rules.h"
+#include "entry_rows.h"
 #include "playlist/blanks.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/utf8_check.h"
+#include "playlist/windows1251.h"
 #include "reader_support.h"
 
 #include <algorithm>
@@ -50,33 +52,60 @@ struct Extinf {
     std::int64_t line = 0;
     TextRef length;
     bool hasLength = false;
-    TextRef title;  // empty when the line gives none
+    bool lengthPlain = true;  // "-1" or seconds; its bytes may be another thread's to copy
+    TextRef title;            // empty when the line gives none
 };
 
 // What the lines before give the next path: nothing, an #EXTINF, or, at the
 // start of a chunk, whatever the chunks before leave open.
 enum class Open : std::uint8_t { Nothing, Extinf, Unknown };
 
+// Where the titles go when they are gathered for the list (ListTitles):
+// the #EXTINF's title waits at the end of titles from pendingAt on until a
+// path takes it or it is dropped.
+struct Gathered {
+    ListTitles titles;
+    std::size_t pendingAt = 0;
+};
+
+// Where an entry's path is read when its file's name is wanted: in the
+// texts of the entries it is read into, or of the part it was read in, whose
+// texts then move by shift.
+struct PathIn {
+    const PlaylistEntries& texts;
+    TextRef path;
+    std::uint32_t shift = 0;
+};
+
 // Gives an entry its title and length from its #EXTINF, or none, and notes
-// what is wrong with them at the path's line.
-void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf) {
+// what is wrong with them at the path's line. When titles are gathered, the
+// #EXTINF's title is the one waiting there, and the entry's is closed there.
+void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf, const PathIn& path,
+              Gathered* gathered, std::size_t index) {
     const std::int64_t at = entry.file.line;
     entry.length = {};
     if (extinf && extinf->hasLength) {
         entry.length = {extinf->length, extinf->line};
-        const QByteArrayView length = out.texts.utf8(extinf->length);
-        if (length != "-1" && !entries::plainSeconds(length))
+        if (!extinf->lengthPlain)
             out.findings.push_back(
                 {at, entry.number, FindingKind::LengthNotNumber, extinf->length});
     }
     if (extinf && extinf->title.size > 0) {
         entry.title = {extinf->title, extinf->line};
-        return;
+    } else {
+        // As players show such an entry: by its file's name.
+        if (extinf)
+            out.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
+        TextRef name = fileNameOf(path.texts, path.path);
+        if (gathered)
+            gathered->titles.append(path.texts.texts.utf8(name));
+        name.offset += path.shift;
+        entry.title = {name, at};
     }
-    // As players show such an entry: by its file's name.
-    if (extinf)
-        out.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
-    entry.title = {fileNameOf(out, entry.file.text), at};
+    if (gathered) {
+        gathered->titles.close();
+        entry.title.text = ListTitles::ref(index);
+    }
 }
 
 void noteOrphan(PlaylistEntries& out, std::int64_t line) {
@@ -87,19 +116,33 @@ void noteOrphan(PlaylistEntries& out, std::int64_t line) {
 // lines are numbered from 1 within the chunk, to be moved by place().
 class M3uScan final : public playlist::LinePart {
   public:
-    M3uScan(TextEncoding seam, M3uText text, bool part) : seam_(seam), text_(text), part_(part) {
+    M3uScan(TextEncoding seam, M3uText text, bool part, bool gather)
+        : seam_(seam), text_(text), part_(part) {
+        if (gather)
+            gathered.emplace();
         clear();
     }
 
     TextEncoding seam() const { return seam_; }
 
     void clear() override {
+        // A part is reused for chunk after chunk: its storage is kept.
+        std::vector<Entry> entries = std::move(out.entries);
+        entries::TextPool texts = std::move(out.texts);
+        entries.clear();
+        texts.clear();
         out = PlaylistEntries();
+        out.entries = std::move(entries);
+        out.texts = std::move(texts);
         out.encoding = text_ == M3uText::Utf8 ? TextEncoding::Utf8 : seam_;
         open = part_ ? Open::Unknown : Open::Nothing;
         pending = {};
         firstTakesBefore = false;
         orphansBefore = false;
+        if (gathered) {
+            gathered->titles.clear();
+            gathered->pendingAt = 0;
+        }
     }
 
     void addLine(const char* b, const char* e, LineEnd lineEnd) override {
@@ -123,13 +166,30 @@ class M3uScan final : public playlist::LinePart {
         Entry& entry = out.entries.emplace_back();
         entry.number = static_cast<std::int64_t>(out.entries.size());
         entry.file = {text({b, e}), line};
-        if (open == Open::Unknown)
+        if (open == Open::Unknown) {
             firstTakesBefore = true;
-        describe(out, entry, open == Open::Extinf ? &pending : nullptr);
+            // Its title is the chunks before's to give, when the part is placed.
+            if (gathered) {
+                describe(out, entry, nullptr, {out, entry.file.text}, nullptr, 0);
+                entry.title.text = ListTitles::ref(0);
+                open = Open::Nothing;
+                return;
+            }
+        }
+        describe(out, entry, open == Open::Extinf ? &pending : nullptr, {out, entry.file.text},
+                 gathered ? &*gathered : nullptr, out.entries.size() - 1);
         open = Open::Nothing;
     }
 
+    // An #EXTINF that no path takes: noted, and its title no longer waits.
+    void dropPending() {
+        noteOrphan(out, pending.line);
+        if (gathered)
+            gathered->titles.cutTo(gathered->pendingAt);
+    }
+
     PlaylistEntries out;
+    std::optional<Gathered> gathered;
     Open open = Open::Nothing;
     Extinf pending;
     // In a chunk: its first path takes the #EXTINF the chunks before leave
@@ -154,7 +214,7 @@ class M3uScan final : public playlist::LinePart {
     // the title; a comma inside double quotes belongs to an attribute.
     void takeExtinf(std::int64_t line, const char* b, const char* e) {
         if (open == Open::Extinf)
-            noteOrphan(out, pending.line);
+            dropPending();
         else if (open == Open::Unknown)
             orphansBefore = true;
         open = Open::Extinf;
@@ -173,10 +233,39 @@ class M3uScan final : public playlist::LinePart {
         pending = {};
         pending.line = line;
         pending.hasLength = lb != le;
-        if (pending.hasLength)
+        if (pending.hasLength) {
             pending.length = text({lb, le});
+            const QByteArrayView length = out.texts.utf8(pending.length);
+            pending.lengthPlain = length == "-1" || entries::plainSeconds(length);
+        }
+        if (!gathered) {
+            if (comma)
+                pending.title = text(trimmed(comma + 1, e));
+            return;
+        }
+        gathered->pendingAt = gathered->titles.bytes();
         if (comma)
-            pending.title = text(trimmed(comma + 1, e));
+            gatherTitle(trimmed(comma + 1, e));
+        pending.title = {
+            0, static_cast<std::uint32_t>(gathered->titles.bytes() - gathered->pendingAt)};
+    }
+
+    // A title as text() keeps it, at the end of the gathered titles.
+    void gatherTitle(std::pair<const char*, const char*> bytes) {
+        ListTitles& titles = gathered->titles;
+        const QByteArrayView v(bytes.first, bytes.second - bytes.first);
+        if (out.encoding == TextEncoding::Windows1251) {
+            // Each byte takes at most three in UTF-8, and the writer stores up
+            // to three bytes beyond the end.
+            const std::size_t at = titles.bytes();
+            char* room = titles.extend(3 * static_cast<std::size_t>(v.size()) + 3);
+            const char* end = playlist::writeWindows1251AsUtf8(bytes.first, bytes.second, room);
+            titles.cutTo(at + static_cast<std::size_t>(end - room));
+        } else if (seam_ == TextEncoding::Windows1251 && !playlist::isValidUtf8(v)) {
+            titles.append(QByteArrayView(playlist::textFromUtf8(v).toUtf8()));
+        } else {
+            titles.append(v);
+        }
     }
 
     TextEncoding seam_;
@@ -186,59 +275,149 @@ class M3uScan final : public playlist::LinePart {
 
 class M3uReader final : public playlist::LineConsumer {
   public:
-    explicit M3uReader(M3uText text) : text_(text) {}
+    M3uReader(M3uText text, bool gather) : text_(text), gather_(gather) {}
 
     void start(TextEncoding encoding, std::int64_t expectedBytes) override {
-        whole_.emplace(encoding, text_, false);
+        whole_.emplace(encoding, text_, false, gather_);
         const std::int64_t bytes = std::min(expectedBytes, playlist::kMaxPlaylistFileBytes);
         whole_->out.texts.reserve(static_cast<std::size_t>(bytes));
         // An entry takes a hundred bytes of a usual file (a path and an #EXTINF
         // line); untouched room costs nothing, and the vector grows past it.
         whole_->out.entries.reserve(static_cast<std::size_t>(bytes / 64));
+        if (gather_) {
+            whole_->gathered->titles.pool.reserve(static_cast<std::size_t>(bytes));
+            whole_->gathered->titles.starts.reserve(static_cast<std::size_t>(bytes / 64));
+        }
     }
     void addLine(const char* begin, const char* end, LineEnd lineEnd) override {
         whole_->addLine(begin, end, lineEnd);
     }
     void finish() override {
-        PlaylistEntries& out = whole_->out;
         if (whole_->open == Open::Extinf)
-            noteOrphan(out, whole_->pending.line);
-        finishEntries(out);
+            whole_->dropPending();
+        finishEntries(whole_->out);
     }
 
     std::unique_ptr<playlist::LinePart> newPart() override {
-        return std::make_unique<M3uScan>(whole_->seam(), text_, true);
+        return std::make_unique<M3uScan>(whole_->seam(), text_, true, gather_);
     }
 
-    // Everything is copied here, on the loading thread: the chunks' scanning
-    // is what takes the time.
+    // Storage that the steps write into grows only here, while none runs.
+    bool hasRoomFor(const playlist::LinePart& p) const override {
+        const auto& part = static_cast<const M3uScan&>(p);
+        const PlaylistEntries& to = whole_->out;
+        if (to.texts.room() < part.out.texts.byteSize() ||
+            to.entries.capacity() - to.entries.size() < part.out.entries.size())
+            return false;
+        if (!gather_)
+            return true;
+        const ListTitles& titles = whole_->gathered->titles;
+        return titles.pool.capacity() - titles.bytes() >= titleRoom(part) &&
+               titles.starts.capacity() - titles.starts.size() >= part.out.entries.size();
+    }
+
+    void makeRoomFor(const playlist::LinePart& p, double factor) override {
+        const auto& part = static_cast<const M3uScan&>(p);
+        PlaylistEntries& to = whole_->out;
+        const auto scaled = [factor](std::size_t n) {
+            return static_cast<std::size_t>(static_cast<double>(n) * factor) + 64;
+        };
+        to.texts.reserve(scaled(to.texts.byteSize() + part.out.texts.byteSize()));
+        to.entries.reserve(scaled(to.entries.size() + part.out.entries.size()));
+        if (gather_) {
+            ListTitles& titles = whole_->gathered->titles;
+            titles.pool.reserve(scaled(titles.bytes() + titleRoom(part)));
+            titles.starts.reserve(scaled(titles.starts.size() + part.out.entries.size()));
+        }
+    }
+
+    // What depends on the chunks before is counted here, on the loading
+    // thread; the step copies the part's texts, entries and titles into the
+    // room made for them.
     std::function<void()> place(playlist::LinePart& p) override {
         auto& part = static_cast<M3uScan&>(p);
         PlaylistEntries& to = whole_->out;
-        const std::int64_t lines = to.lines;
-        const auto base = static_cast<std::uint32_t>(to.texts.byteSize());
-        const std::size_t first = appendEntries(to, part.out, lines);
-        if (whole_->open == Open::Extinf) {
-            if (part.firstTakesBefore)
-                describe(to, to.entries[first], &whole_->pending);
-            else if (part.orphansBefore)
-                noteOrphan(to, whole_->pending.line);
+        const PartBase at{to.lines, static_cast<std::uint32_t>(to.texts.byteSize()),
+                          to.entries.size()};
+        char* texts = to.texts.claim(part.out.texts.byteSize());
+        to.entries.resize(at.entry + part.out.entries.size());
+        at.takeRest(to, part.out);
+        Gathered* gathered = whole_->gathered ? &*whole_->gathered : nullptr;
+        std::size_t from = 0;
+        if (part.firstTakesBefore) {
+            // The path's texts are still the part's: its file name is read there.
+            Entry first = at.moved(part.out.entries[0]);
+            describe(to, first, whole_->open == Open::Extinf ? &whole_->pending : nullptr,
+                     {part.out, part.out.entries[0].file.text, at.text}, gathered, at.entry);
+            to.entries[at.entry] = first;
+            from = 1;
+        } else if (part.orphansBefore && whole_->open == Open::Extinf) {
+            whole_->dropPending();
+        }
+        char* titles = nullptr;
+        std::uint32_t* starts = nullptr;
+        std::uint32_t titleBase = 0;
+        if (gathered) {
+            // The part's titles but one that waits for a path.
+            ListTitles& whole = gathered->titles;
+            titleBase = static_cast<std::uint32_t>(whole.bytes());
+            titles = whole.extend(part.gathered->titles.starts.back());
+            const std::size_t startAt = whole.starts.size();
+            whole.starts.resize(startAt + part.gathered->titles.count());
+            starts = whole.starts.data() + startAt;
         }
         if (part.open != Open::Unknown) {
             whole_->open = part.open;
             whole_->pending = part.pending;
-            whole_->pending.line += lines;
-            whole_->pending.length.offset += base;
-            whole_->pending.title.offset += base;
+            whole_->pending.line += at.line;
+            whole_->pending.length.offset += at.text;
+            if (gathered && part.open == Open::Extinf) {
+                // The part's title that waits goes on waiting here.
+                const ListTitles& theirs = part.gathered->titles;
+                gathered->pendingAt = gathered->titles.bytes();
+                gathered->titles.append(
+                    QByteArrayView(theirs.pool.data(), static_cast<qsizetype>(theirs.bytes()))
+                        .sliced(static_cast<qsizetype>(part.gathered->pendingAt)));
+            } else if (!gathered) {
+                whole_->pending.title.offset += at.text;
+            }
         }
         to.lines += part.out.lines;
-        return {};
+        Entry* entries = to.entries.data() + at.entry;
+        return [&part, at, texts, entries, from, titles, starts, titleBase] {
+            const PlaylistEntries& out = part.out;
+            if (out.texts.byteSize() > 0)
+                std::memcpy(texts, out.texts.data(), out.texts.byteSize());
+            for (std::size_t i = from; i < out.entries.size(); ++i)
+                entries[i] = at.moved(out.entries[i]);
+            if (!titles)
+                return;
+            const ListTitles& theirs = part.gathered->titles;
+            if (theirs.starts.back() > 0)
+                std::memcpy(titles, theirs.pool.data(), theirs.starts.back());
+            for (std::size_t i = 1; i < theirs.starts.size(); ++i)
+                starts[i - 1] = theirs.starts[i] + titleBase;
+        };
     }
 
-    PlaylistEntries take() { return whole_ ? std::move(whole_->out) : PlaylistEntries(); }
+    // The entries and, when gathered, their titles.
+    PlaylistEntries take(ListTitles* titles) {
+        if (!whole_)
+            return PlaylistEntries();
+        if (titles && whole_->gathered)
+            *titles = std::move(whole_->gathered->titles);
+        return std::move(whole_->out);
+    }
 
   private:
+    // The most bytes of titles that placing a part adds: its own, and a
+    // file name for its first entry.
+    static std::size_t titleRoom(const M3uScan& part) {
+        return part.gathered->titles.bytes() + part.out.texts.byteSize();
+    }
+
     M3uText text_;
+    bool gather_;
     std::optional<M3uScan> whole_;
 };
 
@@ -250,27 +429,35 @@ M3uText m3uTextFor(const QString& path) {
 }
 
 entries::PlaylistEntries readM3u(QByteArrayView bytes, M3uText text,
-                                 const playlist::ReadOptions& options) {
+                                 const playlist::ReadOptions& options, ListTitles* titles) {
     playlist::MemorySource source(bytes);
     PlaylistEntries out;
-    readM3u(source, text, out, options);
+    readM3u(source, text, out, options, titles);
     return out;
 }
 
 int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEntries& out,
-            const playlist::ReadOptions& options) {
-    M3uReader reader(text);
-    const int error = playlist::readLines(source, reader, options);
-    out = reader.take();
+            const playlist::ReadOptions& options, ListTitles* titles) {
+    M3uReader reader(text, titles != nullptr);
+    // A part costs more to place than the list's: a large file is read in
+    // larger chunks than the reading's own (a million entries to first paint
+    // in 112 against 160 ms).
+    constexpr std::int64_t kChunkBytes = 512 << 10;
+    playlist::ReadOptions chunked = options;
+    if (chunked.chunkBytes == 0 && source.expectedSize() >= 16 * kChunkBytes)
+        chunked.chunkBytes = kChunkBytes;
+    const int error = playlist::readLines(source, reader, chunked);
+    out = reader.take(titles);
     return error;
 }
 
 entries::EntriesLoad readM3uFile(const QString& path, const playlist::ReadOptions& options,
-                                 const std::atomic<bool>* cancel, entries::ReadProgress* progress) {
+                                 const std::atomic<bool>* cancel, entries::ReadProgress* progress,
+                                 ListTitles* titles) {
     return readEntriesFileWith(
         path,
-        [&path, &options](playlist::PlaylistSource& source, PlaylistEntries& out) {
-            const int error = readM3u(source, m3uTextFor(path), out, options);
+        [&path, &options, titles](playlist::PlaylistSource& source, PlaylistEntries& out) {
+            const int error = readM3u(source, m3uTextFor(path), out, options, titles);
             return error != 0 ? playlist::readErrorReason(error) : QString();
         },
         cancel, progress);

@@ -18,25 +18,28 @@ entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::Te
     return entries::TextRef{path.offset + skip, path.size - skip};
 }
 
-std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
-                          std::int64_t lineBase) {
-    const std::uint32_t base = to.texts.append(from.texts);
-    const std::size_t first = to.entries.size();
-    const auto moved = [base, lineBase](entries::EntryValue v) {
-        if (v.present()) {
-            v.line += lineBase;
-            v.text.offset += base;
-        }
-        return v;
-    };
-    for (const entries::Entry& e : from.entries)
-        to.entries.push_back({e.number + static_cast<std::int64_t>(first), moved(e.file),
-                              moved(e.title), moved(e.length)});
+entries::EntryValue PartBase::moved(entries::EntryValue v) const {
+    if (v.present()) {
+        v.line += static_cast<std::uint32_t>(line);  // a file's lines fit 32 bits
+        // A title the list holds is the list's track, which counts on as the entries.
+        v.text.offset += v.text.size & entries::PlaylistEntries::kListTitle
+                             ? static_cast<std::uint32_t>(entry)
+                             : text;
+    }
+    return v;
+}
+
+entries::Entry PartBase::moved(const entries::Entry& e) const {
+    return {e.number + static_cast<std::int64_t>(entry), moved(e.file), moved(e.title),
+            moved(e.length)};
+}
+
+void PartBase::takeRest(entries::PlaylistEntries& to, const entries::PlaylistEntries& from) const {
     for (entries::Finding f : from.findings) {
-        f.line = static_cast<std::int32_t>(f.line + lineBase);
+        f.line = static_cast<std::int32_t>(f.line + line);
         if (f.entry > 0)
-            f.entry += static_cast<std::int64_t>(first);
-        f.detail.offset += base;
+            f.entry += static_cast<std::int64_t>(entry);
+        f.detail.offset += text;
         to.findings.push_back(f);
     }
     if (from.playlistName.present())
@@ -44,7 +47,15 @@ std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistE
     to.lfEnds += from.lfEnds;
     to.crlfEnds += from.crlfEnds;
     to.crEnds += from.crEnds;
-    return first;
+}
+
+std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
+                          std::int64_t lineBase) {
+    const PartBase at{lineBase, to.texts.append(from.texts), to.entries.size()};
+    for (const entries::Entry& e : from.entries)
+        to.entries.push_back(at.moved(e));
+    at.takeRest(to, from);
+    return at.entry;
 }
 
 void finishEntries(entries::PlaylistEntries& entries) {

@@ -14,11 +14,25 @@ namespace korvelin::formats {
 // how players name an entry that gives no title.
 entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path);
 
+// Where the entries, lines and texts of a part of a file read on its own,
+// numbered from 1, go in those of the whole: after lineBase lines, text bytes
+// and entry entries; a title the list holds (ListTitles) counts on with the
+// entries.
+struct PartBase {
+    std::int64_t line = 0;
+    std::uint32_t text = 0;
+    std::size_t entry = 0;
+    entries::EntryValue moved(entries::EntryValue value) const;
+    entries::Entry moved(const entries::Entry& entry) const;
+    // The part's findings, playlist name and line ends, taken into the whole's.
+    void takeRest(entries::PlaylistEntries& to, const entries::PlaylistEntries& from) const;
+};
+
 // Appends the entries, findings and line ends that a part of a file read on
 // its own, numbered from 1, to those of everything before it: its entries
 // numbered on, its lines moved by lineBase, its texts taken into the pool,
-// its playlist name, if any, taking the place of any before. The index of the
-// part's first entry.
+// its playlist name, if any, taking the place of any before (PartBase). The
+// index of the part's first entry.
 std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistEntries& from,
                           std::int64_t lineBase);
 

@@ -166,6 +166,10 @@ const Format& xspf() {
         {QStringLiteral("application/xspf+xml")},
         &kWriter,
         readXspfFile,
+        nullptr,
+        [](const QString& path, ListTitles& titles) {
+            return readXspfFile(path, nullptr, nullptr, &titles);
+        },
     };
     return kFormat;
 }

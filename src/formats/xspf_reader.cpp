@@ -1,6 +1,7 @@
 #include "xspf_reader.h"
 
 #include "entries/length_rules.h"
+#include "entry_rows.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/processors.h"
@@ -11,8 +12,11 @@
 
 #include <QXmlStreamReader>
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -26,6 +30,9 @@ using entries::EntryValue;
 using entries::FindingKind;
 using entries::PlaylistEntries;
 using entries::TextRef;
+
+// locationPath, as a view of location or of decoded.
+QByteArrayView locationPathIn(QByteArrayView location, QByteArray& decoded);
 
 namespace {
 
@@ -99,17 +106,27 @@ enum class Part { Whole, Head, Middle, Tail };
 // The UTF-16 units that UTF-8 bytes decode to, as the XML reader counts them.
 std::int64_t utf16Units(QByteArrayView bytes) {
     std::int64_t units = 0;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        units += (b & 0xC0) != 0x80;
-        units += b >= 0xF0;
+    // Counted in 32 bits a block at a time, which the compiler vectorises.
+    constexpr qsizetype kBlock = 1 << 16;
+    for (qsizetype from = 0; from < bytes.size(); from += kBlock) {
+        const QByteArrayView block = bytes.sliced(from, std::min(kBlock, bytes.size() - from));
+        std::uint32_t n = 0;
+        for (const char c : block) {
+            const auto b = static_cast<unsigned char>(c);
+            n += static_cast<std::uint32_t>((b & 0xC0) != 0x80) +
+                 static_cast<std::uint32_t>(b >= 0xF0);
+        }
+        units += n;
     }
     return units;
 }
 
 class XspfReading {
   public:
-    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole) : out_(out), part_(part) {}
+    // Given titles, the entries' titles are gathered there (ListTitles).
+    explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole,
+                         ListTitles* titles = nullptr)
+        : out_(out), part_(part), titles_(titles) {}
 
     // False at the first fault, with the reason in fault(). Bytes that are
     // not the file's (the copied tags around a part) count no line ends.
@@ -230,9 +247,11 @@ class XspfReading {
                 copyTag();
         } else if (depth_ == 2 && name == QLatin1String("title"))
             beginField(Field::PlaylistTitle, line);
-        else if (depth_ == 3 && inTrackList_ && name == QLatin1String("track"))
+        else if (depth_ == 3 && inTrackList_ && name == QLatin1String("track")) {
             track_ = Track{line, {}, {}, {}, false};
-        else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("location"))
+            if (titles_)
+                titleAt_ = titles_->bytes();
+        } else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("location"))
             beginField(Field::Location, line);
         else if (depth_ == 4 && track_.line > 0 && name == QLatin1String("title"))
             beginField(Field::Title, line);
@@ -263,7 +282,7 @@ class XspfReading {
         field_ = field;
         fieldDepth_ = depth_;
         fieldLine_ = line;
-        text_.clear();
+        text_.resize(0);  // keeping its room for the next field
     }
 
     void endElement() {
@@ -278,20 +297,17 @@ class XspfReading {
     }
 
     void endField() {
-        const auto value = [this] {
-            return EntryValue{out_.texts.add(text_.trimmed()), fieldLine_};
-        };
+        const auto value = [this] { return EntryValue{out_.texts.add(fieldUtf8()), fieldLine_}; };
         switch (field_) {
             case Field::Location:
                 // The first of several is the place; the rest are other copies.
                 if (!track_.location.present())
-                    track_.location = {out_.texts.add(QByteArrayView(
-                                           locationPath(QByteArrayView(text_.trimmed().toUtf8())))),
+                    track_.location = {out_.texts.add(locationPathIn(fieldUtf8(), decoded_)),
                                        fieldLine_};
                 break;
             case Field::Title:
                 if (!track_.titleWritten)
-                    track_.title = value();
+                    track_.title = titles_ ? gatheredTitle() : value();
                 track_.titleWritten = true;
                 break;
             case Field::Duration:
@@ -305,7 +321,16 @@ class XspfReading {
                 break;
         }
         field_ = Field::None;
-        text_.clear();
+        text_.resize(0);
+    }
+
+    // The field's text without its blanks around, in UTF-8, until the next call.
+    QByteArrayView fieldUtf8() {
+        const QStringView text = QStringView(text_).trimmed();
+        fieldBytes_.resize(3 * text.size());
+        char* end = encoder_.appendToBuffer(fieldBytes_.data(), text);
+        fieldBytes_.truncate(end - fieldBytes_.data());
+        return fieldBytes_;
     }
 
     void endTrack() {
@@ -324,8 +349,21 @@ class XspfReading {
             if (track_.titleWritten)
                 out_.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
             entry.title = {fileNameOf(out_, entry.file.text), at};
+            if (titles_)
+                titles_->append(out_.texts.utf8(entry.title.text));
+        }
+        if (titles_) {
+            titles_->close();
+            entry.title.text = ListTitles::ref(out_.entries.size() - 1);
         }
         track_ = Track{};
+    }
+
+    // The track's title, at the end of the gathered titles until its end tag.
+    EntryValue gatheredTitle() {
+        titles_->cutTo(titleAt_);
+        titles_->append(fieldUtf8());
+        return {TextRef{0, static_cast<std::uint32_t>(titles_->bytes() - titleAt_)}, fieldLine_};
     }
 
     // Milliseconds as the seconds the list shows and counts; a value that is
@@ -339,12 +377,22 @@ class XspfReading {
         const double ms =
             playlist::rules::leadingNumber(written.data(), written.data() + written.size());
         const double seconds = playlist::roundHalfEven(ms / 1000.0);
+        // Written as QString::number(seconds, 'f', 0) writes it, without making a string.
+        if (seconds < 1e15) {
+            char digits[24];
+            const char* end =
+                std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(seconds))
+                    .ptr;
+            return {out_.texts.add(QByteArrayView(digits, end - digits)), duration.line};
+        }
         return {out_.texts.add(QString::number(seconds, 'f', 0)), duration.line};
     }
 
   private:
     PlaylistEntries& out_;
     Part part_;
+    ListTitles* titles_;
+    std::size_t titleAt_ = 0;  // where the track's title starts in titles_
     std::int64_t units_ = 0;
     std::int64_t lastTrackEnd_ = -1;
     bool doctype_ = false;
@@ -363,6 +411,9 @@ class XspfReading {
     int fieldDepth_ = 0;
     std::int64_t fieldLine_ = 0;
     QString text_;
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray fieldBytes_;  // fieldUtf8's
+    QByteArray decoded_;     // a location's escapes decoded
 };
 
 bool isAsciiLetter(char c) {
@@ -381,6 +432,11 @@ bool hasScheme(QByteArrayView s) {
 }  // namespace
 
 QByteArray locationPath(QByteArrayView location) {
+    QByteArray decoded;
+    return locationPathIn(location, decoded).toByteArray();
+}
+
+QByteArrayView locationPathIn(QByteArrayView location, QByteArray& decoded) {
     QByteArrayView rest;
     if (location.size() >= 5 && qstrnicmp(location.data(), 5, "file:", 5) == 0) {
         rest = location.sliced(5);
@@ -396,16 +452,15 @@ QByteArray locationPath(QByteArrayView location) {
     } else if (!hasScheme(location)) {
         rest = location;
     } else {
-        return location.toByteArray();
+        return location;
     }
-    QByteArray bytes = rest.toByteArray();
-    if (!bytes.contains('%'))
-        return bytes;
-    bytes = QByteArray::fromPercentEncoding(bytes);
+    if (!rest.contains('%'))
+        return rest;
+    decoded = QByteArray::fromPercentEncoding(rest.toByteArray());
     // Bytes that are no UTF-8 are left to the check, which decodes the escapes itself.
-    if (!playlist::isValidUtf8(bytes))
-        return location.toByteArray();
-    return bytes;
+    if (!playlist::isValidUtf8(decoded))
+        return location;
+    return decoded;
 }
 
 QString locationPath(const QString& location) {
@@ -469,9 +524,11 @@ std::int64_t trackEndAfter(playlist::PlaylistSource& source, std::int64_t from, 
     return -1;
 }
 
-QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out) {
+QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out, ListTitles* titles) {
     out = PlaylistEntries();
-    XspfReading reading(out);
+    if (titles)
+        *titles = ListTitles();
+    XspfReading reading(out, Part::Whole, titles);
     playlist::ReadBuffer buffer;
     for (std::int64_t offset = 0;;) {
         int error = 0;
@@ -490,27 +547,105 @@ QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out) {
 }
 
 // Where the file is cut: after the first track end tag, then after the first
-// one from each of the even shares of the file on; the file's end last.
+// one from each of the even shares of the rest on; the file's end last. The
+// head, read before the others start, ends at the first track; the rest is
+// cut in wanted parts, so that threads that take wanted / threads parts each
+// finish together.
 std::vector<std::int64_t> cutsOf(playlist::PlaylistSource& source, std::int64_t size, int wanted) {
     std::vector<std::int64_t> cuts{0};
     playlist::ReadBuffer buffer;
-    // The head, read before the others start, ends at the first track.
-    for (int i = 0; i < wanted; ++i) {
-        const std::int64_t cut =
-            trackEndAfter(source, std::max(cuts.back(), size / wanted * i), size, buffer);
-        if (cut < 0)
-            break;
-        if (cut > cuts.back() && cut < size)
-            cuts.push_back(cut);
+    const std::int64_t head = trackEndAfter(source, 0, size, buffer);
+    if (head > 0 && head < size) {
+        cuts.push_back(head);
+        for (int i = 1; i < wanted; ++i) {
+            const std::int64_t cut = trackEndAfter(
+                source, std::max(cuts.back(), head + (size - head) / wanted * i), size, buffer);
+            if (cut < 0)
+                break;
+            if (cut > cuts.back() && cut < size)
+                cuts.push_back(cut);
+        }
     }
     cuts.push_back(size);
     return cuts;
 }
 
+// The parts' entries, and their titles when gathered, taken one after
+// another in file order as they are read: the thread that finishes a part
+// takes every part read up to it that no other thread is taking, so that the
+// taking runs beside the reading of the parts after it; each part is freed
+// once taken.
+class PartMerge {
+  public:
+    PartMerge(std::vector<PlaylistEntries>& parts, std::vector<ListTitles>* titles,
+              PlaylistEntries& out, ListTitles* outTitles, std::int64_t size)
+        : parts_(parts), titles_(titles), out_(out), outTitles_(outTitles), read_(parts.size()) {
+        out_ = PlaylistEntries();
+        out_.encoding = parts[0].encoding;
+        // Room for the whole file's texts and more tracks than it can hold in
+        // the usual layout; untouched room costs nothing, and it grows past that.
+        const auto bytes = static_cast<std::size_t>(size);
+        out_.texts.reserve(bytes);
+        out_.entries.reserve(bytes / 128);
+        if (outTitles_) {
+            *outTitles_ = ListTitles();
+            outTitles_->pool.reserve(bytes);
+            outTitles_->starts.reserve(bytes / 128 + 1);
+        }
+    }
+
+    // Part i is read.
+    void read(std::size_t i) {
+        std::unique_lock<std::mutex> lock(lock_);
+        read_[i] = true;
+        if (taking_)
+            return;
+        taking_ = true;
+        while (next_ < read_.size() && read_[next_]) {
+            const std::size_t part = next_++;
+            lock.unlock();
+            take(part);
+            lock.lock();
+        }
+        taking_ = false;
+    }
+
+    // Once every part is read and taken.
+    void finish() {
+        out_.lines = out_.lfEnds + out_.crlfEnds + out_.crEnds + 1;
+        finishEntries(out_);
+    }
+
+  private:
+    void take(std::size_t i) {
+        if (outTitles_) {
+            ListTitles theirs = std::move((*titles_)[i]);
+            const auto base = static_cast<std::uint32_t>(outTitles_->bytes());
+            outTitles_->append(
+                QByteArrayView(theirs.pool.data(), static_cast<qsizetype>(theirs.bytes())));
+            for (std::size_t k = 1; k < theirs.starts.size(); ++k)
+                outTitles_->starts.push_back(theirs.starts[k] + base);
+        }
+        // A part's line 1 is the line its first byte is on.
+        appendEntries(out_, parts_[i], out_.lfEnds + out_.crlfEnds + out_.crEnds);
+        parts_[i] = PlaylistEntries();
+    }
+
+    std::vector<PlaylistEntries>& parts_;
+    std::vector<ListTitles>* titles_;
+    PlaylistEntries& out_;
+    ListTitles* outTitles_;
+    std::mutex lock_;
+    std::vector<char> read_;  // by part
+    std::size_t next_ = 0;    // the first part not taken
+    bool taking_ = false;     // a thread takes parts
+};
+
 // Reads the parts after the head on threads, each inside the head's tags;
 // false when one does not read as the whole would.
 bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>& cuts,
-               const XspfReading& head, std::vector<PlaylistEntries>& parts, int threads) {
+               const XspfReading& head, std::vector<PlaylistEntries>& parts,
+               std::vector<ListTitles>* titles, PartMerge& merge, int threads) {
     const QByteArray open = head.openTags().toUtf8();
     const QByteArray close = head.closeTags().toUtf8();
     const std::size_t count = parts.size();
@@ -520,7 +655,8 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
     std::mutex thrownLock;
     const auto readPart = [&](std::size_t i, playlist::ReadBuffer& buffer) {
         const bool tail = i + 1 == count;
-        XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle);
+        XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle,
+                            titles ? &(*titles)[i] : nullptr);
         int error = 0;
         return reading.feed(open, false) &&
                feedRange(source, cuts[i], cuts[i + 1], reading, buffer, error) &&
@@ -531,7 +667,9 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
         playlist::ReadBuffer buffer;
         for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
             try {
-                if (!readPart(i, buffer))
+                if (readPart(i, buffer))
+                    merge.read(i);
+                else
                     failed = true;
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(thrownLock);
@@ -540,6 +678,7 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
             }
         }
     };
+    merge.read(0);
     {
         playlist::WorkerThreads workers;
         workers.start(std::min<int>(threads, static_cast<int>(count)) - 1, work);
@@ -550,76 +689,69 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
     return !failed;
 }
 
-// The parts' entries one after another, each part's freed once taken.
-void mergeParts(std::vector<PlaylistEntries>& parts, PlaylistEntries& out) {
-    out = PlaylistEntries();
-    out.encoding = parts[0].encoding;
-    std::size_t bytes = 0;
-    std::size_t entries = 0;
-    for (const PlaylistEntries& part : parts) {
-        bytes += part.texts.byteSize();
-        entries += part.entries.size();
-    }
-    out.texts.reserve(bytes);
-    out.entries.reserve(entries);
-    for (PlaylistEntries& part : parts) {
-        // A part's line 1 is the line its first byte is on.
-        appendEntries(out, part, out.lfEnds + out.crlfEnds + out.crEnds);
-        part = PlaylistEntries();
-    }
-    out.lines = out.lfEnds + out.crlfEnds + out.crEnds + 1;
-    finishEntries(out);
-}
-
 // The file cut after track end tags into parts read at once on threads,
 // each after copies of the root's and the <trackList>'s start tags, so that
 // every part reads as the whole would. False when the file is small, or
 // anything in it does not read so (a fault, a document type, a cut that
 // turns out to be in a comment): then it is read in one pass.
-bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, int threads,
-                   std::int64_t minBytes) {
+bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListTitles* titles,
+                   int threads, std::int64_t minBytes) {
     const std::int64_t size = source.expectedSize();
     if (size < minBytes || threads < 2)
         return false;
-    // More parts than threads, for an even finish.
-    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * 4);
+    // Several parts a thread, for an even finish when other work takes a
+    // processor now and then, yet of some MiB each: many smaller parts took
+    // the peak memory of a load on many processors far higher.
+    constexpr std::int64_t kPartBytes = 4 << 20;
+    const auto perThread =
+        static_cast<int>(std::clamp<std::int64_t>(size / (kPartBytes * threads), 1, 16));
+    const std::vector<std::int64_t> cuts = cutsOf(source, size, threads * perThread);
     if (cuts.size() < 3)
         return false;
     std::vector<PlaylistEntries> parts(cuts.size() - 1);
-    XspfReading head(parts[0], Part::Head);
+    std::vector<ListTitles> partTitles(titles ? parts.size() : 0);
+    std::vector<ListTitles>* gathered = titles ? &partTitles : nullptr;
+    XspfReading head(parts[0], Part::Head, titles ? &partTitles[0] : nullptr);
     playlist::ReadBuffer buffer;
     int error = 0;
     if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
         return false;
     head.countEnds();
-    if (!readParts(source, cuts, head, parts, threads))
+    PartMerge merge(parts, gathered, out, titles, size);
+    if (!readParts(source, cuts, head, parts, gathered, merge, threads))
         return false;
-    mergeParts(parts, out);
+    merge.finish();
     return true;
 }
 
 }  // namespace
 
 QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out,
-                 const XspfOptions& options) {
+                 const XspfOptions& options, ListTitles* titles) {
     const int threads =
         options.threads > 0 ? options.threads : std::min(playlist::availableProcessors(), 16);
-    if (readOnThreads(source, out, threads, options.minBytes))
+    if (readOnThreads(source, out, titles, threads, options.minBytes))
         return {};
-    return readInOnePass(source, out);
+    return readInOnePass(source, out, titles);
 }
 
-QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const XspfOptions& options) {
+QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const XspfOptions& options,
+                 ListTitles* titles) {
     playlist::MemorySource source(bytes);
-    return readXspf(source, out, options);
+    return readXspf(source, out, options, titles);
 }
 
 entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
                                   entries::ReadProgress* progress) {
+    return readXspfFile(path, cancel, progress, nullptr);
+}
+
+entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
+                                  entries::ReadProgress* progress, ListTitles* titles) {
     return readEntriesFileWith(
         path,
-        [](playlist::PlaylistSource& source, PlaylistEntries& out) {
-            return readXspf(source, out);
+        [titles](playlist::PlaylistSource& source, PlaylistEntries& out) {
+            return readXspf(source, out, {}, titles);
         },
         cancel, progress);
 }

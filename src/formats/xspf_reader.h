@@ -20,6 +20,8 @@
 
 namespace korvelin::formats {
 
+struct ListTitles;
+
 // How a large file is read: cut after track end tags into parts read on
 // several threads. Zero picks from the machine; 1 reads in one pass.
 struct XspfOptions {
@@ -32,14 +34,18 @@ struct XspfOptions {
 // line of the fault, and then out is to be dropped. From 1 MiB on, the file
 // is read on threads where it reads alike so; a file that does not (a fault
 // or a document type in it) is read in one pass, which words the fault.
+// Given titles, the entries' titles are gathered there for the list's rows
+// (rowsTakingTitles) instead of kept with the other texts.
 QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out,
-                 const XspfOptions& options = {});
+                 const XspfOptions& options = {}, ListTitles* titles = nullptr);
 QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out,
-                 const XspfOptions& options = {});
+                 const XspfOptions& options = {}, ListTitles* titles = nullptr);
 // The file at a path, with the list's refusals and messages. A set cancel
 // flag stops it, with no entries and no message; progress follows the bytes read.
 entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel = nullptr,
                                   entries::ReadProgress* progress = nullptr);
+entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
+                                  entries::ReadProgress* progress, ListTitles* titles);
 
 // A file:// URI or a relative reference as the path it names, percent escapes
 // decoded, in UTF-8; any other address, and one whose escapes give no UTF-8,

@@ -91,6 +91,31 @@ void PlaylistBuilder::addTrack(QByteArrayView title, std::optional<QByteArrayVie
         addLength<char>(length->data(), length->data() + length->size());
 }
 
+void PlaylistBuilder::addTracks(FillVector<char> titles, FillVector<std::uint32_t> starts,
+                                const LengthOf& lengthOf) {
+    TrackNames& tracks = rows_->tracks_;
+    const std::size_t count = starts.size() - 1;
+    tracks.pool_ = std::move(titles);
+    tracks.starts_ = std::move(starts);
+    // The rows' storage faulted in on a thread of its own beside the rows'
+    // making, as reserveScaled does.
+    const auto ahead = [this](auto& v, std::size_t n) {
+        v.reserve(n);
+        prefault_.add(v.data(), v.capacity() * sizeof(v[0]));
+    };
+    ahead(rows_->rows_, count);
+    ahead(rows_->cellStarts_, count + 1);
+    ahead(rows_->cellText_, 4 * count);  // lengths of a few digits
+    ahead(tracks.rows_, count);
+    prefault_.start();
+    for (std::size_t i = 0; i < count; ++i) {
+        tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
+        addRow(RowKind::Track, tracks.count());
+        if (const std::optional<QByteArrayView> length = lengthOf(i))
+            addLength<char>(length->data(), length->data() + length->size());
+    }
+}
+
 template <typename Unit>
 void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
     const auto* b = reinterpret_cast<const Unit*>(begin);

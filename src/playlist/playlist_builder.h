@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -40,6 +41,13 @@ class PlaylistBuilder final : public LinePart {
     // add it, for playlists of formats that are read otherwise; only for a
     // whole UTF-8 builder.
     void addTrack(QByteArrayView titleUtf8, std::optional<QByteArrayView> lengthUtf8);
+    // Tracks whose UTF-8 titles another format's reading gathered back to
+    // back (starts as TrackNames::starts): the rows take them instead of a
+    // copy; lengthOf(i) gives track i + 1's length. Only for a fresh whole
+    // UTF-8 builder.
+    using LengthOf = std::function<std::optional<QByteArrayView>(std::size_t track)>;
+    void addTracks(FillVector<char> titles, FillVector<std::uint32_t> starts,
+                   const LengthOf& lengthOf);
     // Makes room for what is there so far times factor, so that a large load
     // grows its storage once instead of by doubling.
     void reserveScaled(double factor);

@@ -2,33 +2,34 @@
 // from entries of other formats are those of a PLS file with the same titles
 // and lengths, with no summary rows.
 
+#include "entries_text.h"
 #include "formats/entry_rows.h"
 #include "formats/m3u_reader.h"
 #include "formats/xspf_reader.h"
 #include "playlist/playlist_reader.h"
+#include "rows_text.h"
 
 #include <QTest>
 
 using namespace korvelin;
 using namespace korvelin::formats;
 
+using testing::entriesText;
+using testing::rowsText;
+
 namespace {
 
-// Every row as the list shows it: number, then each cell as its text.
-QStringList shown(const playlist::LoadedPlaylist& p) {
-    QStringList out;
-    for (std::size_t i = 0; i < p.rows->rowCount(); ++i) {
-        QString line = (p.rows->bold(i) ? QStringLiteral("*") : QString()) + p.rows->text(i);
-        for (std::uint32_t s = 1; s <= p.rows->subItemCount(i); ++s)
-            line += QLatin1Char('|') + p.rows->subItem(i, s);
-        out << line;
-    }
-    out << QStringLiteral("%1 tracks, %2 s, %3..%4")
-               .arg(p.stats.track_cnt)
-               .arg(p.stats.total_len)
-               .arg(p.stats.min_len)
-               .arg(p.stats.max_len);
-    return out;
+// What the window's load of another format gives: the entries with their
+// titles gathered, and the rows that took those titles.
+struct TakenLoad {
+    entries::PlaylistEntries entries;
+    playlist::LoadedPlaylist rows;
+};
+
+TakenLoad takingTitles(entries::PlaylistEntries entries, ListTitles titles) {
+    TakenLoad load{std::move(entries), {}};
+    load.rows = rowsTakingTitles(load.entries, std::move(titles));
+    return load;
 }
 
 }  // namespace
@@ -38,6 +39,8 @@ class TestEntryRows : public QObject {
   private Q_SLOTS:
     void sameAsPls();
     void xspfRows();
+    void titlesTaken_data();
+    void titlesTaken();
 };
 
 // The PLS file's title and length lines, without the count and version rows.
@@ -49,9 +52,9 @@ void TestEntryRows::sameAsPls() {
         readM3u("#EXTM3U\n#PLAYLIST:Мой список\n#EXTINF:245,Один, два\na.mp3\n#EXTINF:-1,Поток\nb\n"
                 "c.mp3\n#EXTINF:2.5,Half\nd\n",
                 M3uText::Utf8));
-    QCOMPARE(shown(m3u), shown(pls));
+    QCOMPARE(rowsText(m3u), rowsText(pls));
     QCOMPARE(
-        shown(m3u),
+        rowsText(m3u),
         (QStringList{QStringLiteral(" 1|Один, два|245 сек."), QStringLiteral(" 2|Поток|-1 сек."),
                      QStringLiteral(" 3|c.mp3"), QStringLiteral(" 4|Half|2.5 сек."),
                      QStringLiteral("4 tracks, 248 s, 2..245")}));
@@ -62,7 +65,7 @@ void TestEntryRows::sameAsPls() {
     QCOMPARE(m3u.rows->tracks().row(4), 3u);
 
     const playlist::LoadedPlaylist empty = rowsFromEntries(readM3u("#EXTM3U\n", M3uText::Utf8));
-    QCOMPARE(shown(empty), QStringList{QStringLiteral("0 tracks, 0 s, 0..0")});
+    QCOMPARE(rowsText(empty), QStringList{QStringLiteral("0 tracks, 0 s, 0..0")});
     QVERIFY(!empty.caption);
 }
 
@@ -74,10 +77,85 @@ void TestEntryRows::xspfRows() {
                       read),
              QString());
     const playlist::LoadedPlaylist rows = rowsFromEntries(read);
-    QCOMPARE(shown(rows),
+    QCOMPARE(rowsText(rows),
              (QStringList{QStringLiteral(" 1|One.ogg|61 сек."), QStringLiteral(" 2|Two"),
                           QStringLiteral("2 tracks, 61 s, 61..61")}));
     QCOMPARE(rows.caption, std::optional<QString>(QStringLiteral("X")));
+}
+
+void TestEntryRows::titlesTaken_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    // Chunks of every size from 1 byte cut each #EXTINF from its path somewhere.
+    const QByteArray m3u =
+        "#EXTM3U\n#PLAYLIST:Имя\n#EXTINF:245,Один, два\na.mp3\n#EXTINF:-1,Поток\r\nhttp://x/b\n"
+        "c/d.mp3\n#EXTINF:12,Сирота\n#EXTINF:2.5,Half\nd\n#EXTINF:x,\n/e/Без имени.ogg\n"
+        "#EXTINF:7,Сирота в конце\n";
+    QTest::newRow("m3u8") << m3u << QStringLiteral("a.m3u8");
+    QTest::newRow("m3u, Windows-1251")
+        << QByteArray("#EXTINF:5,\xcf\xe5\xf1\xed\xff\nf.mp3\n") << QStringLiteral("a.m3u");
+    QTest::newRow("m3u8, not UTF-8") << QByteArray(
+                                            "#EXTINF:5,a\xff"
+                                            "b\nf.mp3\n#EXTINF:1,\nq/g\n")
+                                     << QStringLiteral("a.m3u8");
+    QTest::newRow("no entries") << QByteArray("#EXTM3U\n#EXTINF:1,x\n") << QStringLiteral("a.m3u8");
+    QTest::newRow("xspf")
+        << QByteArray(
+               "<playlist xmlns=\"http://xspf.org/ns/0/\"><title>X</title><trackList>"
+               "<track><location>file:///m/One.ogg</location><duration>61499</duration>"
+               "</track><track><title>Два</title><title>Три</title></track>"
+               "<track><location>b/c.mp3</location><title> </title></track>"
+               "<track><title>Четыре &amp; пять</title><location>d.mp3</location>"
+               "<duration>n</duration></track></trackList></playlist>")
+        << QStringLiteral("a.xspf");
+}
+
+// Taken by the rows, each title is kept once, and the rows and the entries
+// read as they do when the rows copy the titles, in one pass and on threads.
+void TestEntryRows::titlesTaken() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    const bool xspf = name.endsWith(QLatin1String(".xspf"));
+    const M3uText text = m3uTextFor(name);
+    entries::PlaylistEntries plain;
+    if (xspf)
+        QCOMPARE(readXspf(bytes, plain, {1}), QString());
+    else
+        plain = readM3u(bytes, text, testing::smallChunks(1, 0));
+    const QStringList expectedRows = rowsText(rowsFromEntries(plain));
+    const QStringList expectedEntries = entriesText(plain);
+    std::size_t copiedTitles = 0;
+    for (const entries::Entry& entry : plain.entries) {
+        const entries::TextRef t = entry.title.text, f = entry.file.text;
+        if (!entry.file.present() || t.offset < f.offset || t.offset + t.size > f.offset + f.size)
+            copiedTitles += t.size;
+    }
+
+    const auto check = [&](TakenLoad load) {
+        QCOMPARE(rowsText(load.rows), expectedRows);
+        QCOMPARE(entriesText(load.entries), expectedEntries);
+        QCOMPARE(load.rows.caption, rowsFromEntries(plain).caption);
+        for (const entries::Entry& entry : load.entries.entries)
+            QVERIFY(entry.title.text.size & entries::PlaylistEntries::kListTitle);
+        // The entries' pool lacks every title it held that is no file's name.
+        QVERIFY(load.entries.texts.byteSize() + copiedTitles <= plain.texts.byteSize());
+    };
+    if (xspf) {
+        for (const XspfOptions& options : {XspfOptions{1}, XspfOptions{3, 0}}) {
+            ListTitles titles;
+            entries::PlaylistEntries read;
+            QCOMPARE(readXspf(bytes, read, options, &titles), QString());
+            check(takingTitles(std::move(read), std::move(titles)));
+        }
+        return;
+    }
+    for (std::int64_t chunk = 0; chunk <= bytes.size(); ++chunk) {
+        ListTitles titles;
+        entries::PlaylistEntries read = readM3u(
+            bytes, text, chunk == 0 ? testing::smallChunks(1, 0) : testing::smallChunks(3, chunk),
+            &titles);
+        check(takingTitles(std::move(read), std::move(titles)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEntryRows)
