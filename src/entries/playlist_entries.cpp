@@ -467,21 +467,12 @@ class EntriesReader final : public LineConsumer {
     void finish() override {
         placeOnePass();
         settle();
-        if (!headerSeen_)
-            addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
-        if (out_.encoding == TextEncoding::Windows1251)
-            addFinding(1, 0, FindingKind::Windows1251,
-                       out_.texts.add(QStringLiteral(
-                           "другие программы могут показать названия неверно")));
-        if (!order_.together && order_.titleAfterFiles > 0)
-            addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
-                       FindingKind::TitlesApart, TextRef{});
         if (indexed_)
             std::sort(out_.entries.begin(), out_.entries.end(),
                       [](const Entry& a, const Entry& b) { return a.number < b.number; });
-        for (const Entry& entry : out_.entries)
-            checkWhole(entry);
-        checkCount();
+        // A reading that keeps no findings skips the pass that only finds them.
+        if (keepFindings_)
+            addClosingFindings();
         // The texts made while placing go after the parts' texts.
         const std::uint32_t lateAt = out_.texts.append(late_);
         for (Finding& finding : lateFindings_) {
@@ -864,6 +855,23 @@ class EntriesReader final : public LineConsumer {
     }
 
     // What only the whole entry tells.
+    // What only the whole file shows: its header, its encoding, the order of
+    // its keys, each entry's missing values and the count it declares.
+    void addClosingFindings() {
+        if (!headerSeen_)
+            addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
+        if (out_.encoding == TextEncoding::Windows1251)
+            addFinding(1, 0, FindingKind::Windows1251,
+                       out_.texts.add(QStringLiteral(
+                           "другие программы могут показать названия неверно")));
+        if (!order_.together && order_.titleAfterFiles > 0)
+            addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
+                       FindingKind::TitlesApart, TextRef{});
+        for (const Entry& entry : out_.entries)
+            checkWhole(entry);
+        checkCount();
+    }
+
     void checkWhole(const Entry& entry) {
         if (entry.file.present() && entry.file.text.size == 0) {
             addFinding(entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{});
