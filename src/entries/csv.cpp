@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(KORVELIN_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -41,7 +41,7 @@ bool holdsSeparator(QByteArrayView utf8) {
         return ((x - kOnes) & ~x & kHighs) != 0;
     };
     qsizetype i = 0;
-#ifdef __SSE2__
+#if defined(__SSE2__) && !defined(KORVELIN_NO_SIMD)
     const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     for (; i + 16 <= utf8.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + i));
