@@ -127,21 +127,15 @@ EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& pla
       to_(targetFolder) {}
 
 QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch) const {
-    QByteArrayView written = utf8(entry.file);
-    QByteArray converted;
-    const bool valid = isValidText(written);
-    if (!valid)
-        written = validUtf8(written, converted);  // in converted
+    // The entry's own bytes, or in scratch those the list shows.
+    const QByteArrayView written = validUtf8(utf8(entry.file), scratch);
     // Each thread keeps its room for the paths it makes.
     thread_local QByteArray path;
     bool relative = false;
     const entries::LocationKind kind = entries::locateUtf8(written, fromUtf8_, path, relative);
-    if (kind != entries::LocationKind::Local || !relative) {
-        if (valid)
-            return written;
-        scratch = std::move(converted);
-        return scratch;
-    }
+    if (kind != entries::LocationKind::Local || !relative)
+        return written;
+    // path holds what is rewritten: scratch may be used again.
     scratch.resize(0);
     if (!to_.appendRelativeUtf8(scratch, path))
         scratch = to_.relativePath(playlist::textFromUtf8(path)).toUtf8();
