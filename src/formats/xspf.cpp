@@ -3,8 +3,6 @@
 #include "writing.h"
 #include "xspf_reader.h"
 
-#include "playlist/utf8_check.h"
-
 #include <algorithm>
 #include <optional>
 
@@ -112,7 +110,8 @@ void xspfHead(const entries::PlaylistEntries& entries, QByteArray& out) {
 
 // A text as appendXmlText writes it: most are as they are; the rest in scratch.
 QByteArrayView xmlText(QByteArrayView utf8, QByteArray& scratch) {
-    if (playlist::isValidUtf8(utf8) && std::none_of(utf8.begin(), utf8.end(), [](char c) { return kXmlAttention(c); }))
+    if (isValidText(utf8) &&
+        std::none_of(utf8.begin(), utf8.end(), [](char c) { return kXmlAttention(c); }))
         return utf8;
     QByteArray escaped;
     appendXmlText(escaped, utf8);
