@@ -2,10 +2,10 @@
 
 #include "load_harness.h"
 
-#include "entries/track_entry_join.h"
-#include "entries/playlist_check.h"
 #include "entries/place_table.h"
+#include "entries/playlist_check.h"
 #include "entries/playlist_entries.h"
+#include "entries/track_entry_join.h"
 
 #include <benchmark/benchmark.h>
 
@@ -203,7 +203,8 @@ void BM_NumberInList(benchmark::State& state) {
         result->listTracks = entries::numberInList(result->findings, *load.entries);
     if (result->listTracks.back() != load.entries->join.trackCount())
         state.SkipWithError("numbered wrong");
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(result->findings.size()));
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(result->findings.size()));
 }
 
 // Crafted entry numbers against numbers as large in no order, in files of one size.

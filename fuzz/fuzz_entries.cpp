@@ -84,8 +84,8 @@ bool sameJoin(const PlaylistEntries& a, const PlaylistEntries& b) {
 
 bool sameEntries(const PlaylistEntries& a, const PlaylistEntries& b) {
     if (a.entries.size() != b.entries.size() || a.findings.size() != b.findings.size() ||
-        a.lines != b.lines || a.encoding != b.encoding || !sameJoin(a, b) ||
-        a.lfEnds != b.lfEnds || a.crlfEnds != b.crlfEnds || a.crEnds != b.crEnds)
+        a.lines != b.lines || a.encoding != b.encoding || !sameJoin(a, b) || a.lfEnds != b.lfEnds ||
+        a.crlfEnds != b.crlfEnds || a.crEnds != b.crEnds)
         return false;
     for (const auto value : {&PlaylistEntries::numberOfEntries, &PlaylistEntries::version,
                              &PlaylistEntries::playlistName}) {

@@ -43,10 +43,9 @@ void checkInvariants(const entries::PlaylistEntries& e) {
               "texts not UTF-8");
         check(!e.utf8(entry.file).isEmpty() && e.utf8(entry.file).front() != '#', "a path");
     }
-    check(std::is_sorted(e.findings.begin(), e.findings.end(),
-                         [](const entries::Finding& a, const entries::Finding& b) {
-                             return a.line < b.line;
-                         }),
+    check(std::is_sorted(
+              e.findings.begin(), e.findings.end(),
+              [](const entries::Finding& a, const entries::Finding& b) { return a.line < b.line; }),
           "findings out of order");
     check(e.lfEnds + e.crlfEnds + e.crEnds <= e.lines, "more ends than lines");
 }

@@ -37,10 +37,9 @@ void checkInvariants(const entries::PlaylistEntries& e) {
                   e.utf8(entry.length).isValidUtf8(),
               "texts not UTF-8");
     }
-    check(std::is_sorted(e.findings.begin(), e.findings.end(),
-                         [](const entries::Finding& a, const entries::Finding& b) {
-                             return a.line < b.line;
-                         }),
+    check(std::is_sorted(
+              e.findings.begin(), e.findings.end(),
+              [](const entries::Finding& a, const entries::Finding& b) { return a.line < b.line; }),
           "findings out of order");
 }
 

@@ -45,8 +45,8 @@ bool holdsSeparator(QByteArrayView utf8) {
     const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     for (; i + 16 <= utf8.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + i));
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(is(v, ';'), is(v, '"')), _mm_or_si128(is(v, '\n'), is(v, '\r')));
+        const __m128i any = _mm_or_si128(_mm_or_si128(is(v, ';'), is(v, '"')),
+                                         _mm_or_si128(is(v, '\n'), is(v, '\r')));
         if (_mm_movemask_epi8(any) != 0)
             return true;
     }
@@ -69,8 +69,8 @@ bool holdsSeparator(QByteArrayView utf8) {
 
 bool csvNeedsQuotes(QByteArrayView utf8) {
     // Blanks at either end are kept by quotes, as is the apostrophe.
-    return isFormula(utf8) || utf8.startsWith(' ') || utf8.endsWith(' ') ||
-           utf8.startsWith('\'') || holdsSeparator(utf8);
+    return isFormula(utf8) || utf8.startsWith(' ') || utf8.endsWith(' ') || utf8.startsWith('\'') ||
+           holdsSeparator(utf8);
 }
 
 void appendCsvField(QByteArray& out, QByteArrayView utf8) {

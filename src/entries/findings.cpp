@@ -183,10 +183,9 @@ void PackedFindings::push_back(const Finding& finding) {
     const bool sameLine = finding.line == last_.line;
     const bool sameEntry = finding.entry == last_.entry;
     const bool noDetail = finding.detail.offset == 0 && finding.detail.size == 0;
-    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(finding.kind) |
-                                            (sameLine ? kSameLine : 0) |
-                                            (sameEntry ? kSameEntry : 0) |
-                                            (noDetail ? kNoDetail : 0)));
+    out.push_back(static_cast<std::uint8_t>(
+        static_cast<std::uint8_t>(finding.kind) | (sameLine ? kSameLine : 0) |
+        (sameEntry ? kSameEntry : 0) | (noDetail ? kNoDetail : 0)));
     if (!sameLine)
         putDifference(out, finding.line, last_.line);
     if (!sameEntry)

@@ -20,11 +20,11 @@ enum class FindingKind : std::uint8_t {
     OtherSystemPath,  // a drive letter or \\server path; detail: the path as written
     BackslashInPath,  // a local path with '\', which other players take as part of a name
     RepeatedEntry,  // same cleaned path or address as an earlier entry; detail: "как запись M"
-    NoFilePath,      // title or length but no file line (or an empty one)
+    NoFilePath,         // title or length but no file line (or an empty one)
     ExtinfWithoutPath,  // an M3U #EXTINF line with no path before the next one or the end
     NoTrackLocation,    // an XSPF <track> without <location>
-    NoTitle,         // a file but no title line: the list shows no row
-    RepeatedNumber,  // a second line of one kind with one number; detail: the key
+    NoTitle,            // a file but no title line: the list shows no row
+    RepeatedNumber,     // a second line of one kind with one number; detail: the key
     EntriesOutOfOrder,  // the first entry after a higher one; detail: "запись N после записи M"
     TitlesApart,         // every TitleN after every FileN, no entry's lines together
     LengthNotNumber,     // detail: the value
@@ -292,8 +292,8 @@ class PackedFindings::const_iterator {
         // A block ends where the next finding would not fit; the next starts it.
         if (at_ == nullptr) {
             at_ = list_->blocks_[0].bytes.data();
-        } else if (at_ == list_->blocks_[block_].bytes.data() +
-                              list_->blocks_[block_].bytes.size()) {
+        } else if (at_ ==
+                   list_->blocks_[block_].bytes.data() + list_->blocks_[block_].bytes.size()) {
             at_ = list_->blocks_[++block_].bytes.data();
         }
         unpack(at_, last_, finding_);

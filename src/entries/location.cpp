@@ -1,8 +1,8 @@
 #include "location.h"
 
 #include "playlist/file_names.h"
-#include "playlist/utf8_check.h"
 #include "playlist/playlist_data.h"
+#include "playlist/utf8_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -77,8 +77,8 @@ class RelativePaths {
     bool appendRelativeUtf8(QByteArray& out, QByteArrayView path) const;
 
   private:
-    QStringList steps_;             // of the folder as given
-    QStringList realSteps_;         // of the folder with every link resolved
+    QStringList steps_;                                  // of the folder as given
+    QStringList realSteps_;                              // of the folder with every link resolved
     std::vector<QByteArray> stepsUtf8_, realStepsUtf8_;  // the same as UTF-8
     bool utf8Known_ = false;        // whether every step is itself again from UTF-8
     bool realKnown_ = false;        // whether realSteps_ could be learnt

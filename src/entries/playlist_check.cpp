@@ -36,7 +36,7 @@ struct Located {
     // Of the cleaned path or the address: the low half, all that the table of
     // repeats takes of a hash.
     std::uint32_t hash = 0;
-    TextRef path;            // a local path, cleaned, without its first prefixLength bytes
+    TextRef path;  // a local path, cleaned, without its first prefixLength bytes
     FileState state = FileState::NoPath;
     // The path's bytes left out: those of the playlist's folder, or of the folder
     // above it, that it starts with, up to a '/'.

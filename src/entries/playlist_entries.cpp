@@ -257,8 +257,8 @@ class EntriesPart final : public playlist::LinePart {
 
     // The findings of how a key is written; the key as written is kept once,
     // however many of them name it.
-    void addKeyFindings(std::uint32_t line, const Key& key, bool blankBefore,
-                        WrittenKey writtenKey, bool blankBeforeEquals) {
+    void addKeyFindings(std::uint32_t line, const Key& key, bool blankBefore, WrittenKey writtenKey,
+                        bool blankBeforeEquals) {
         if (blankBefore)
             addFinding(line, key.number, FindingKind::BlankBeforeKey, TextRef{});
         if (blankBeforeEquals)
@@ -275,11 +275,10 @@ class EntriesPart final : public playlist::LinePart {
         // once the parts before are placed. A later one is wasted room, but rare.
         // A title line the list takes is its title after the same first '=',
         // decoded alike: the list keeps those bytes, as the part's title from 0.
-        const TextRef value =
-            besideList_ && listTitle && key.kind == KeyKind::Title
-                ? TextRef{static_cast<std::uint32_t>(titleLines_.size() - 1),
-                          PlaylistEntries::kListTitle}
-                : text(valueBegin, valueEnd);
+        const TextRef value = besideList_ && listTitle && key.kind == KeyKind::Title
+                                  ? TextRef{static_cast<std::uint32_t>(titleLines_.size() - 1),
+                                            PlaylistEntries::kListTitle}
+                                  : text(valueBegin, valueEnd);
         if (key.number == 0) {
             otherKeys_.push_back({line, key.kind, 0, value, TextRef{}});
         } else {
@@ -325,9 +324,9 @@ class EntriesPart final : public playlist::LinePart {
     void keysOfEntries() {
         keys_.clear();
         for (const Entry& entry : local_) {
-            for (const auto& [kind, value] : {std::pair{KeyKind::File, &entry.file},
-                                              std::pair{KeyKind::Title, &entry.title},
-                                              std::pair{KeyKind::Length, &entry.length}}) {
+            for (const auto& [kind, value] :
+                 {std::pair{KeyKind::File, &entry.file}, std::pair{KeyKind::Title, &entry.title},
+                  std::pair{KeyKind::Length, &entry.length}}) {
                 if (value->present())
                     keys_.push_back({value->line, kind, entry.number, value->text, TextRef{}});
             }
@@ -520,8 +519,7 @@ class EntriesReader final : public LineConsumer {
         const std::size_t needed = entries.size() + p.keyCount();
         if (entries.capacity() < needed) {
             const std::size_t likely = static_cast<std::size_t>(
-                static_cast<double>(entries.size() +
-                                    std::max(p.local().size(), p.keyCount() / 3)) *
+                static_cast<double>(entries.size() + std::max(p.local().size(), p.keyCount() / 3)) *
                 factor);
             entries.reserve(std::max(needed, likely));
             // The fills on the workers first touch, and zero, the pages.
@@ -791,10 +789,10 @@ class EntriesReader final : public LineConsumer {
             !entry.file.present() && !entry.title.present() && !entry.length.present();
         if (fresh && number < order_.highest && !order_.outOfOrderSeen) {
             order_.outOfOrderSeen = true;
-            addLateFinding(line, number, FindingKind::EntriesOutOfOrder,
-                           late_.add(QStringLiteral("запись %1 после записи %2")
-                                         .arg(number)
-                                         .arg(order_.highest)));
+            addLateFinding(
+                line, number, FindingKind::EntriesOutOfOrder,
+                late_.add(
+                    QStringLiteral("запись %1 после записи %2").arg(number).arg(order_.highest)));
         }
         order_.highest = std::max(order_.highest, number);
         // An entry's lines are together when no line of another entry comes
@@ -861,9 +859,9 @@ class EntriesReader final : public LineConsumer {
         if (!headerSeen_)
             addFinding(1, 0, FindingKind::NoPlaylistHeader, TextRef{});
         if (out_.encoding == TextEncoding::Windows1251)
-            addFinding(1, 0, FindingKind::Windows1251,
-                       out_.texts.add(QStringLiteral(
-                           "другие программы могут показать названия неверно")));
+            addFinding(
+                1, 0, FindingKind::Windows1251,
+                out_.texts.add(QStringLiteral("другие программы могут показать названия неверно")));
         if (!order_.together && order_.titleAfterFiles > 0)
             addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
                        FindingKind::TitlesApart, TextRef{});
@@ -906,15 +904,15 @@ class EntriesReader final : public LineConsumer {
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
     std::int64_t expectedBytes_ = 0;
-    std::optional<EntriesPart> onePass_;  // the lines of the one-pass road
-    TextPool late_;                       // the details made while placing
+    std::optional<EntriesPart> onePass_;     // the lines of the one-pass road
+    TextPool late_;                          // the details made while placing
     FindingList lateFindings_;               // the findings with those details
     std::vector<std::uint32_t> trackLines_;  // the lines the list takes for titles, when kept
     std::size_t trackCount_ = 0;             // how many there are
-    std::int64_t lastNumber_ = 0;  // of the last entry, while they are sorted
-    bool unsettled_ = false;       // entries joined quickly whose fills may not have run
-    std::optional<Entry> held_;    // the last entry joined quickly, not yet in its place
-    std::size_t heldAt_ = 0;       // its place
+    std::int64_t lastNumber_ = 0;            // of the last entry, while they are sorted
+    bool unsettled_ = false;                 // entries joined quickly whose fills may not have run
+    std::optional<Entry> held_;              // the last entry joined quickly, not yet in its place
+    std::size_t heldAt_ = 0;                 // its place
     // What the order of the entries' lines tells, as far as the reading went.
     struct EntryOrder {
         std::int64_t highest = 0;  // the highest entry number so far
@@ -999,8 +997,8 @@ QByteArrayView WatchedSource::read(std::int64_t offset, qsizetype n, playlist::R
         const std::int64_t end =
             std::min<std::int64_t>(offset + bytes.size(), source_.expectedSize());
         std::int64_t seen = progress_->bytesRead.load(std::memory_order_relaxed);
-        while (seen < end && !progress_->bytesRead.compare_exchange_weak(
-                                 seen, end, std::memory_order_relaxed)) {
+        while (seen < end &&
+               !progress_->bytesRead.compare_exchange_weak(seen, end, std::memory_order_relaxed)) {
         }
     }
     return bytes;

@@ -53,9 +53,9 @@ struct PlaylistEntries {
     playlist::TextEncoding encoding = playlist::TextEncoding::Utf8;
     std::int64_t lfEnds = 0, crlfEnds = 0, crEnds = 0;  // the line ends seen
     std::int64_t lines = 0;
-    TrackEntryJoin join;            // which entry is which track of the list
-    PackedFindings findings;        // what the reading itself found, in line order
-    TextPool texts;                 // the values' and the findings' texts
+    TrackEntryJoin join;      // which entry is which track of the list
+    PackedFindings findings;  // what the reading itself found, in line order
+    TextPool texts;           // the values' and the findings' texts
     // The list's rows of the same load, whose titles are the titles of the
     // entries joined to its tracks, so that those are kept once.
     std::shared_ptr<const playlist::PlaylistRows> listTitles;

@@ -145,7 +145,8 @@ class BlockWriter {
                 if (!value->present() || (value->text.size & PlaylistEntries::kListTitle))
                     continue;
                 low = std::min<std::size_t>(low, value->text.offset);
-                high = std::max<std::size_t>(high, std::size_t{value->text.offset} + value->text.size);
+                high =
+                    std::max<std::size_t>(high, std::size_t{value->text.offset} + value->text.size);
                 bytes += value->text.size;
             }
         }
@@ -203,9 +204,9 @@ class BlockWriter {
     std::vector<QByteArray> slots_;
     std::mutex lock_;  // guards what follows
     std::condition_variable changed_;
-    std::vector<bool> ready_;    // [slot]: made, not yet in the sink
+    std::vector<bool> ready_;  // [slot]: made, not yet in the sink
     std::size_t nextToMake_ = 0;
-    std::size_t written_ = 0;    // blocks in the sink
+    std::size_t written_ = 0;  // blocks in the sink
     bool stop_ = false;
     bool cancelledSeen_ = false;
     std::exception_ptr failure_;

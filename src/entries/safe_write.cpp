@@ -226,8 +226,7 @@ class FileSink : public ByteSink {
         offset_ += written;
 #ifdef __linux__
         if (offset_ - writebackFrom_ >= kWritebackBytes) {
-            ::sync_file_range(fd_, writebackFrom_, offset_ - writebackFrom_,
-                              SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(fd_, writebackFrom_, offset_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
             writebackFrom_ = offset_;
         }
 #endif

@@ -67,8 +67,7 @@ TrackEntryJoin TrackEntryJoin::identity(std::size_t count) {
     return join;
 }
 
-std::int32_t TrackEntryJoin::trackOfEntry(const PlaylistEntries& entries,
-                                          std::size_t index) const {
+std::int32_t TrackEntryJoin::trackOfEntry(const PlaylistEntries& entries, std::size_t index) const {
     switch (kind_) {
         case Kind::Stored:
             return index < trackOf_.size() ? trackOf_[index] : 0;
@@ -107,17 +106,18 @@ std::vector<std::int32_t> numberInList(const FindingList& findings,
 
 QString notInListReason(const PlaylistEntries& entries, std::int64_t number) {
     const std::int64_t index = indexOf(entries, number);
-    const Entry* entry =
-        index < 0 ? nullptr : &entries.entries[static_cast<std::size_t>(index)];
+    const Entry* entry = index < 0 ? nullptr : &entries.entries[static_cast<std::size_t>(index)];
     if (entry && !entry->title.present())
-        return QStringLiteral("Запись %1 не показана в списке: у неё нет строки названия "
-                              "«Title%1=», а список показывает только треки с названием.")
+        return QStringLiteral(
+                   "Запись %1 не показана в списке: у неё нет строки названия "
+                   "«Title%1=», а список показывает только треки с названием.")
             .arg(number);
     if (entry && entries.join.trackOfEntry(entries, static_cast<std::size_t>(index)) == 0)
-        return QStringLiteral("Запись %1 не показана в списке: её название в строке %2 "
-                              "начинается не с «Title» (ключ в другом регистре или с пробелом "
-                              "впереди), а список берёт названия только из строк, которые "
-                              "начинаются так.")
+        return QStringLiteral(
+                   "Запись %1 не показана в списке: её название в строке %2 "
+                   "начинается не с «Title» (ключ в другом регистре или с пробелом "
+                   "впереди), а список берёт названия только из строк, которые "
+                   "начинаются так.")
             .arg(number)
             .arg(entry->title.line);
     return QStringLiteral("Запись %1 не показана в списке.").arg(number);

@@ -2,8 +2,8 @@
 
 // Which track of the list each entry is. The list keeps its own reading: its
 // track k is the k-th line it takes for a title (a line starting "Title", as
-// written), which need not be an entry's title line, nor the other way round. A track may have no entry (a title line
-// of no entry's number) and an entry no track (no title line, or one the list
+// written), which need not be an entry's title line, nor the other way round. A track may have no
+// entry (a title line of no entry's number) and an entry no track (no title line, or one the list
 // does not take).
 
 #include "findings.h"
@@ -47,8 +47,7 @@ std::int32_t listTrackOfEntry(const PlaylistEntries& entries, std::int64_t numbe
 
 // The list's number of each finding's entry's track (CheckResult::listTracks),
 // 0 for none.
-std::vector<std::int32_t> numberInList(const FindingList& findings,
-                                       const PlaylistEntries& entries);
+std::vector<std::int32_t> numberInList(const FindingList& findings, const PlaylistEntries& entries);
 
 // Why the list shows the entry numbered N in no row, as a sentence for a box:
 // it has no title line, or its title line is not one the list takes.

@@ -64,8 +64,7 @@ const Format& pls() {
         &kWriter,
         entries::readEntriesFile,
         [](const QString& path, const std::atomic<bool>* cancel, entries::ReadProgress* progress) {
-            return entries::readEntriesFile(path, cancel, progress,
-                                            entries::ReadFindings::Dropped);
+            return entries::readEntriesFile(path, cancel, progress, entries::ReadFindings::Dropped);
         },
     };
     return kFormat;

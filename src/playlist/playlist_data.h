@@ -47,9 +47,7 @@ struct Row {
     // row, so that a row takes 8 bytes, not 12.
     std::int32_t number = 0;
     std::uint32_t firstCell = 0;  // index of the row's first stored cell
-    RowKind kind() const {
-        return number > 0 ? RowKind::Track : static_cast<RowKind>(-number);
-    }
+    RowKind kind() const { return number > 0 ? RowKind::Track : static_cast<RowKind>(-number); }
 };
 static_assert(sizeof(Row) == 8);
 

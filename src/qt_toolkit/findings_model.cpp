@@ -54,7 +54,8 @@ QString FindingsModel::cellText(int row, int column) const {
         case KindColumn:
             return entries::findingText(finding.kind);
         case ListColumn:
-            if (const std::int32_t track = result_->listTrack(order_[static_cast<std::size_t>(row)]);
+            if (const std::int32_t track =
+                    result_->listTrack(order_[static_cast<std::size_t>(row)]);
                 track > 0)
                 return QString::number(track);
             return {};

@@ -12,8 +12,8 @@
 namespace korvelin::qt_toolkit {
 
 // The findings of one check as a table: "Строка", "Запись", "Что не так",
-// "Подробно", "№ в списке" (the list's number of the entry's row). The rows are positions in an order over the result's findings,
-// so that a million of them sort without copying a text.
+// "Подробно", "№ в списке" (the list's number of the entry's row). The rows are positions in an
+// order over the result's findings, so that a million of them sort without copying a text.
 class FindingsModel : public QAbstractTableModel {
     Q_OBJECT
   public:

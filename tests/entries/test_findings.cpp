@@ -73,8 +73,8 @@ void TestFindings::blocks() {
     FindingList list;
     list.push_back({7, 0, FindingKind::NoTitle});
     for (std::size_t i = 1; i < count; ++i)
-        list.push_back({static_cast<std::int64_t>(i), static_cast<std::int64_t>(i),
-                        FindingKind::NoTitle});
+        list.push_back(
+            {static_cast<std::int64_t>(i), static_cast<std::int64_t>(i), FindingKind::NoTitle});
     QCOMPARE(list.size(), count);
     const Finding* inSecond = &list[FindingList::kBlock];
     list.resize(count + FindingList::kBlock);

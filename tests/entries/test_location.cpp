@@ -62,8 +62,8 @@ void TestLocation::locate_data() {
         << QStringLiteral("\\srv\\a.mp3") << local << QStringLiteral("/srv/a.mp3") << false;
     QTest::newRow("blanks kept") << QStringLiteral(" a.mp3 ") << local
                                  << QStringLiteral("/music/rock/ a.mp3 ") << true;
-    QTest::newRow("drive-relative") << QStringLiteral("c:rel.mp3") << other
-                                    << QStringLiteral("c:rel.mp3") << false;
+    QTest::newRow("drive-relative")
+        << QStringLiteral("c:rel.mp3") << other << QStringLiteral("c:rel.mp3") << false;
     QTest::newRow("drive alone") << QStringLiteral("D:") << other << QStringLiteral("D:") << false;
     QTest::newRow("one-letter scheme is a drive")
         << QStringLiteral("x://y") << other << QStringLiteral("x://y") << false;
@@ -99,9 +99,9 @@ void TestLocation::locate_data() {
                            << false;
 
     // Schemes that take no "//"; a colon after another word is part of a name.
-    for (const char* url : {"javascript:alert(1)", "JavaScript:%0Aalert(1)",
-                            "data:audio/mpeg;base64,AAAA", "mailto:a@example.org", "about:blank",
-                            "urn:isbn:0451450523", "tel:+7-495-000-00-00"})
+    for (const char* url :
+         {"javascript:alert(1)", "JavaScript:%0Aalert(1)", "data:audio/mpeg;base64,AAAA",
+          "mailto:a@example.org", "about:blank", "urn:isbn:0451450523", "tel:+7-495-000-00-00"})
         QTest::newRow(url) << QString::fromLatin1(url) << address << QString::fromLatin1(url)
                            << false;
     QTest::newRow("word like a scheme") << QStringLiteral("datafile:1.mp3") << local
@@ -304,8 +304,8 @@ void TestLocation::relativeFromBytes_data() {
     QTest::newRow("up to the root") << "/srv/a" << QByteArray("/y.mp3") << "../../y.mp3";
     QTest::newRow("the folder itself") << "/srv/a" << QByteArray("/srv/a/") << ".";
     QTest::newRow("a folder below") << "/srv/a" << QByteArray("/srv/a/b/") << "b/";
-    QTest::newRow("a step that only begins alike") << "/srv/ab" << QByteArray("/srv/a/x.mp3")
-                                                   << "../a/x.mp3";
+    QTest::newRow("a step that only begins alike")
+        << "/srv/ab" << QByteArray("/srv/a/x.mp3") << "../a/x.mp3";
     QTest::newRow("doubled slashes") << "/srv//a" << QByteArray("/srv/a//x.mp3") << "x.mp3";
 }
 

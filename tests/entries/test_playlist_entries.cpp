@@ -2,8 +2,8 @@
 // files. What the reading finds is tested with the check that reports it.
 
 #include "entries/playlist_entries.h"
-#include "playlist/playlist_file.h"
 #include "entries_text.h"
+#include "playlist/playlist_file.h"
 #include "playlist_samples.h"
 
 #include <QDir>
@@ -195,9 +195,9 @@ void TestPlaylistEntries::chunkedAsOnePass_data() {
     for (int n = 2; n <= 20; ++n)
         apart += "Title" + QByteArray::number(n) + "=t\n";
     QTest::newRow("one entry together, then titles apart") << apart;
-    QTest::newRow("a long line across many chunks")
-        << "[playlist]\nFile1=" + QByteArray(300, 'x') + "\nTitle1=" + QByteArray(300, 'y') +
-               "\nLength1=1\n";
+    QTest::newRow("a long line across many chunks") << "[playlist]\nFile1=" + QByteArray(300, 'x') +
+                                                           "\nTitle1=" + QByteArray(300, 'y') +
+                                                           "\nLength1=1\n";
 }
 
 void TestPlaylistEntries::chunkedAsOnePass() {
@@ -207,13 +207,14 @@ void TestPlaylistEntries::chunkedAsOnePass() {
     const QStringList onePass = shownReading(readEntries(bytes));
     for (const int threads : {2, 3}) {
         for (const std::int64_t chunk : {1, 2, 3, 7, 16, 61}) {
-            const QStringList chunked = shownReading(readEntries(bytes, smallChunks(threads, chunk)));
+            const QStringList chunked =
+                shownReading(readEntries(bytes, smallChunks(threads, chunk)));
             if (chunked != onePass)
-                QFAIL(qPrintable(QStringLiteral("%1 threads, chunks of %2:\n%3\n--- one pass:\n%4")
-                                     .arg(threads)
-                                     .arg(chunk)
-                                     .arg(chunked.join(QLatin1Char('\n')),
-                                          onePass.join(QLatin1Char('\n')))));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 threads, chunks of %2:\n%3\n--- one pass:\n%4")
+                        .arg(threads)
+                        .arg(chunk)
+                        .arg(chunked.join(QLatin1Char('\n')), onePass.join(QLatin1Char('\n')))));
         }
     }
 }

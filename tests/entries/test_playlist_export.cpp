@@ -556,7 +556,9 @@ void TestPlaylistExport::textsSplitInsideACharacter() {
     Entry entry;
     entry.number = 1;
     entry.file = {entries.texts.add(QByteArrayView("a\xD0")), 2};
-    entry.title = {entries.texts.add(QByteArrayView("\x91" "b")), 3};
+    entry.title = {entries.texts.add(QByteArrayView("\x91"
+                                                    "b")),
+                   3};
     entries.entries.push_back(entry);
     const QByteArray bytes = exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder());
     QCOMPARE(bytes, QByteArray("[playlist]\nFile1=a\xEF\xBF\xBD\nTitle1=\xEF\xBF\xBD"

@@ -54,8 +54,8 @@ void TestTrackEntryJoin::titleLines_data() {
         << QByteArray("title1=a\n Title2=b\nTITLE3=c\n\tTitle4=d\n") << 0 << Tracks{0, 0, 0, 0};
     QTest::newRow("mixed ends") << QByteArray("x\rTitle1=a\r\ny\nTitle2=b\r\rTitle3=c") << 3
                                 << Tracks{1, 2, 3};
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFTitle1=a\nTitle2=b\n") << 1
-                                     << Tracks{0, 1};
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBFTitle1=a\nTitle2=b\n") << 1 << Tracks{0, 1};
     QTest::newRow("windows-1251") << toWindows1251("Title1=Кино\n[Плейлист]\nTitle2=ДДТ\n") << 2
                                   << Tracks{1, 2};
     QTest::newRow("empty") << QByteArray() << 0 << Tracks{};

@@ -1,9 +1,9 @@
 // Tests src/formats/xspf_reader: XSPF bytes to entries, the refusals with
 // their lines, the locations, and the check on what it reads.
 
-#include "entries/track_entry_join.h"
 #include "entries/playlist_check.h"
 #include "entries/playlist_export.h"
+#include "entries/track_entry_join.h"
 #include "entries_text.h"
 #include "formats/xspf.h"
 #include "formats/xspf_reader.h"

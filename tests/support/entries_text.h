@@ -102,8 +102,11 @@ inline QStringList shownReading(const entries::PlaylistEntries& e) {
         tracks << QString::number(e.join.trackOfEntry(e, i));
     out << tracks.join(QLatin1Char(' '));
     for (const entries::Finding& f : e.findings)
-        out << QStringLiteral("%1 %2 %3: %4").arg(f.line).arg(f.entry).arg(int(f.kind)).arg(
-                   e.detail(f));
+        out << QStringLiteral("%1 %2 %3: %4")
+                   .arg(f.line)
+                   .arg(f.entry)
+                   .arg(int(f.kind))
+                   .arg(e.detail(f));
     return out;
 }
 
