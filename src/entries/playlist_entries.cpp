@@ -645,6 +645,8 @@ class EntriesReader final : public LineConsumer {
         Entry* finalHeld = nullptr;
         Entry finalValue{};
         if (count > 0) {
+            entriesAhead_.ahead(out_.entries.data(), (at + count) * sizeof(Entry),
+                                out_.entries.capacity() * sizeof(Entry));
             out_.entries.resize(at + count);  // written by the fill
             if (held_) {
                 finalHeld = out_.entries.data() + heldAt_;
@@ -903,6 +905,9 @@ class EntriesReader final : public LineConsumer {
     bool keepFindings_;
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
+    // The loading thread zeroes the entries it makes room for: their pages are
+    // faulted in ahead of it, on a thread of their own.
+    playlist::PrefaultAhead entriesAhead_{std::size_t{4} << 20};
     std::int64_t expectedBytes_ = 0;
     std::optional<EntriesPart> onePass_;     // the lines of the one-pass road
     TextPool late_;                          // the details made while placing
