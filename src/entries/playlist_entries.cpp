@@ -9,13 +9,17 @@
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line_rules.h"
+#include "playlist/processors.h"
 #include "playlist/utf8_check.h"
+#include "playlist/worker_threads.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -420,6 +424,9 @@ class EntriesPart final : public playlist::LinePart {
 
 // As many tracks as the list numbers at most.
 constexpr std::int32_t kMaxTracks = std::numeric_limits<std::int32_t>::max() - 1;
+
+// The entries a thread of the closing pass takes at least.
+constexpr std::size_t kCheckSlice = 1 << 16;
 
 // The lines the one-pass road gathers in a part before placing them.
 constexpr std::uint32_t kOnePassBatch = 1 << 14;
@@ -867,23 +874,67 @@ class EntriesReader final : public LineConsumer {
         if (!order_.together && order_.titleAfterFiles > 0)
             addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
                        FindingKind::TitlesApart, TextRef{});
-        for (const Entry& entry : out_.entries)
-            checkWhole(entry);
+        checkEntries();
         checkCount();
     }
 
-    void checkWhole(const Entry& entry) {
+    // Each entry on its own, in slices on threads when there are many: the
+    // pass reads every entry once, after the last part is placed, so the
+    // whole load waits for it. The findings go in in the entries' order.
+    void checkEntries() {
+        const std::vector<Entry>& entries = out_.entries;
+        const std::size_t slices =
+            std::min({(entries.size() + kCheckSlice - 1) / kCheckSlice, std::size_t{8},
+                      static_cast<std::size_t>(playlist::availableProcessors())});
+        if (slices < 2) {
+            for (const Entry& entry : entries)
+                checkWhole(entry, out_.findings);
+            return;
+        }
+        struct Slice {
+            std::vector<Finding> found;
+            std::exception_ptr failure;
+        };
+        std::vector<Slice> found(slices);
+        std::atomic<std::size_t> next{0};
+        const std::size_t per = (entries.size() + slices - 1) / slices;
+        const auto work = [&] {
+            for (std::size_t i = next++; i < slices; i = next++) {
+                try {
+                    const std::size_t end = std::min(entries.size(), (i + 1) * per);
+                    for (std::size_t e = i * per; e < end; ++e)
+                        checkWhole(entries[e], found[i].found);
+                } catch (...) {
+                    found[i].failure = std::current_exception();
+                }
+            }
+        };
+        {
+            playlist::WorkerThreads threads;
+            threads.start(static_cast<int>(slices) - 1, work);
+            work();
+        }
+        for (const Slice& slice : found) {
+            if (slice.failure)
+                std::rethrow_exception(slice.failure);
+            for (const Finding& finding : slice.found)
+                out_.findings.push_back(finding);
+        }
+    }
+
+    template <typename Findings>
+    static void checkWhole(const Entry& entry, Findings& out) {
         if (entry.file.present() && entry.file.text.size == 0) {
-            addFinding(entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{});
+            out.push_back({entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{}});
         } else if (entry.file.present()) {
             if (!entry.title.present())
-                addFinding(entry.file.line, entry.number, FindingKind::NoTitle, TextRef{});
+                out.push_back({entry.file.line, entry.number, FindingKind::NoTitle, TextRef{}});
         } else {
             // At the entry's first line.
             std::int64_t line = entry.title.line;
             if (entry.length.present() && (line == 0 || entry.length.line < line))
                 line = entry.length.line;
-            addFinding(line, entry.number, FindingKind::NoFilePath, TextRef{});
+            out.push_back({line, entry.number, FindingKind::NoFilePath, TextRef{}});
         }
     }
 

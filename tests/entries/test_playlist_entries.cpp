@@ -30,6 +30,7 @@ class TestPlaylistEntries : public QObject {
     void lineEnds_data();
     void lineEnds();
     void hugeLines();
+    void wholeEntriesOfManyFound();
     void chunkedAsOnePass_data();
     void chunkedAsOnePass();
     void findingsDropped_data();
@@ -152,6 +153,45 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.findings.size(), std::size_t{1});
     QCOMPARE(e.findings.begin()->line, 3);
     QCOMPARE(e.detail(*e.findings.begin()), QString(kMaxLineDetail, QLatin1Char('x')));
+}
+
+// The pass over whole entries goes through many entries in slices: each
+// entry's finding is found once, at its line, in the entries' order, at the
+// slices' edges too. Read in one pass and in chunks on threads.
+void TestPlaylistEntries::wholeEntriesOfManyFound() {
+    QByteArray bytes = "[playlist]\n";
+    std::int64_t line = 1;
+    QStringList expected;
+    for (int n = 1; n <= 300000; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        if (n % 997 == 0) {
+            bytes += "Title" + number + "=t\n";  // no file line
+            expected << QStringLiteral("%1 %2 %3").arg(line + 1).arg(n).arg(
+                            static_cast<int>(FindingKind::NoFilePath));
+            line += 1;
+        } else if (n % 65536 == 0 || n % 65536 == 1 || n == 300000) {
+            bytes += "File" + number + "=f\n";  // no title, at a slice's edge or the end
+            expected << QStringLiteral("%1 %2 %3").arg(line + 1).arg(n).arg(
+                            static_cast<int>(FindingKind::NoTitle));
+            line += 1;
+        } else {
+            bytes += "File" + number + "=f\nTitle" + number + "=t\n";
+            line += 2;
+        }
+    }
+    playlist::ReadOptions onePass;
+    onePass.threads = 1;
+    for (const playlist::ReadOptions& options : {onePass, playlist::ReadOptions{}}) {
+        const PlaylistEntries e = readEntries(bytes, options);
+        QCOMPARE(e.entries.size(), std::size_t{300000});
+        QStringList found;
+        for (const Finding& finding : e.findings) {
+            if (finding.kind == FindingKind::NoFilePath || finding.kind == FindingKind::NoTitle)
+                found << QStringLiteral("%1 %2 %3").arg(finding.line).arg(finding.entry).arg(
+                             static_cast<int>(finding.kind));
+        }
+        QCOMPARE(found, expected);
+    }
 }
 
 void TestPlaylistEntries::chunkedAsOnePass_data() {
