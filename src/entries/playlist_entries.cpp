@@ -201,7 +201,8 @@ class EntriesPart final : public playlist::LinePart {
     bool simple() const { return simple_; }
     const std::vector<Entry>& local() const { return local_; }
     const Run& run() const { return run_; }
-    const PackedFindings& findings() const { return findings_; }
+    // The findings, for the whole reading to keep; the part has none after.
+    PackedFindings takeFindings() { return std::exchange(findings_, PackedFindings()); }
     const TextPool& texts() const { return texts_; }
     QByteArrayView keyBytes(TextRef key) const {
         return QByteArrayView(keyBytes_.data() + key.offset, key.size);
@@ -691,7 +692,7 @@ class EntriesReader final : public LineConsumer {
 
     // What every part adds whichever way it joins: its lines, ends, title
     // lines, findings and header.
-    void countIn(const EntriesPart& part, const Bases& bases) {
+    void countIn(EntriesPart& part, const Bases& bases) {
         const std::int64_t lineBase = bases.line;
         out_.lines += part.lines();
         out_.lfEnds += part.lfEnds();
@@ -706,11 +707,8 @@ class EntriesReader final : public LineConsumer {
                 trackLines_.push_back(static_cast<std::uint32_t>(lineBase + part.titleLines()[i]));
         }
         trackCount_ += tracks;
-        for (Finding finding : part.findings()) {
-            finding.line = static_cast<std::int32_t>(finding.line + lineBase);
-            finding.detail = rebasedRef(finding.detail, bases);
-            out_.findings.push_back(finding);
-        }
+        // Taken as packed, from the part's bases: a detail is in the part's pool.
+        out_.findings.append(part.takeFindings(), lineBase, bases.pool);
         if (!headerSeen_) {
             if (part.firstOther() > 0 && firstBeforeHeader_ == 0)
                 firstBeforeHeader_ = lineBase + part.firstOther();
