@@ -166,13 +166,17 @@ void TestPlaylistEntries::wholeEntriesOfManyFound() {
         const QByteArray number = QByteArray::number(n);
         if (n % 997 == 0) {
             bytes += "Title" + number + "=t\n";  // no file line
-            expected << QStringLiteral("%1 %2 %3").arg(line + 1).arg(n).arg(
-                            static_cast<int>(FindingKind::NoFilePath));
+            expected << QStringLiteral("%1 %2 %3")
+                            .arg(line + 1)
+                            .arg(n)
+                            .arg(static_cast<int>(FindingKind::NoFilePath));
             line += 1;
         } else if (n % 65536 == 0 || n % 65536 == 1 || n == 300000) {
             bytes += "File" + number + "=f\n";  // no title, at a slice's edge or the end
-            expected << QStringLiteral("%1 %2 %3").arg(line + 1).arg(n).arg(
-                            static_cast<int>(FindingKind::NoTitle));
+            expected << QStringLiteral("%1 %2 %3")
+                            .arg(line + 1)
+                            .arg(n)
+                            .arg(static_cast<int>(FindingKind::NoTitle));
             line += 1;
         } else {
             bytes += "File" + number + "=f\nTitle" + number + "=t\n";
@@ -187,8 +191,10 @@ void TestPlaylistEntries::wholeEntriesOfManyFound() {
         QStringList found;
         for (const Finding& finding : e.findings) {
             if (finding.kind == FindingKind::NoFilePath || finding.kind == FindingKind::NoTitle)
-                found << QStringLiteral("%1 %2 %3").arg(finding.line).arg(finding.entry).arg(
-                             static_cast<int>(finding.kind));
+                found << QStringLiteral("%1 %2 %3")
+                             .arg(finding.line)
+                             .arg(finding.entry)
+                             .arg(static_cast<int>(finding.kind));
         }
         QCOMPARE(found, expected);
     }
