@@ -889,8 +889,10 @@ class EntriesReader final : public LineConsumer {
                 checkWhole(entry, out_.findings);
             return;
         }
+        // Packed as they are found: a file of entries without titles finds one
+        // for each entry.
         struct Slice {
-            std::vector<Finding> found;
+            PackedFindings found;
             std::exception_ptr failure;
         };
         std::vector<Slice> found(slices);
@@ -912,11 +914,10 @@ class EntriesReader final : public LineConsumer {
             threads.start(static_cast<int>(slices) - 1, work);
             work();
         }
-        for (const Slice& slice : found) {
+        for (Slice& slice : found) {
             if (slice.failure)
                 std::rethrow_exception(slice.failure);
-            for (const Finding& finding : slice.found)
-                out_.findings.push_back(finding);
+            out_.findings.append(std::move(slice.found), 0, 0);
         }
     }
 
