@@ -217,6 +217,9 @@ void PackedFindings::append(PackedFindings&& other, std::int64_t lineShift,
         first.restarts = true;
         first.start = Last{lineShift, 0, detailShift};
     }
+    // The room left in the last block would stay unused beside the next list's
+    // blocks: many lists taken so would keep half a block each.
+    other.blocks_.back().bytes.shrink_to_fit();
     blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
                    std::make_move_iterator(other.blocks_.end()));
     size_ += other.size_;
