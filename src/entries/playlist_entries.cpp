@@ -203,6 +203,7 @@ class EntriesPart final : public playlist::LinePart {
     const Run& run() const { return run_; }
     // The findings, for the whole reading to keep; the part has none after.
     PackedFindings takeFindings() { return std::exchange(findings_, PackedFindings()); }
+    const PackedFindings& findings() const { return findings_; }
     const TextPool& texts() const { return texts_; }
     QByteArrayView keyBytes(TextRef key) const {
         return QByteArrayView(keyBytes_.data() + key.offset, key.size);
@@ -425,6 +426,9 @@ class EntriesPart final : public playlist::LinePart {
 
 // As many tracks as the list numbers at most.
 constexpr std::int32_t kMaxTracks = std::numeric_limits<std::int32_t>::max() - 1;
+
+// The findings of a part taken into the whole as they are packed: so many.
+constexpr std::pair<std::size_t, std::size_t> kFindingsTakenPacked{64, 4096};
 
 // The entries a thread of the closing pass takes at least.
 constexpr std::size_t kCheckSlice = 1 << 16;
@@ -707,8 +711,22 @@ class EntriesReader final : public LineConsumer {
                 trackLines_.push_back(static_cast<std::uint32_t>(lineBase + part.titleLines()[i]));
         }
         trackCount_ += tracks;
-        // Taken as packed, from the part's bases: a detail is in the part's pool.
-        out_.findings.append(part.takeFindings(), lineBase, bases.pool);
+        // A part's findings are taken as packed, from the part's bases (a
+        // detail is in the part's pool), when there are some but not many, as
+        // in most files. Fewer are packed again, cheaply: a block of their own
+        // would take the whole's next findings and grow bit by bit. More are
+        // packed again into the whole's full blocks, which hold them in less
+        // room than the part's, grown one by one on its thread.
+        const std::size_t found = part.findings().size();
+        if (found >= kFindingsTakenPacked.first && found <= kFindingsTakenPacked.second) {
+            out_.findings.append(part.takeFindings(), lineBase, bases.pool);
+        } else {
+            for (Finding finding : part.findings()) {
+                finding.line = static_cast<std::int32_t>(finding.line + lineBase);
+                finding.detail = rebasedRef(finding.detail, bases);
+                out_.findings.push_back(finding);
+            }
+        }
         if (!headerSeen_) {
             if (part.firstOther() > 0 && firstBeforeHeader_ == 0)
                 firstBeforeHeader_ = lineBase + part.firstOther();
