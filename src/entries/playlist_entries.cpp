@@ -427,7 +427,8 @@ class EntriesPart final : public playlist::LinePart {
 // As many tracks as the list numbers at most.
 constexpr std::int32_t kMaxTracks = std::numeric_limits<std::int32_t>::max() - 1;
 
-// The findings of a part taken into the whole as they are packed: so many.
+// How many findings of a part, from first to second, are taken into the whole
+// as the part packed them.
 constexpr std::pair<std::size_t, std::size_t> kFindingsTakenPacked{64, 4096};
 
 // The entries a thread of the closing pass takes at least.

@@ -410,7 +410,8 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
     // Small enough that the chunks in flight stay a small part of the storage,
     // large enough that placing them, one after another on the loading thread,
     // costs little beside reading them: 256 KiB halves a million tracks' placing
-    // against 128 KiB for some 2 MiB more at the peak.
+    // against 128 KiB for some 2 MiB more at the peak (some 15 MB more for files
+    // of very short lines, whose parts hold more for their bytes).
     s.chunkBytes =
         options.chunkBytes > 0
             ? options.chunkBytes
