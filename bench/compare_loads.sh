@@ -5,8 +5,10 @@
 # BENCH is a korvelin_bench; each prints the median, least and largest
 # load_ms (load command to the list's first paint), load_cpu_ms and the largest
 # peak_rss_kib of its RUNS runs of --load-once, and its median as a multiple of
-# the median of `wc -l` (a whole process, start to exit). Put `taskset -c N`
-# before the script to run everything on one processor.
+# the median of `wc -l` (a whole process, start to exit), and the machine's
+# load average before and after, which tells how far the times are to be
+# trusted. Put `taskset -c N` before the script to run everything on one
+# processor.
 set -euo pipefail
 export LC_ALL=C  # a point in the times, whatever the locale
 [ $# -ge 3 ] || { echo "usage: $0 RUNS FILE BENCH [BENCH...]" >&2; exit 2; }
@@ -14,6 +16,7 @@ runs=$1 file=$2
 shift 2
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for ((i = 0; i < runs; i++)); do
   for b in "$@"; do
     "$b" --load-once "$file" | tr '\n' ' ' | sed "s|^|$b |" >>"$out"
@@ -36,3 +39,4 @@ for b in "$@"; do
   echo "$b: load_ms median $med (least $min, largest $max), load_cpu_ms $cpu," \
     "peak $((peak / 1024)) MiB; ${ratio} x wc -l"
 done
+echo "load average: $load_before before, $(cut -d' ' -f1 /proc/loadavg) after"

@@ -201,6 +201,32 @@ void PackedFindings::push_back(const Finding& finding) {
     ++size_;
 }
 
+void PackedFindings::append(PackedFindings&& other, std::int64_t lineShift,
+                            std::int64_t detailShift) {
+    if (other.empty())
+        return;
+    // A block that restarts already is read from its own start, shifted alike.
+    for (Block& block : other.blocks_) {
+        if (block.restarts) {
+            block.start.line += lineShift;
+            block.start.detailEnd += detailShift;
+        }
+    }
+    Block& first = other.blocks_.front();
+    if (!first.restarts) {
+        first.restarts = true;
+        first.start = Last{lineShift, 0, detailShift};
+    }
+    // The room left in the last block would stay unused beside the next list's
+    // blocks: many lists taken so would keep half a block each.
+    other.blocks_.back().bytes.shrink_to_fit();
+    blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
+                   std::make_move_iterator(other.blocks_.end()));
+    size_ += other.size_;
+    last_ = {other.last_.line + lineShift, other.last_.entry, other.last_.detailEnd + detailShift};
+    other.clear();
+}
+
 void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& finding) {
     const std::uint8_t tag = *at++;
     finding.kind = static_cast<FindingKind>(tag & kKindBits);

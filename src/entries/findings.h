@@ -221,6 +221,10 @@ class PackedFindings {
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void push_back(const Finding& finding);
+    // Takes another list's findings after these, each line moved by lineShift
+    // and each detail by detailShift, without unpacking them: their blocks
+    // come over as they are and are read from those bases.
+    void append(PackedFindings&& other, std::int64_t lineShift, std::int64_t detailShift);
     void clear() { *this = PackedFindings(); }
     // Sorts stably into lineOrder. A few runs of ascending lines, as a reading
     // makes them, are merged while their blocks are let go, so that the
@@ -231,13 +235,17 @@ class PackedFindings {
     const_iterator end() const;
 
   private:
-    struct Block {
-        std::vector<std::uint8_t> bytes;
-        std::size_t count = 0;  // findings that start in it
-    };
     // What a finding is packed against: the last one's line, entry and detail end.
     struct Last {
         std::int64_t line = 0, entry = 0, detailEnd = 0;
+    };
+    struct Block {
+        std::vector<std::uint8_t> bytes;
+        std::size_t count = 0;  // findings that start in it
+        // Whether its first finding is packed against start rather than the
+        // one before: the first block of a list taken whole by append.
+        bool restarts = false;
+        Last start;
     };
     static void unpack(const std::uint8_t*& at, Last& last, Finding& finding);
     // Takes the findings of the lowest line the runs are at into line; false
@@ -291,12 +299,19 @@ class PackedFindings::const_iterator {
     void read() {
         // A block ends where the next finding would not fit; the next starts it.
         if (at_ == nullptr) {
-            at_ = list_->blocks_[0].bytes.data();
+            enter(0);
         } else if (at_ ==
                    list_->blocks_[block_].bytes.data() + list_->blocks_[block_].bytes.size()) {
-            at_ = list_->blocks_[++block_].bytes.data();
+            enter(block_ + 1);
         }
         unpack(at_, last_, finding_);
+    }
+    void enter(std::size_t block) {
+        block_ = block;
+        const Block& b = list_->blocks_[block];
+        at_ = b.bytes.data();
+        if (b.restarts)
+            last_ = b.start;
     }
 
     const PackedFindings* list_ = nullptr;

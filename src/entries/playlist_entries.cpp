@@ -9,13 +9,17 @@
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
 #include "playlist/pls_line_rules.h"
+#include "playlist/processors.h"
 #include "playlist/utf8_check.h"
+#include "playlist/worker_threads.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -197,6 +201,8 @@ class EntriesPart final : public playlist::LinePart {
     bool simple() const { return simple_; }
     const std::vector<Entry>& local() const { return local_; }
     const Run& run() const { return run_; }
+    // The findings, for the whole reading to keep; the part has none after.
+    PackedFindings takeFindings() { return std::exchange(findings_, PackedFindings()); }
     const PackedFindings& findings() const { return findings_; }
     const TextPool& texts() const { return texts_; }
     QByteArrayView keyBytes(TextRef key) const {
@@ -420,6 +426,13 @@ class EntriesPart final : public playlist::LinePart {
 
 // As many tracks as the list numbers at most.
 constexpr std::int32_t kMaxTracks = std::numeric_limits<std::int32_t>::max() - 1;
+
+// How many findings of a part, from first to second, are taken into the whole
+// as the part packed them.
+constexpr std::pair<std::size_t, std::size_t> kFindingsTakenPacked{64, 4096};
+
+// The entries a thread of the closing pass takes at least.
+constexpr std::size_t kCheckSlice = 1 << 16;
 
 // The lines the one-pass road gathers in a part before placing them.
 constexpr std::uint32_t kOnePassBatch = 1 << 14;
@@ -645,6 +658,8 @@ class EntriesReader final : public LineConsumer {
         Entry* finalHeld = nullptr;
         Entry finalValue{};
         if (count > 0) {
+            entriesAhead_.ahead(out_.entries.data(), (at + count) * sizeof(Entry),
+                                out_.entries.capacity() * sizeof(Entry));
             out_.entries.resize(at + count);  // written by the fill
             if (held_) {
                 finalHeld = out_.entries.data() + heldAt_;
@@ -682,7 +697,7 @@ class EntriesReader final : public LineConsumer {
 
     // What every part adds whichever way it joins: its lines, ends, title
     // lines, findings and header.
-    void countIn(const EntriesPart& part, const Bases& bases) {
+    void countIn(EntriesPart& part, const Bases& bases) {
         const std::int64_t lineBase = bases.line;
         out_.lines += part.lines();
         out_.lfEnds += part.lfEnds();
@@ -697,10 +712,21 @@ class EntriesReader final : public LineConsumer {
                 trackLines_.push_back(static_cast<std::uint32_t>(lineBase + part.titleLines()[i]));
         }
         trackCount_ += tracks;
-        for (Finding finding : part.findings()) {
-            finding.line = static_cast<std::int32_t>(finding.line + lineBase);
-            finding.detail = rebasedRef(finding.detail, bases);
-            out_.findings.push_back(finding);
+        // A part's findings are taken as packed, from the part's bases (a
+        // detail is in the part's pool), when there are some but not many, as
+        // in most files. Fewer are packed again, cheaply: a block of their own
+        // would take the whole's next findings and grow bit by bit. More are
+        // packed again into the whole's full blocks, which hold them in less
+        // room than the part's, grown one by one on its thread.
+        const std::size_t found = part.findings().size();
+        if (found >= kFindingsTakenPacked.first && found <= kFindingsTakenPacked.second) {
+            out_.findings.append(part.takeFindings(), lineBase, bases.pool);
+        } else {
+            for (Finding finding : part.findings()) {
+                finding.line = static_cast<std::int32_t>(finding.line + lineBase);
+                finding.detail = rebasedRef(finding.detail, bases);
+                out_.findings.push_back(finding);
+            }
         }
         if (!headerSeen_) {
             if (part.firstOther() > 0 && firstBeforeHeader_ == 0)
@@ -865,23 +891,68 @@ class EntriesReader final : public LineConsumer {
         if (!order_.together && order_.titleAfterFiles > 0)
             addFinding(order_.titleAfterFiles, order_.titleAfterFilesNumber,
                        FindingKind::TitlesApart, TextRef{});
-        for (const Entry& entry : out_.entries)
-            checkWhole(entry);
+        checkEntries();
         checkCount();
     }
 
-    void checkWhole(const Entry& entry) {
+    // Each entry on its own, in slices on threads when there are many: the
+    // pass reads every entry once, after the last part is placed, so the
+    // whole load waits for it. The findings go in in the entries' order.
+    void checkEntries() {
+        const std::vector<Entry>& entries = out_.entries;
+        const std::size_t slices =
+            std::min({(entries.size() + kCheckSlice - 1) / kCheckSlice, std::size_t{8},
+                      static_cast<std::size_t>(playlist::availableProcessors())});
+        if (slices < 2) {
+            for (const Entry& entry : entries)
+                checkWhole(entry, out_.findings);
+            return;
+        }
+        // Packed as they are found: a file of entries without titles finds one
+        // for each entry.
+        struct Slice {
+            PackedFindings found;
+            std::exception_ptr failure;
+        };
+        std::vector<Slice> found(slices);
+        std::atomic<std::size_t> next{0};
+        const std::size_t per = (entries.size() + slices - 1) / slices;
+        const auto work = [&] {
+            for (std::size_t i = next++; i < slices; i = next++) {
+                try {
+                    const std::size_t end = std::min(entries.size(), (i + 1) * per);
+                    for (std::size_t e = i * per; e < end; ++e)
+                        checkWhole(entries[e], found[i].found);
+                } catch (...) {
+                    found[i].failure = std::current_exception();
+                }
+            }
+        };
+        {
+            playlist::WorkerThreads threads;
+            threads.start(static_cast<int>(slices) - 1, work);
+            work();
+        }
+        for (Slice& slice : found) {
+            if (slice.failure)
+                std::rethrow_exception(slice.failure);
+            out_.findings.append(std::move(slice.found), 0, 0);
+        }
+    }
+
+    template <typename Findings>
+    static void checkWhole(const Entry& entry, Findings& out) {
         if (entry.file.present() && entry.file.text.size == 0) {
-            addFinding(entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{});
+            out.push_back({entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{}});
         } else if (entry.file.present()) {
             if (!entry.title.present())
-                addFinding(entry.file.line, entry.number, FindingKind::NoTitle, TextRef{});
+                out.push_back({entry.file.line, entry.number, FindingKind::NoTitle, TextRef{}});
         } else {
             // At the entry's first line.
             std::int64_t line = entry.title.line;
             if (entry.length.present() && (line == 0 || entry.length.line < line))
                 line = entry.length.line;
-            addFinding(line, entry.number, FindingKind::NoFilePath, TextRef{});
+            out.push_back({line, entry.number, FindingKind::NoFilePath, TextRef{}});
         }
     }
 
@@ -903,6 +974,9 @@ class EntriesReader final : public LineConsumer {
     bool keepFindings_;
     const std::atomic<bool>* cancel_;
     PlaylistEntries out_;
+    // The loading thread zeroes the entries it makes room for: their pages are
+    // faulted in ahead of it, on a thread of their own.
+    playlist::PrefaultAhead entriesAhead_{std::size_t{4} << 20};
     std::int64_t expectedBytes_ = 0;
     std::optional<EntriesPart> onePass_;     // the lines of the one-pass road
     TextPool late_;                          // the details made while placing

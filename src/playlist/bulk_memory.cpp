@@ -100,4 +100,20 @@ void PagePrefault::wait() {
         thread_.join();
 }
 
+void PrefaultAhead::ahead(const void* data, std::size_t used, std::size_t capacity) {
+    if (data != data_) {
+        data_ = data;
+        faultedTo_ = 0;
+    }
+    // A new window once the writer is half way into the last one: the thread
+    // has had half a window's writing to fault it in.
+    if (used + window_ / 2 <= faultedTo_ || faultedTo_ >= capacity)
+        return;
+    const std::size_t from = std::max(faultedTo_, used);
+    const std::size_t to = std::min(capacity, from + window_);
+    prefault_.add(static_cast<const char*>(data) + from, to - from);
+    prefault_.start();
+    faultedTo_ = to;
+}
+
 }  // namespace korvelin::playlist

@@ -43,4 +43,22 @@ class PagePrefault {
     std::thread thread_;
 };
 
+// Keeps storage that is written from its start on faulted in a window ahead
+// of the writing, through a PagePrefault: the zeroing of the pages runs beside
+// the writer, and storage sized from an estimate too large costs no more than
+// the window.
+class PrefaultAhead {
+  public:
+    explicit PrefaultAhead(std::size_t window) : window_(window) {}
+    // The writer is about to write the first used bytes of data's capacity;
+    // storage that moved is faulted in afresh.
+    void ahead(const void* data, std::size_t used, std::size_t capacity);
+
+  private:
+    std::size_t window_;
+    const void* data_ = nullptr;
+    std::size_t faultedTo_ = 0;
+    PagePrefault prefault_;
+};
+
 }  // namespace korvelin::playlist

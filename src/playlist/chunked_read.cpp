@@ -407,11 +407,15 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
     s.source = &source;
     s.encoding = encoding;
     s.size = size;
-    // Small enough that the chunks in flight stay a small part of the storage.
+    // Small enough that the chunks in flight stay a small part of the storage,
+    // large enough that placing them, one after another on the loading thread,
+    // costs little beside reading them: 256 KiB halves a million tracks' placing
+    // against 128 KiB for some 2 MiB more at the peak (some 15 MB more for files
+    // of very short lines, whose parts hold more for their bytes).
     s.chunkBytes =
         options.chunkBytes > 0
             ? options.chunkBytes
-            : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 128 << 10);
+            : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 256 << 10);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
     s.ring.resize(2 * static_cast<std::size_t>(threads));
     for (Chunk& c : s.ring) {

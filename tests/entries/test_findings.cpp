@@ -63,6 +63,7 @@ class TestFindings : public QObject {
     void packedAsPut();
     void sortByLine_data();
     void sortByLine();
+    void appended();
     void merged();
 };
 
@@ -143,6 +144,51 @@ void TestFindings::sortByLine() {
     // Still a list to grow, packed against its last.
     list.push_back({1, 0, FindingKind::NoTitle});
     expected.emplace_back(1, 0, FindingKind::NoTitle);
+    compare(list, expected);
+}
+
+// Lists taken whole after another read back moved by their bases, a detail
+// by its own base and none still none, within blocks, across blocks, from a
+// list that took another itself, and with findings put after them.
+void TestFindings::appended() {
+    const auto piece = [](std::size_t count, std::uint32_t seed) {
+        std::vector<Finding> findings = inRuns(count, 1, seed);
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            if (i % 3 != 0)
+                findings[i].detail = TextRef{static_cast<std::uint32_t>(2 * i), 2};
+        }
+        return findings;
+    };
+    const auto moved = [](std::vector<Finding> findings, std::int64_t line, std::uint32_t detail) {
+        for (Finding& f : findings) {
+            f.line += static_cast<std::int32_t>(line);
+            if (f.detail.offset != 0 || f.detail.size != 0)
+                f.detail.offset += detail;
+        }
+        return findings;
+    };
+    const std::vector<Finding> first = piece(50, 1), second = piece(30000, 2), third = piece(7, 3),
+                               fourth = piece(20, 4);
+    std::vector<Finding> expected = first;
+    PackedFindings list = packed(first);
+    list.append(packed(second), 100, 1000);
+    const std::vector<Finding> secondMoved = moved(second, 100, 1000);
+    expected.insert(expected.end(), secondMoved.begin(), secondMoved.end());
+    // A list that took another itself, taken by a third.
+    PackedFindings nested = packed(third);
+    nested.append(packed(fourth), 10, 40);
+    list.append(std::move(nested), 200000, 70000);
+    QVERIFY(nested.empty());
+    for (const Finding& f : moved(third, 200000, 70000))
+        expected.push_back(f);
+    for (const Finding& f : moved(moved(fourth, 10, 40), 200000, 70000))
+        expected.push_back(f);
+    list.append(PackedFindings(), 5, 5);
+    list.push_back({3, 9, FindingKind::NoTitle, TextRef{12, 1}});
+    expected.emplace_back(3, 9, FindingKind::NoTitle, TextRef{12, 1});
+    compare(list, expected);
+    list.sortByLine();
+    std::stable_sort(expected.begin(), expected.end(), lineOrder);
     compare(list, expected);
 }
 

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace korvelin;
@@ -30,6 +31,7 @@ class TestPlaylistEntries : public QObject {
     void lineEnds_data();
     void lineEnds();
     void hugeLines();
+    void wholeEntriesOfManyFound();
     void chunkedAsOnePass_data();
     void chunkedAsOnePass();
     void findingsDropped_data();
@@ -152,6 +154,65 @@ void TestPlaylistEntries::hugeLines() {
     QCOMPARE(e.findings.size(), std::size_t{1});
     QCOMPARE(e.findings.begin()->line, 3);
     QCOMPARE(e.detail(*e.findings.begin()), QString(kMaxLineDetail, QLatin1Char('x')));
+}
+
+// The pass over whole entries goes through many entries in slices: each
+// entry's finding is found once, at its line, in the entries' order, at the
+// slices' edges too. The lines' findings, a few in each part, are taken into
+// the whole as the parts packed them, or packed again where a part holds very
+// few: read in one pass, in the usual chunks on threads and in small ones.
+void TestPlaylistEntries::wholeEntriesOfManyFound() {
+    QByteArray bytes = "[playlist]\n";
+    std::int64_t line = 1;
+    QStringList expected;
+    const auto found = [&expected](std::int64_t at, int n, FindingKind kind, const char* detail) {
+        expected << QStringLiteral("%1 %2 %3 %4")
+                        .arg(at)
+                        .arg(n)
+                        .arg(static_cast<int>(kind))
+                        .arg(QLatin1String(detail));
+    };
+    for (int n = 1; n <= 300000; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        if (n % 997 == 0) {
+            bytes += "Title" + number + "=t\n";  // no file line
+            found(line + 1, n, FindingKind::NoFilePath, "");
+            line += 1;
+        } else if (n % 65536 == 0 || n % 65536 == 1 || n == 300000) {
+            bytes += "File" + number + "=f\n";  // no title, at a slice's edge or the end
+            found(line + 1, n, FindingKind::NoTitle, "");
+            line += 1;
+        } else {
+            bytes += "File" + number + "=f\nTitle" + number + "=t\n";
+            line += 2;
+        }
+        if (n % 7 == 0) {
+            bytes += "Length" + number + "=3.5\n";
+            found(line + 1, n, FindingKind::FractionalLength, "3.5");
+            line += 1;
+        }
+    }
+    // Findings of single lines come in line order, those of whole entries after.
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return a.section(QLatin1Char(' '), 0, 0).toLongLong() <
+               b.section(QLatin1Char(' '), 0, 0).toLongLong();
+    });
+    playlist::ReadOptions onePass;
+    onePass.threads = 1;
+    for (const playlist::ReadOptions& options :
+         {onePass, playlist::ReadOptions{}, smallChunks(3, 4093)}) {
+        const PlaylistEntries e = readEntries(bytes, options);
+        QCOMPARE(e.entries.size(), std::size_t{300000});
+        QStringList read;
+        for (const Finding& finding : e.findings) {
+            read << QStringLiteral("%1 %2 %3 %4")
+                        .arg(finding.line)
+                        .arg(finding.entry)
+                        .arg(static_cast<int>(finding.kind))
+                        .arg(e.detail(finding));
+        }
+        QCOMPARE(read, expected);
+    }
 }
 
 void TestPlaylistEntries::chunkedAsOnePass_data() {
