@@ -137,8 +137,7 @@ QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch)
         return written;
     // path holds what is rewritten: scratch may be used again.
     scratch.resize(0);
-    if (!to_.appendRelativeUtf8(scratch, path))
-        scratch = to_.relativePath(playlist::textFromUtf8(path)).toUtf8();
+    to_.appendRelativeUtf8(scratch, path);
     entries::keepScratchSmall(path);
     return scratch;
 }
