@@ -51,17 +51,8 @@ class BlockWriter {
     // False when the sink refused a block. Throws ExportCancelled when the
     // flag is seen, or what a thread threw.
     bool writeTo(ByteSink& sink, int threads) {
-        if (threads <= 1 || blocks_ <= 1) {
-            for (std::size_t b = 0; b < blocks_; ++b) {
-                if (cancelled())
-                    throw ExportCancelled();
-                make(b);
-                if (!sink.append(slot(b)))
-                    return false;
-            }
-            return true;
-        }
         bool sinkFailed = false;
+        // With no workers the calling thread makes every block in turn.
         playlist::WorkerThreads workers;
         workers.start(std::min<int>(threads, static_cast<int>(blocks_)) - 1,
                       [this] { makeBlocks(); });
