@@ -496,24 +496,24 @@ QString folderOf(const QString& file) {
 }
 
 RelativePaths::RelativePaths(const QString& folder) {
-    const auto asUtf8 = [](const QStringList& from) {
-        std::vector<QByteArray> to;
-        to.reserve(static_cast<std::size_t>(from.size()));
-        for (const QString& step : from) {
-            QByteArray utf8 = step.toUtf8();
-            // A step UTF-8 cannot hold (an escaped byte of a name that is no
-            // UTF-8) equals no step of a UTF-8 path: a byte no UTF-8 has stands for it.
-            if (QString::fromUtf8(utf8) != step)
-                utf8 = "\xFF";
-            to.push_back(std::move(utf8));
+    // The steps as the bytes the kernel is given, as locateUtf8 makes paths.
+    const auto stepBytes = [](QByteArrayView path) {
+        std::vector<QByteArray> steps;
+        for (qsizetype i = 0; i < path.size();) {
+            qsizetype end = i;
+            while (end < path.size() && path[end] != '/')
+                ++end;
+            if (end > i)
+                steps.push_back(path.sliced(i, end - i).toByteArray());
+            i = end + 1;
         }
-        return to;
+        return steps;
     };
     const QStringList steps = stepsOf(folder);
-    steps_ = asUtf8(steps);
     const QByteArray given = playlist::nameBytes(folder);
+    steps_ = stepBytes(given);
     if (char* real = ::realpath(given.constData(), nullptr)) {
-        realSteps_ = asUtf8(stepsOf(playlist::nameFromBytes(real)));
+        realSteps_ = stepBytes(real);
         realKnown_ = true;
         std::free(real);
     }
@@ -571,10 +571,6 @@ void appendStepsFrom(QByteArray& out, QByteArrayView path, qsizetype rest) {
 }  // namespace
 
 void RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) const {
-    if (!playlist::isValidUtf8(path)) {
-        appendRelativeUtf8(out, textFromUtf8(path).toUtf8());
-        return;
-    }
     qsizetype rest = 0;
     std::size_t shared = commonSteps(steps_, path, rest);
     const std::vector<QByteArray>* from = &steps_;
@@ -587,11 +583,19 @@ void RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) con
     const qsizetype start = out.size();
     for (std::size_t i = shared; i < from->size(); ++i)
         out.append("../");
+    const qsizetype steps = out.size();
     appendStepsFrom(out, path, rest);
     if (out.size() == start)
         out.append('.');
     else if (!folderOnly)
         out.chop(1);
+    // What is written stays UTF-8: a step that is not is written as the list shows it.
+    const QByteArrayView own = QByteArrayView(out).sliced(steps);
+    if (!playlist::isValidUtf8(own)) {
+        const QByteArray shown = textFromUtf8(own).toUtf8();
+        out.truncate(steps);
+        out.append(shown);
+    }
 }
 
 QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {

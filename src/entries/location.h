@@ -70,12 +70,13 @@ class RelativePaths {
   public:
     explicit RelativePaths(const QString& folder);
     // Appends to out, as UTF-8, the relative path to path: absolute bytes, as
-    // locateUtf8 gives them. Bytes that are no UTF-8 are taken as U+FFFD, as
-    // the list shows them.
+    // locateUtf8 gives them, compared with the folder's own bytes. Bytes of
+    // the steps written that are no UTF-8 are written as U+FFFD, as the list
+    // shows them.
     void appendRelativeUtf8(QByteArray& out, QByteArrayView path) const;
 
   private:
-    std::vector<QByteArray> steps_;      // of the folder as given, as UTF-8
+    std::vector<QByteArray> steps_;      // of the folder as given, as its name's bytes
     std::vector<QByteArray> realSteps_;  // of the folder with every link resolved
     bool realKnown_ = false;             // whether realSteps_ could be learnt
     std::vector<bool> climbsHold_;       // [k]: k ".." steps from steps_ reach where they read

@@ -1,10 +1,10 @@
 #include "writing.h"
 
 #include "entries/length_rules.h"
+#include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
 #include "playlist/utf8_check.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <charconv>
@@ -122,8 +122,7 @@ void EntryBytes::appendTo(QByteArray& out) {
 EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& playlistFolder,
                      const QString& targetFolder)
     : entries_(entries),
-      from_(QFile::encodeName(playlistFolder)),
-      fromUtf8_(playlistFolder.toUtf8()),
+      from_(playlist::nameBytes(playlistFolder)),
       to_(targetFolder) {}
 
 QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch) const {
@@ -132,7 +131,7 @@ QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch)
     // Each thread keeps its room for the paths it makes.
     thread_local QByteArray path;
     bool relative = false;
-    const entries::LocationKind kind = entries::locateUtf8(written, fromUtf8_, path, relative);
+    const entries::LocationKind kind = entries::locateUtf8(written, from_, path, relative);
     if (kind != entries::LocationKind::Local || !relative)
         return written;
     // path holds what is rewritten: scratch may be used again.

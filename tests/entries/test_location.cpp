@@ -317,7 +317,10 @@ void TestLocation::relativeFromBytes_data() {
     QTest::newRow("a folder that is no UTF-8")
         << korvelin::playlist::nameFromBytes("/srv/\xFF/a") << QByteArray("/srv/b/x.mp3")
         << QByteArray("../../b/x.mp3");
-    QTest::newRow("a folder step UTF-8 cannot hold, beside its replacement")
+    QTest::newRow("a folder that is no UTF-8, and a path in it")
+        << korvelin::playlist::nameFromBytes("/srv/\xFF") << QByteArray("/srv/\xFF/x.mp3")
+        << QByteArray("x.mp3");
+    QTest::newRow("a folder that is no UTF-8, beside the replacement of its byte")
         << korvelin::playlist::nameFromBytes("/srv/\xFF") << QByteArray("/srv/\xEF\xBF\xBD/x.mp3")
         << QByteArray("../\xEF\xBF\xBD/x.mp3");
 }
