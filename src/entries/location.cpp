@@ -570,7 +570,7 @@ void appendStepsFrom(QByteArray& out, QByteArrayView path, qsizetype rest) {
 
 }  // namespace
 
-void RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) const {
+void RelativePaths::appendRelative(QByteArray& out, QByteArrayView path) const {
     qsizetype rest = 0;
     std::size_t shared = commonSteps(steps_, path, rest);
     const std::vector<QByteArray>* from = &steps_;
@@ -583,19 +583,11 @@ void RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) con
     const qsizetype start = out.size();
     for (std::size_t i = shared; i < from->size(); ++i)
         out.append("../");
-    const qsizetype steps = out.size();
     appendStepsFrom(out, path, rest);
     if (out.size() == start)
         out.append('.');
     else if (!folderOnly)
         out.chop(1);
-    // What is written stays UTF-8: a step that is not is written as the list shows it.
-    const QByteArrayView own = QByteArrayView(out).sliced(steps);
-    if (!playlist::isValidUtf8(own)) {
-        const QByteArray shown = textFromUtf8(own).toUtf8();
-        out.truncate(steps);
-        out.append(shown);
-    }
 }
 
 QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {

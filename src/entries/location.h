@@ -69,11 +69,9 @@ QString folderOf(const QString& file);
 class RelativePaths {
   public:
     explicit RelativePaths(const QString& folder);
-    // Appends to out, as UTF-8, the relative path to path: absolute bytes, as
-    // locateUtf8 gives them, compared with the folder's own bytes. Bytes of
-    // the steps written that are no UTF-8 are written as U+FFFD, as the list
-    // shows them.
-    void appendRelativeUtf8(QByteArray& out, QByteArrayView path) const;
+    // Appends to out the relative path to path: absolute bytes, as locateUtf8
+    // gives them, whose steps are compared with the bytes of the folder's name.
+    void appendRelative(QByteArray& out, QByteArrayView path) const;
 
   private:
     std::vector<QByteArray> steps_;      // of the folder as given, as its name's bytes

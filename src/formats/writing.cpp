@@ -43,10 +43,19 @@ bool isValidText(QByteArrayView utf8) {
     return utf8.isEmpty() || inCheckedRange(utf8) || playlist::isValidUtf8(utf8);
 }
 
+namespace {
+
+// The bytes as QString gives them back: U+FFFD where the list shows it.
+QByteArray shownUtf8(QByteArrayView utf8) {
+    return playlist::textFromUtf8(utf8).toUtf8();
+}
+
+}  // namespace
+
 QByteArrayView validUtf8(QByteArrayView utf8, QByteArray& scratch) {
     if (isValidText(utf8))
         return utf8;
-    scratch = playlist::textFromUtf8(utf8).toUtf8();
+    scratch = shownUtf8(utf8);
     return scratch;
 }
 
@@ -136,8 +145,11 @@ QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch)
         return written;
     // path holds what is rewritten: scratch may be used again.
     scratch.resize(0);
-    to_.appendRelativeUtf8(scratch, path);
+    to_.appendRelative(scratch, path);
     entries::keepScratchSmall(path);
+    // The steps the two folders do not share may be a name that is no UTF-8.
+    if (!playlist::isValidUtf8(scratch))
+        scratch = shownUtf8(scratch);
     return scratch;
 }
 

@@ -311,9 +311,9 @@ void TestLocation::relativeFromBytes_data() {
         << "/srv/ab" << QByteArray("/srv/a/x.mp3") << QByteArray("../a/x.mp3");
     QTest::newRow("doubled slashes") << "/srv//a" << QByteArray("/srv/a//x.mp3")
                                      << QByteArray("x.mp3");
-    // Written as the list shows it; a byte that is no UTF-8 ends what is shared.
+    // Steps are bytes: a byte that is no UTF-8 is kept, and ends what is shared.
     QTest::newRow("a path that is no UTF-8")
-        << "/srv/a" << QByteArray("/srv/a/b\xFF/x.mp3") << QByteArray("b\xEF\xBF\xBD/x.mp3");
+        << "/srv/a" << QByteArray("/srv/a/b\xFF/x.mp3") << QByteArray("b\xFF/x.mp3");
     QTest::newRow("a folder that is no UTF-8")
         << korvelin::playlist::nameFromBytes("/srv/\xFF/a") << QByteArray("/srv/b/x.mp3")
         << QByteArray("../../b/x.mp3");
@@ -330,7 +330,7 @@ void TestLocation::relativeFromBytes() {
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, relative);
     QByteArray out = "kept";
-    RelativePaths(folder).appendRelativeUtf8(out, path);
+    RelativePaths(folder).appendRelative(out, path);
     QCOMPARE(out, "kept" + relative);
 }
 
