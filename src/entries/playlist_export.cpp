@@ -33,9 +33,9 @@ constexpr std::size_t kBlockEntries = 4096;
 // held whole.
 constexpr std::size_t kBlocksInFlight = 16;
 
-// Makes a large list's blocks on threads and hands them to the sink in order
-// as they are done, on the calling thread, which makes blocks too while the
-// next one to go is not done yet. Each block keeps its slot's room for the
+// Makes a list's blocks, on threads where it is large, and hands them to the
+// sink in order as they are done, on the calling thread, which makes blocks
+// too while the next one to go is not done yet (all of them with no workers). Each block keeps its slot's room for the
 // block after it.
 class BlockWriter {
   public:
@@ -52,7 +52,6 @@ class BlockWriter {
     // flag is seen, or what a thread threw.
     bool writeTo(ByteSink& sink, int threads) {
         bool sinkFailed = false;
-        // With no workers the calling thread makes every block in turn.
         playlist::WorkerThreads workers;
         workers.start(std::min<int>(threads, static_cast<int>(blocks_)) - 1,
                       [this] { makeBlocks(); });
