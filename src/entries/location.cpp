@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
-#include <QStringList>
 
 #include <algorithm>
 #include <climits>
@@ -224,10 +223,6 @@ void appendResolved(QByteArray& out, QByteArrayView in, UpStepMemo* memo,
                           (in.back() == '.' && (in.size() == 1 || separates(in[in.size() - 2]))));
     if (folderOnly && !out.endsWith('/'))
         out.append('/');
-}
-
-QStringList stepsOf(const QString& absolute) {
-    return absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
 bool sameFile(const QByteArray& a, const QByteArray& b) {
@@ -509,7 +504,6 @@ RelativePaths::RelativePaths(const QString& folder) {
         }
         return steps;
     };
-    const QStringList steps = stepsOf(folder);
     const QByteArray given = playlist::nameBytes(folder);
     steps_ = stepBytes(given);
     if (char* real = ::realpath(given.constData(), nullptr)) {
@@ -519,14 +513,15 @@ RelativePaths::RelativePaths(const QString& folder) {
     }
     // k ".." steps from the folder reach its k-th ancestor as written only
     // when no link on the way leads elsewhere.
-    climbsHold_.assign(static_cast<std::size_t>(steps.size()) + 1, false);
+    climbsHold_.assign(steps_.size() + 1, false);
     climbsHold_[0] = true;
     QByteArray up = given;
-    for (qsizetype k = 1; k <= steps.size(); ++k) {
+    for (std::size_t k = 1; k <= steps_.size(); ++k) {
         up += "/..";
-        const QByteArray ancestor = playlist::nameBytes(
-            QLatin1Char('/') + steps.mid(0, steps.size() - k).join(QLatin1Char('/')));
-        climbsHold_[static_cast<std::size_t>(k)] = sameFile(up, ancestor);
+        QByteArray ancestor;
+        for (std::size_t i = 0; i + k < steps_.size(); ++i)
+            ancestor += '/' + steps_[i];
+        climbsHold_[k] = sameFile(up, ancestor.isEmpty() ? QByteArray("/") : ancestor);
     }
 }
 

@@ -35,8 +35,8 @@ constexpr std::size_t kBlocksInFlight = 16;
 
 // Makes a list's blocks, on threads where it is large, and hands them to the
 // sink in order as they are done, on the calling thread, which makes blocks
-// too while the next one to go is not done yet (all of them with no workers). Each block keeps its slot's room for the
-// block after it.
+// too while the next one to go is not done yet (all of them with no workers).
+// Each block keeps its slot's room for the block after it.
 class BlockWriter {
   public:
     BlockWriter(const formats::Writer& bytes, const formats::EntryText& text,

@@ -5,7 +5,6 @@
 #include "playlist/playlist_data.h"
 #include "playlist/utf8_check.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -130,9 +129,7 @@ void EntryBytes::appendTo(QByteArray& out) {
 
 EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& playlistFolder,
                      const QString& targetFolder)
-    : entries_(entries),
-      from_(playlist::nameBytes(playlistFolder)),
-      to_(targetFolder) {}
+    : entries_(entries), from_(playlist::nameBytes(playlistFolder)), to_(targetFolder) {}
 
 QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch) const {
     // The entry's own bytes, or in scratch those the list shows.

@@ -303,14 +303,14 @@ void TestLocation::relativeFromBytes_data() {
     QTest::newRow("beside") << "/srv/a/b" << QByteArray("/srv/a/c/d.mp3")
                             << QByteArray("../c/d.mp3");
     QTest::newRow("from the root") << "/" << QByteArray("/x/y.mp3") << QByteArray("x/y.mp3");
-    QTest::newRow("up to the root") << "/srv/a" << QByteArray("/y.mp3")
-                                    << QByteArray("../../y.mp3");
+    QTest::newRow("up to the root")
+        << "/srv/a" << QByteArray("/y.mp3") << QByteArray("../../y.mp3");
     QTest::newRow("the folder itself") << "/srv/a" << QByteArray("/srv/a/") << QByteArray(".");
     QTest::newRow("a folder below") << "/srv/a" << QByteArray("/srv/a/b/") << QByteArray("b/");
     QTest::newRow("a step that only begins alike")
         << "/srv/ab" << QByteArray("/srv/a/x.mp3") << QByteArray("../a/x.mp3");
-    QTest::newRow("doubled slashes") << "/srv//a" << QByteArray("/srv/a//x.mp3")
-                                     << QByteArray("x.mp3");
+    QTest::newRow("doubled slashes")
+        << "/srv//a" << QByteArray("/srv/a//x.mp3") << QByteArray("x.mp3");
     // Steps are bytes: a byte that is no UTF-8 is kept, and ends what is shared.
     QTest::newRow("a path that is no UTF-8")
         << "/srv/a" << QByteArray("/srv/a/b\xFF/x.mp3") << QByteArray("b\xFF/x.mp3");

@@ -937,16 +937,15 @@ void TestPlaylistExport::folderThatIsNoUtf8() {
     const auto paths = [&](const QString& target) {
         return exportEntries(entries, formats::m3u(), folder, target).split('\n');
     };
-    QCOMPARE(paths(folder).mid(1, 4), QList<QByteArray>({"#EXTINF:-1,", "a.mp3", "#EXTINF:-1,",
-                                                          "../b.mp3"}));
+    QCOMPARE(paths(folder).mid(1, 4),
+             QList<QByteArray>({"#EXTINF:-1,", "a.mp3", "#EXTINF:-1,", "../b.mp3"}));
     // Written elsewhere, a name that is no UTF-8 is written as the list shows it.
     QCOMPARE(paths(root.filePath(QStringLiteral("out"))).value(2),
              QByteArray("../x\xEF\xBF\xBD/a.mp3"));
     const QList<QByteArray> locations =
         xspfLocations(exportEntries(entries, formats::xspf(), folder, folder));
     QCOMPARE(locations.size(), 2);
-    QCOMPARE(QByteArray::fromPercentEncoding(locations[0]),
-             "file://" + rootBytes + "/x\xFF/a.mp3");
+    QCOMPARE(QByteArray::fromPercentEncoding(locations[0]), "file://" + rootBytes + "/x\xFF/a.mp3");
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistExport)
