@@ -135,6 +135,28 @@ void BM_WriteEntries(benchmark::State& state, const char* extension) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The same entries with each file a path relative to the playlist's folder
+// (Music/<artist>\<k> <artist>.mp3), written into a folder beside it: every
+// path is found from the playlist's folder and written again as seen from the
+// new one ("../lists/Music/...").
+void BM_WriteRelative(benchmark::State& state, const char* extension) {
+    static const entries::PlaylistEntries kEntries =
+        entries::readEntries(generatedBytes(1000000, false).replace("=D:\\Music\\", "=Music/"));
+    const formats::Format* format =
+        formats::writtenFormatOf(QStringLiteral("out.") + QLatin1String(extension));
+    const QDir root(scratchDir().path());
+    root.mkpath(QStringLiteral("lists"));
+    root.mkpath(QStringLiteral("saved"));
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        entries::writeEntries(kEntries, *format, root.filePath(QStringLiteral("lists")),
+                              root.filePath(QStringLiteral("saved")), sink);
+        bytes = sink.count;
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 // The length conversion alone, on the texts of each of its two ways: those a
 // playlist usually holds, and numbers written out with blanks, exponents or
 // more digits than a double holds.
@@ -316,6 +338,9 @@ BENCHMARK_CAPTURE(BM_WriteEntries, pls, "pls")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteEntries, m3u8, "m3u8")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteEntries, xspf, "xspf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WriteEntries, csv, "csv")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteRelative, pls, "pls")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteRelative, m3u8, "m3u8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteRelative, csv, "csv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadToFirstPaint)->Arg(32767)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindByName, match_in_last_title, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindByName, no_match, false)->Unit(benchmark::kMillisecond);

@@ -74,10 +74,13 @@ bool csvNeedsQuotes(QByteArrayView utf8) {
 }
 
 void appendCsvField(QByteArray& out, QByteArrayView utf8) {
-    if (!csvNeedsQuotes(utf8)) {
+    if (csvNeedsQuotes(utf8))
+        appendQuotedCsvField(out, utf8);
+    else
         out.append(utf8.data(), utf8.size());
-        return;
-    }
+}
+
+void appendQuotedCsvField(QByteArray& out, QByteArrayView utf8) {
     out.append('"');
     if (isFormula(utf8))
         out.append('\'');

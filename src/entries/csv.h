@@ -18,5 +18,8 @@ QByteArray csvTable(const QString& header);
 void appendCsvField(QByteArray& out, QByteArrayView utf8);
 // Whether appendCsvField writes the field otherwise than as it is.
 bool csvNeedsQuotes(QByteArrayView utf8);
+// The field as appendCsvField writes one that csvNeedsQuotes, for a caller
+// that has asked already.
+void appendQuotedCsvField(QByteArray& out, QByteArrayView utf8);
 
 }  // namespace korvelin::entries

@@ -225,32 +225,6 @@ void appendResolved(QByteArray& out, QByteArrayView in, UpStepMemo* memo,
         out.append('/');
 }
 
-QStringList stepsOf(const QString& absolute) {
-    return absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
-
-// The path from the folder of steps from to path, lexically.
-QString relativeSteps(const QStringList& from, const QStringList& to, qsizetype common,
-                      bool folderOnly) {
-    QString out;
-    for (qsizetype i = common; i < from.size(); ++i)
-        out += QStringLiteral("../");
-    for (qsizetype i = common; i < to.size(); ++i)
-        out += to[i] + QLatin1Char('/');
-    if (out.isEmpty())
-        return QStringLiteral(".");
-    if (!folderOnly)
-        out.chop(1);
-    return out;
-}
-
-qsizetype commonSteps(const QStringList& a, const QStringList& b) {
-    qsizetype n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n])
-        ++n;
-    return n;
-}
-
 bool sameFile(const QByteArray& a, const QByteArray& b) {
     struct stat x {};
     struct stat y {};
@@ -516,50 +490,47 @@ QString folderOf(const QString& file) {
     return playlist::nameFromBytes(out);
 }
 
-RelativePaths::RelativePaths(const QString& folder) : steps_(stepsOf(folder)) {
+RelativePaths::RelativePaths(const QString& folder) {
+    // The steps as the bytes the kernel is given, as locateUtf8 makes paths.
+    const auto stepBytes = [](QByteArrayView path) {
+        std::vector<QByteArray> steps;
+        for (qsizetype i = 0; i < path.size();) {
+            qsizetype end = i;
+            while (end < path.size() && path[end] != '/')
+                ++end;
+            if (end > i)
+                steps.push_back(path.sliced(i, end - i).toByteArray());
+            i = end + 1;
+        }
+        return steps;
+    };
     const QByteArray given = playlist::nameBytes(folder);
+    steps_ = stepBytes(given);
     if (char* real = ::realpath(given.constData(), nullptr)) {
-        realSteps_ = stepsOf(playlist::nameFromBytes(real));
+        realSteps_ = stepBytes(real);
         realKnown_ = true;
         std::free(real);
     }
-    utf8Known_ = true;
-    for (const auto& [from, to] :
-         {std::pair{&steps_, &stepsUtf8_}, std::pair{&realSteps_, &realStepsUtf8_}}) {
-        for (const QString& step : *from) {
-            to->push_back(step.toUtf8());
-            utf8Known_ = utf8Known_ && QString::fromUtf8(to->back()) == step;
-        }
-    }
     // k ".." steps from the folder reach its k-th ancestor as written only
     // when no link on the way leads elsewhere.
-    climbsHold_.assign(static_cast<std::size_t>(steps_.size()) + 1, false);
+    climbsHold_.assign(steps_.size() + 1, false);
     climbsHold_[0] = true;
     QByteArray up = given;
-    for (qsizetype k = 1; k <= steps_.size(); ++k) {
+    for (std::size_t k = 1; k <= steps_.size(); ++k) {
         up += "/..";
-        const QByteArray ancestor = playlist::nameBytes(
-            QLatin1Char('/') + steps_.mid(0, steps_.size() - k).join(QLatin1Char('/')));
-        climbsHold_[static_cast<std::size_t>(k)] = sameFile(up, ancestor);
+        QByteArray ancestor;
+        for (std::size_t i = 0; i + k < steps_.size(); ++i)
+            ancestor += '/' + steps_[i];
+        climbsHold_[k] = sameFile(up, ancestor.isEmpty() ? QByteArray("/") : ancestor);
     }
-}
-
-QString RelativePaths::relativePath(const QString& path) const {
-    const QStringList to = stepsOf(path);
-    const bool folderOnly = path.endsWith(QLatin1Char('/')) && path.size() > 1;
-    const qsizetype common = commonSteps(steps_, to);
-    if (climbsHold_[static_cast<std::size_t>(steps_.size() - common)] || !realKnown_)
-        return relativeSteps(steps_, to, common, folderOnly);
-    // The folder as it really is has no link to climb out of.
-    return relativeSteps(realSteps_, to, commonSteps(realSteps_, to), folderOnly);
 }
 
 namespace {
 
 // The steps an absolute path shares with a folder's from the root; rest gets
 // where the path's other steps begin.
-std::size_t commonUtf8Steps(const std::vector<QByteArray>& folder, QByteArrayView path,
-                            qsizetype& rest) {
+std::size_t commonSteps(const std::vector<QByteArray>& folder, QByteArrayView path,
+                        qsizetype& rest) {
     std::size_t n = 0;
     rest = 0;
     while (rest < path.size()) {
@@ -594,16 +565,14 @@ void appendStepsFrom(QByteArray& out, QByteArrayView path, qsizetype rest) {
 
 }  // namespace
 
-bool RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) const {
-    if (!utf8Known_ || !playlist::isValidUtf8(path))
-        return false;
+void RelativePaths::appendRelative(QByteArray& out, QByteArrayView path) const {
     qsizetype rest = 0;
-    std::size_t shared = commonUtf8Steps(stepsUtf8_, path, rest);
-    const std::vector<QByteArray>* from = &stepsUtf8_;
-    if (!climbsHold_[stepsUtf8_.size() - shared] && realKnown_) {
+    std::size_t shared = commonSteps(steps_, path, rest);
+    const std::vector<QByteArray>* from = &steps_;
+    if (!climbsHold_[steps_.size() - shared] && realKnown_) {
         // The folder as it really is has no link to climb out of.
-        from = &realStepsUtf8_;
-        shared = commonUtf8Steps(realStepsUtf8_, path, rest);
+        from = &realSteps_;
+        shared = commonSteps(realSteps_, path, rest);
     }
     const bool folderOnly = path.endsWith('/') && path.size() > 1;
     const qsizetype start = out.size();
@@ -614,7 +583,6 @@ bool RelativePaths::appendRelativeUtf8(QByteArray& out, QByteArrayView path) con
         out.append('.');
     else if (!folderOnly)
         out.chop(1);
-    return true;
 }
 
 QByteArray locationUri(QByteArrayView written, QByteArrayView playlistFolder) {

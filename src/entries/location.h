@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -70,19 +69,15 @@ QString folderOf(const QString& file);
 class RelativePaths {
   public:
     explicit RelativePaths(const QString& folder);
-    // path: absolute, as locate gives it.
-    QString relativePath(const QString& path) const;
-    // The same from and to UTF-8, appended to out: false, and nothing
-    // appended, for a path or folder whose bytes are no UTF-8.
-    bool appendRelativeUtf8(QByteArray& out, QByteArrayView path) const;
+    // Appends to out the relative path to path: absolute bytes, as locateUtf8
+    // gives them, whose steps are compared with the bytes of the folder's name.
+    void appendRelative(QByteArray& out, QByteArrayView path) const;
 
   private:
-    QStringList steps_;                                  // of the folder as given
-    QStringList realSteps_;                              // of the folder with every link resolved
-    std::vector<QByteArray> stepsUtf8_, realStepsUtf8_;  // the same as UTF-8
-    bool utf8Known_ = false;        // whether every step is itself again from UTF-8
-    bool realKnown_ = false;        // whether realSteps_ could be learnt
-    std::vector<bool> climbsHold_;  // [k]: k ".." steps from steps_ reach where they read
+    std::vector<QByteArray> steps_;      // of the folder as given, as its name's bytes
+    std::vector<QByteArray> realSteps_;  // of the folder with every link resolved
+    bool realKnown_ = false;             // whether realSteps_ could be learnt
+    std::vector<bool> climbsHold_;       // [k]: k ".." steps from steps_ reach where they read
 };
 
 // Where an entry's file is as a URI (RFC 3986) that is never empty and whose

@@ -33,10 +33,10 @@ constexpr std::size_t kBlockEntries = 4096;
 // held whole.
 constexpr std::size_t kBlocksInFlight = 16;
 
-// Makes a large list's blocks on threads and hands them to the sink in order
-// as they are done, on the calling thread, which makes blocks too while the
-// next one to go is not done yet. Each block keeps its slot's room for the
-// block after it.
+// Makes a list's blocks, on threads where it is large, and hands them to the
+// sink in order as they are done, on the calling thread, which makes blocks
+// too while the next one to go is not done yet (all of them with no workers).
+// Each block keeps its slot's room for the block after it.
 class BlockWriter {
   public:
     BlockWriter(const formats::Writer& bytes, const formats::EntryText& text,
@@ -51,16 +51,6 @@ class BlockWriter {
     // False when the sink refused a block. Throws ExportCancelled when the
     // flag is seen, or what a thread threw.
     bool writeTo(ByteSink& sink, int threads) {
-        if (threads <= 1 || blocks_ <= 1) {
-            for (std::size_t b = 0; b < blocks_; ++b) {
-                if (cancelled())
-                    throw ExportCancelled();
-                make(b);
-                if (!sink.append(slot(b)))
-                    return false;
-            }
-            return true;
-        }
         bool sinkFailed = false;
         playlist::WorkerThreads workers;
         workers.start(std::min<int>(threads, static_cast<int>(blocks_)) - 1,

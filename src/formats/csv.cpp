@@ -16,8 +16,9 @@ void csvHead(const entries::PlaylistEntries&, QByteArray& out) {
 QByteArrayView csvField(QByteArrayView utf8, QByteArray& scratch) {
     if (!entries::csvNeedsQuotes(utf8))
         return utf8;
+    // utf8 may lie in scratch.
     QByteArray quoted;
-    entries::appendCsvField(quoted, utf8);
+    entries::appendQuotedCsvField(quoted, utf8);
     scratch = std::move(quoted);
     return scratch;
 }

@@ -18,25 +18,24 @@ void plsHead(const entries::PlaylistEntries& entries, QByteArray& out) {
 void plsEntry(const EntryText& text, std::int64_t n, const entries::Entry& entry, QByteArray& out) {
     EntryBytes bytes;
     const QByteArrayView number = bytes.number(n);
-    QByteArray fileScratch;
-    if (text.hasFile(entry)) {
-        bytes.add("File");
+    const auto key = [&](QByteArrayView name) {
+        bytes.add(name);
         bytes.add(number);
         bytes.add("=");
+    };
+    QByteArray fileScratch;
+    if (text.hasFile(entry)) {
+        key("File");
         bytes.add(text.file(entry, fileScratch));
         bytes.add("\n");
     }
     QByteArray titleScratch;
     if (entry.title.present()) {
-        bytes.add("Title");
-        bytes.add(number);
-        bytes.add("=");
+        key("Title");
         bytes.add(validUtf8(text.utf8(entry.title), titleScratch));
         bytes.add("\n");
     }
-    bytes.add("Length");
-    bytes.add(number);
-    bytes.add("=");
+    key("Length");
     if (!entry.length.present() || !bytes.addLength(text.utf8(entry.length)))
         bytes.add("-1");
     bytes.add("\n");

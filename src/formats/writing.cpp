@@ -1,10 +1,9 @@
 #include "writing.h"
 
 #include "entries/length_rules.h"
+#include "playlist/file_names.h"
 #include "playlist/playlist_data.h"
 #include "playlist/utf8_check.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <charconv>
@@ -43,10 +42,19 @@ bool isValidText(QByteArrayView utf8) {
     return utf8.isEmpty() || inCheckedRange(utf8) || playlist::isValidUtf8(utf8);
 }
 
+namespace {
+
+// The bytes as QString gives them back: U+FFFD where the list shows it.
+QByteArray shownUtf8(QByteArrayView utf8) {
+    return playlist::textFromUtf8(utf8).toUtf8();
+}
+
+}  // namespace
+
 QByteArrayView validUtf8(QByteArrayView utf8, QByteArray& scratch) {
     if (isValidText(utf8))
         return utf8;
-    scratch = playlist::textFromUtf8(utf8).toUtf8();
+    scratch = shownUtf8(utf8);
     return scratch;
 }
 
@@ -121,10 +129,7 @@ void EntryBytes::appendTo(QByteArray& out) {
 
 EntryText::EntryText(const entries::PlaylistEntries& entries, const QString& playlistFolder,
                      const QString& targetFolder)
-    : entries_(entries),
-      from_(QFile::encodeName(playlistFolder)),
-      fromUtf8_(playlistFolder.toUtf8()),
-      to_(targetFolder) {}
+    : entries_(entries), from_(playlist::nameBytes(playlistFolder)), to_(targetFolder) {}
 
 QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch) const {
     // The entry's own bytes, or in scratch those the list shows.
@@ -132,14 +137,16 @@ QByteArrayView EntryText::file(const entries::Entry& entry, QByteArray& scratch)
     // Each thread keeps its room for the paths it makes.
     thread_local QByteArray path;
     bool relative = false;
-    const entries::LocationKind kind = entries::locateUtf8(written, fromUtf8_, path, relative);
+    const entries::LocationKind kind = entries::locateUtf8(written, from_, path, relative);
     if (kind != entries::LocationKind::Local || !relative)
         return written;
     // path holds what is rewritten: scratch may be used again.
     scratch.resize(0);
-    if (!to_.appendRelativeUtf8(scratch, path))
-        scratch = to_.relativePath(playlist::textFromUtf8(path)).toUtf8();
+    to_.appendRelative(scratch, path);
     entries::keepScratchSmall(path);
+    // The steps the two folders do not share may be a name that is no UTF-8.
+    if (!playlist::isValidUtf8(scratch))
+        scratch = shownUtf8(scratch);
     return scratch;
 }
 

@@ -100,8 +100,7 @@ class EntryText {
 
   private:
     const entries::PlaylistEntries& entries_;
-    QByteArray from_;
-    QByteArray fromUtf8_;
+    QByteArray from_;  // the playlist's folder as its name's bytes, as the check takes it
     entries::RelativePaths to_;
 };
 

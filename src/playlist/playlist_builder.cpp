@@ -12,6 +12,20 @@
 
 namespace korvelin::playlist {
 
+namespace {
+
+// Room for n elements, faulted in by the prefault's thread once it starts
+// beside the storage's filling; the bytes of that room.
+template <typename Pool>
+std::size_t reserveAhead(Pool& pool, std::size_t n, PagePrefault& prefault) {
+    pool.reserve(n);
+    const std::size_t bytes = pool.capacity() * sizeof(pool[0]);
+    prefault.add(pool.data(), bytes);
+    return bytes;
+}
+
+}  // namespace
+
 PlaylistBuilder::PlaylistBuilder(TextEncoding encoding, Role role)
     : encoding_(encoding),
       part_(role == Role::Part),
@@ -64,15 +78,20 @@ inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
         ++cellsBeforeFirstRow_;
 }
 
+inline void PlaylistBuilder::addTrackRow() {
+    TrackNames& tracks = rows_->tracks_;
+    tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
+    addRow(RowKind::Track, tracks.count());
+}
+
 inline void PlaylistBuilder::addTitle(const char* vb, const char* ve) {
     TrackNames& tracks = rows_->tracks_;
     // Track numbers and the position after the last one fit 32 bits.
     if (tracks.count() == std::numeric_limits<std::int32_t>::max() - 1)
         return;
-    tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
     storeText(tracks.pool_, vb, ve);
     tracks.starts_.push_back(static_cast<std::uint32_t>(tracks.pool_.size()));
-    addRow(RowKind::Track, tracks.count());
+    addTrackRow();
 }
 
 template <typename Unit>
@@ -97,20 +116,13 @@ void PlaylistBuilder::addTracks(FillVector<char> titles, FillVector<std::uint32_
     const std::size_t count = starts.size() - 1;
     tracks.pool_ = std::move(titles);
     tracks.starts_ = std::move(starts);
-    // The rows' storage faulted in on a thread of its own beside the rows'
-    // making, as reserveScaled does.
-    const auto ahead = [this](auto& v, std::size_t n) {
-        v.reserve(n);
-        prefault_.add(v.data(), v.capacity() * sizeof(v[0]));
-    };
-    ahead(rows_->rows_, count);
-    ahead(rows_->cellStarts_, count + 1);
-    ahead(rows_->cellText_, 4 * count);  // lengths of a few digits
-    ahead(tracks.rows_, count);
+    reserveAhead(rows_->rows_, count, prefault_);
+    reserveAhead(rows_->cellStarts_, count + 1, prefault_);
+    reserveAhead(rows_->cellText_, 4 * count, prefault_);  // lengths of a few digits
+    reserveAhead(tracks.rows_, count, prefault_);
     prefault_.start();
     for (std::size_t i = 0; i < count; ++i) {
-        tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
-        addRow(RowKind::Track, tracks.count());
+        addTrackRow();
         if (const std::optional<QByteArrayView> length = lengthOf(i))
             addLength<char>(length->data(), length->data() + length->size());
     }
@@ -210,10 +222,9 @@ T rebased(T value, const PlaylistBuilder::Placement& at) {
 
 void PlaylistBuilder::reserveScaled(double factor) {
     forEachPool(*rows_, [this, factor](auto& v, auto) {
-        v.reserve(static_cast<std::size_t>(static_cast<double>(v.size()) * factor) + 64);
-        const std::size_t bytes = v.capacity() * sizeof(v[0]);
+        const std::size_t bytes = reserveAhead(
+            v, static_cast<std::size_t>(static_cast<double>(v.size()) * factor) + 64, prefault_);
         adviseHugePages(v.data(), bytes);
-        prefault_.add(v.data(), bytes);
     });
     prefault_.start();
 }

@@ -78,6 +78,8 @@ class PlaylistBuilder final : public LinePart {
     template <typename Unit>
     void addLineAs(const char* begin, const char* end);
     void addRow(RowKind kind, std::int32_t number);
+    // The row of the next track, whose title is already in the pool.
+    void addTrackRow();
     void addTitle(const char* begin, const char* end);
     template <typename Unit>
     void addLength(const char* begin, const char* end);

@@ -5,7 +5,6 @@
 #include "playlist/utf8_check.h"
 #include "playlist/windows1251.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QHashFunctions>
@@ -305,19 +304,27 @@ std::optional<QByteArray> resolveTarget(const Target& target, const SearchResult
     return search->tree->path(match->files.front());
 }
 
+// A path relative to a folder by the writers' rule, which the kernel follows
+// through links as they are.
+QString relativeTo(const entries::RelativePaths& folder, const QString& path) {
+    QByteArray out;
+    folder.appendRelative(out, playlist::nameBytes(path));
+    return playlist::nameFromBytes(out);
+}
+
 // The file line's value for the copy handed to the writers, relative to the
 // playlist's folder or absolute (the writers rebase it), when the style of
 // paths or a new file changes it.
 std::optional<QString> styledValue(const Resolved& resolved, const entries::Location& where,
                                    const QString& written, bool found, PathStyle style,
-                                   const QDir& source, bool& relative) {
+                                   const entries::RelativePaths& source, bool& relative) {
     if (resolved.kind != LocationKind::Local)
         return std::nullopt;
     relative = style == PathStyle::Relative || (style == PathStyle::AsWritten && resolved.relative);
     const bool sameKind = relative == where.relative && where.kind == LocationKind::Local;
     if (!found && (style == PathStyle::AsWritten || (sameKind && relative)))
         return std::nullopt;
-    QString wanted = relative ? source.relativeFilePath(resolved.path) : resolved.path;
+    QString wanted = relative ? relativeTo(source, resolved.path) : resolved.path;
     if (!found && sameKind && wanted == written)
         return std::nullopt;
     return wanted;
@@ -388,8 +395,8 @@ RepairPlan planRepair(const RepairInput& input, const std::vector<Target>& targe
                       const SearchResult* search, const RepairSettings& settings,
                       const QString& targetFolder) {
     const entries::PlaylistEntries& list = *input.entries;
-    const QDir source(input.playlistFolder);
-    const QDir target(targetFolder);
+    const entries::RelativePaths source(input.playlistFolder);
+    const entries::RelativePaths target(targetFolder);
     RepairPlan plan;
     plan.targets = static_cast<std::int64_t>(targets.size());
     plan.dropped.assign(list.entries.size(), false);
@@ -424,7 +431,7 @@ RepairPlan planRepair(const RepairInput& input, const std::vector<Target>& targe
         if (settings.dropRepeats)
             repeats.mark(row, resolved, written, entry.number, isTarget);
         if (!row.dropped && value)
-            row.becomes = relative ? target.relativeFilePath(resolved.path) : *value;
+            row.becomes = relative ? relativeTo(target, resolved.path) : *value;
         placeRow(plan, std::move(row), value, isTarget);
     }
     return plan;

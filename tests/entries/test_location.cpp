@@ -2,6 +2,7 @@
 // takes it, and cleaned paths.
 
 #include "entries/location.h"
+#include "playlist/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -296,33 +297,41 @@ void TestLocation::longPaths() {
 void TestLocation::relativeFromBytes_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QByteArray>("relative");
     QTest::newRow("inside") << "/srv/Музыка" << QByteArray("/srv/Музыка/песни/a.mp3")
-                            << "песни/a.mp3";
-    QTest::newRow("beside") << "/srv/a/b" << QByteArray("/srv/a/c/d.mp3") << "../c/d.mp3";
-    QTest::newRow("from the root") << "/" << QByteArray("/x/y.mp3") << "x/y.mp3";
-    QTest::newRow("up to the root") << "/srv/a" << QByteArray("/y.mp3") << "../../y.mp3";
-    QTest::newRow("the folder itself") << "/srv/a" << QByteArray("/srv/a/") << ".";
-    QTest::newRow("a folder below") << "/srv/a" << QByteArray("/srv/a/b/") << "b/";
+                            << QByteArray("песни/a.mp3");
+    QTest::newRow("beside") << "/srv/a/b" << QByteArray("/srv/a/c/d.mp3")
+                            << QByteArray("../c/d.mp3");
+    QTest::newRow("from the root") << "/" << QByteArray("/x/y.mp3") << QByteArray("x/y.mp3");
+    QTest::newRow("up to the root")
+        << "/srv/a" << QByteArray("/y.mp3") << QByteArray("../../y.mp3");
+    QTest::newRow("the folder itself") << "/srv/a" << QByteArray("/srv/a/") << QByteArray(".");
+    QTest::newRow("a folder below") << "/srv/a" << QByteArray("/srv/a/b/") << QByteArray("b/");
     QTest::newRow("a step that only begins alike")
-        << "/srv/ab" << QByteArray("/srv/a/x.mp3") << "../a/x.mp3";
-    QTest::newRow("doubled slashes") << "/srv//a" << QByteArray("/srv/a//x.mp3") << "x.mp3";
+        << "/srv/ab" << QByteArray("/srv/a/x.mp3") << QByteArray("../a/x.mp3");
+    QTest::newRow("doubled slashes")
+        << "/srv//a" << QByteArray("/srv/a//x.mp3") << QByteArray("x.mp3");
+    // Steps are bytes: a byte that is no UTF-8 is kept, and ends what is shared.
+    QTest::newRow("a path that is no UTF-8")
+        << "/srv/a" << QByteArray("/srv/a/b\xFF/x.mp3") << QByteArray("b\xFF/x.mp3");
+    QTest::newRow("a folder that is no UTF-8")
+        << korvelin::playlist::nameFromBytes("/srv/\xFF/a") << QByteArray("/srv/b/x.mp3")
+        << QByteArray("../../b/x.mp3");
+    QTest::newRow("a folder that is no UTF-8, and a path in it")
+        << korvelin::playlist::nameFromBytes("/srv/\xFF") << QByteArray("/srv/\xFF/x.mp3")
+        << QByteArray("x.mp3");
+    QTest::newRow("a folder that is no UTF-8, beside the replacement of its byte")
+        << korvelin::playlist::nameFromBytes("/srv/\xFF") << QByteArray("/srv/\xEF\xBF\xBD/x.mp3")
+        << QByteArray("../\xEF\xBF\xBD/x.mp3");
 }
 
-// The steps made from UTF-8 bytes are the ones made through QString.
 void TestLocation::relativeFromBytes() {
     QFETCH(QString, folder);
     QFETCH(QByteArray, path);
-    QFETCH(QString, relative);
-    const RelativePaths paths(folder);
-    QCOMPARE(paths.relativePath(QString::fromUtf8(path)), relative);
+    QFETCH(QByteArray, relative);
     QByteArray out = "kept";
-    QVERIFY(paths.appendRelativeUtf8(out, path));
-    QCOMPARE(out, "kept" + relative.toUtf8());
-    // Bytes that are no UTF-8 are left to the QString way.
-    out.clear();
-    QVERIFY(!paths.appendRelativeUtf8(out, path + "\xFF"));
-    QVERIFY(out.isEmpty());
+    RelativePaths(folder).appendRelative(out, path);
+    QCOMPARE(out, "kept" + relative);
 }
 
 QTEST_APPLESS_MAIN(TestLocation)

@@ -11,6 +11,7 @@
 #include "formats/m3u.h"
 #include "formats/pls.h"
 #include "formats/xspf.h"
+#include "playlist/file_names.h"
 #include "playlist/playlist_reader.h"
 #include "playlist_samples.h"
 
@@ -379,6 +380,7 @@ class TestPlaylistExport : public QObject {
     void sourceChangesWhileRead();
     void linesLeftOut();
     void relativePathsThroughLinks();
+    void folderThatIsNoUtf8();
 
   private:
     QTemporaryDir dir_;
@@ -920,6 +922,30 @@ void TestPlaylistExport::relativePathsThroughLinks() {
         QVERIFY(reaches(target, paths[0], "media/a.mp3"));
         QVERIFY(reaches(target, paths[1], "deep/media/b.mp3"));
     }
+}
+
+// A folder's name is its bytes, UTF-8 or not, as the check takes it: the
+// files beside the playlist are still beside it in the new file.
+void TestPlaylistExport::folderThatIsNoUtf8() {
+    const QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray rootBytes = nameBytes(root.path());
+    const QString folder = nameFromBytes(rootBytes + "/x\xFF");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("out"))));
+    const PlaylistEntries entries = readEntries("[playlist]\nFile1=a.mp3\nFile2=../b.mp3\n");
+    const auto paths = [&](const QString& target) {
+        return exportEntries(entries, formats::m3u(), folder, target).split('\n');
+    };
+    QCOMPARE(paths(folder).mid(1, 4),
+             QList<QByteArray>({"#EXTINF:-1,", "a.mp3", "#EXTINF:-1,", "../b.mp3"}));
+    // Written elsewhere, a name that is no UTF-8 is written as the list shows it.
+    QCOMPARE(paths(root.filePath(QStringLiteral("out"))).value(2),
+             QByteArray("../x\xEF\xBF\xBD/a.mp3"));
+    const QList<QByteArray> locations =
+        xspfLocations(exportEntries(entries, formats::xspf(), folder, folder));
+    QCOMPARE(locations.size(), 2);
+    QCOMPARE(QByteArray::fromPercentEncoding(locations[0]), "file://" + rootBytes + "/x\xFF/a.mp3");
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistExport)

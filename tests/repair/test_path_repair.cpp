@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,7 @@ class TestPathRepair : public QObject {
     void repairedPlaylist();
     void pathStyles_data();
     void pathStyles();
+    void relativeThroughALink();
     void dropOptions();
     void choiceAndRewriteComeFirst();
     void namesOfBytes();
@@ -406,6 +408,30 @@ void TestPathRepair::pathStyles() {
     // The rows say what the file will hold.
     for (const RepairRow& row : plan.rows)
         QCOMPARE(row.becomes, expected[static_cast<qsizetype>(row.entry)]);
+}
+
+// Relative to a folder reached through a link, ".." climbs from where the
+// folder really is: the path written still reaches the file.
+void TestPathRepair::relativeThroughALink() {
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/real/deep/lists")));
+    QVERIFY(
+        QFile::link(root + QStringLiteral("/real/deep/lists"), root + QStringLiteral("/lists")));
+    write(root + QStringLiteral("/music/c.mp3"), {});
+    write(root + QStringLiteral("/lists/p.pls"),
+          "[playlist]\nFile1=" + QFile::encodeName(root) + "/music/c.mp3\nNumberOfEntries=1\n");
+    const Loaded l = load(root + QStringLiteral("/lists/p.pls"));
+    RepairSettings settings;
+    settings.paths = PathStyle::Relative;
+    const QString folder = root + QStringLiteral("/lists");
+    const RepairPlan plan = planRepair(l.input, l.targets, nullptr, settings, folder);
+    const QStringList lines = fileLines(writeRepaired(l.input, plan, formats::pls(), folder));
+    QCOMPARE(lines, QStringList{QStringLiteral("../../../music/c.mp3")});
+    QCOMPARE(QFileInfo(folder + QLatin1Char('/') + lines[0]).canonicalFilePath(),
+             root + QStringLiteral("/music/c.mp3"));
+    QCOMPARE(plan.rows.size(), std::size_t{1});
+    QCOMPARE(plan.rows[0].becomes, lines[0]);
 }
 
 void TestPathRepair::dropOptions() {
