@@ -85,6 +85,17 @@ const Format& readFormatOf(const QString& path, const FormatList& formats) {
     return pls();
 }
 
+QString readExtensionsText(const FormatList& formats) {
+    QStringList extensions;
+    for (const Format* format : formats) {
+        if (format->reader) {
+            for (const QString& extension : format->extensions)
+                extensions << QLatin1Char('.') + extension;
+        }
+    }
+    return extensions.join(QStringLiteral(", "));
+}
+
 QStringList otherOpenFilters(const FormatList& formats) {
     QStringList filters;
     QStringList patterns;

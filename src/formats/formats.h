@@ -31,6 +31,8 @@ QString writtenExtensionsText(const FormatList& formats = all());
 // The format a playlist is read as: the readable one its extension names, in
 // any letter case; PLS for any other name, as the designed program reads it.
 const Format& readFormatOf(const QString& path, const FormatList& formats = all());
+// The extensions read, as --help lists them: ".pls, .m3u, .m3u8, .xspf".
+QString readExtensionsText(const FormatList& formats = all());
 // The filters of the dialog that opens playlists of other formats: each
 // readable format's but PLS's (its designed dialog has its own), then
 // «Все списки» with the extensions of every readable format.

@@ -62,7 +62,7 @@ void TestFormats::writtenFormat_data() {
     QTest::newRow("M3U8 upper case") << QStringLiteral("b.M3U8") << QStringLiteral("M3U8");
     QTest::newRow("xspf") << QStringLiteral("x.y.xspf") << QStringLiteral("XSPF");
     QTest::newRow("csv") << QStringLiteral("таблица.Csv") << QStringLiteral("CSV");
-    // Read as M3U one day, but never written so: its bytes would be UTF-8.
+    // Read as M3U, but never written so: its bytes would be UTF-8.
     QTest::newRow("m3u is not m3u8") << QStringLiteral("b.m3u") << QString();
     QTest::newRow("no extension") << QStringLiteral("/a.pls/b") << QString();
 }
@@ -77,6 +77,8 @@ void TestFormats::writtenFormat() {
 void TestFormats::shellTexts() {
     QCOMPARE(writtenExtensionsText(), QStringLiteral(".pls, .m3u8, .xspf или .csv"));
     QCOMPARE(writtenExtensionsText({&xspf()}), QStringLiteral(".xspf"));
+    // CSV is written, never read.
+    QCOMPARE(readExtensionsText(), QStringLiteral(".pls, .m3u, .m3u8, .xspf"));
     // The save dialog starts on a format other than the loaded PLS.
     QCOMPARE(saveFilters(),
              (QStringList{QStringLiteral("M3U8 (*.m3u8)"), QStringLiteral("XSPF (*.xspf)"),
