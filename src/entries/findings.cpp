@@ -96,25 +96,6 @@ bool readsDifferently(FindingKind kind) {
     return false;
 }
 
-void FindingList::resize(std::size_t count) {
-    while (size_ < count) {
-        if (blocks_.empty() || blocks_.back().size() == kBlock)
-            blocks_.emplace_back().reserve(kBlock);
-        std::vector<Finding>& last = blocks_.back();
-        const std::size_t grown = std::min(kBlock, last.size() + (count - size_));
-        size_ += grown - last.size();
-        last.resize(grown);
-    }
-    while (size_ > count) {
-        std::vector<Finding>& last = blocks_.back();
-        const std::size_t cut = std::min(last.size(), size_ - count);
-        last.resize(last.size() - cut);
-        size_ -= cut;
-        if (last.empty())
-            blocks_.pop_back();
-    }
-}
-
 namespace {
 
 // More runs than this are sorted in one piece: looking at each run's next

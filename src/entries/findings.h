@@ -108,8 +108,6 @@ class FindingList {
         blocks_.back().push_back(finding);
         ++size_;
     }
-    // New findings are default ones.
-    void resize(std::size_t count);
     void clear() {
         blocks_.clear();
         size_ = 0;

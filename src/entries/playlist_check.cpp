@@ -2,6 +2,7 @@
 
 #include "location.h"
 #include "place_table.h"
+#include "zeroed_array.h"
 #include "playlist/file_names.h"
 #include "playlist/processors.h"
 #include "playlist/worker_threads.h"
@@ -31,17 +32,20 @@ enum class FileState : std::uint8_t {
     OtherSystem
 };
 
-// 16 bytes an entry: what a playlist of short entries keeps most of.
+// 16 bytes an entry: what a playlist of short entries keeps most of. Zero
+// bytes are an entry without a file, whose record is never written, so that
+// entries without files cost no pages of it.
 struct Located {
     // Of the cleaned path or the address: the low half, all that the table of
     // repeats takes of a hash.
-    std::uint32_t hash = 0;
+    std::uint32_t hash;
     TextRef path;  // a local path, cleaned, without its first prefixLength bytes
-    FileState state = FileState::NoPath;
+    FileState state;
     // The path's bytes left out: those of the playlist's folder, or of the folder
     // above it, that it starts with, up to a '/'.
-    std::uint16_t prefixLength = 0;
+    std::uint16_t prefixLength;
 };
+static_assert(FileState::NoPath == FileState{});
 
 // The playlist's folder and a '/': every path kept leaves out a start of it.
 QByteArray folderPrefix(const QString& folder) {
@@ -111,7 +115,7 @@ class Locator {
         return !stop_.load();
     }
 
-    std::vector<Located>& located() { return located_; }
+    ZeroedArray<Located>& located() { return located_; }
     std::vector<TextPool>& pools() { return pools_; }
 
   private:
@@ -198,7 +202,7 @@ class Locator {
     const QByteArray folder_;
     const QByteArray prefix_;  // empty: paths kept whole
     const CheckOptions& options_;
-    std::vector<Located> located_;
+    ZeroedArray<Located> located_;
     std::vector<TextPool> pools_;
     std::atomic<std::size_t> nextBlock_{0};
     std::atomic<bool> stop_{false};
@@ -212,7 +216,7 @@ class Locator {
 // The first entry with each cleaned path or address.
 class FirstSeen {
   public:
-    FirstSeen(const std::vector<Located>& located, const TextPool& paths,
+    FirstSeen(const ZeroedArray<Located>& located, const TextPool& paths,
               const PlaylistEntries& entries)
         : located_(located), paths_(paths), entries_(entries), table_(located.size()) {}
 
@@ -238,7 +242,7 @@ class FirstSeen {
                la.prefixLength == lb.prefixLength && key(a) == key(b);
     }
 
-    const std::vector<Located>& located_;
+    const ZeroedArray<Located>& located_;
     const TextPool& paths_;
     const PlaylistEntries& entries_;
     PlaceTable table_;
@@ -342,7 +346,7 @@ class HandedFindings {
 
 // The check's own findings, in entry order, and the counts; false when cancelled.
 template <typename Out>
-bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
+bool judge(const PlaylistEntries& entries, ZeroedArray<Located>& located,
            const CheckOptions& options, CheckResult& result, Out& out) {
     FirstSeen firstSeen(located, result.texts, entries);
     TextRef backslashDetail;
@@ -416,7 +420,7 @@ bool fileLinesAscend(const PlaylistEntries& entries) {
 // result's pool; false when cancelled.
 bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
                const CheckOptions& options, bool stripFolder, CheckResult& result,
-               std::vector<Located>& located) {
+               ZeroedArray<Located>& located) {
     result.entries = static_cast<std::int64_t>(entries.entries.size());
     result.encoding = entries.encoding;
     result.lineEnds = lineEndsOf(entries);
@@ -443,8 +447,11 @@ bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
         const std::uint32_t base = result.texts.append(pool);
         pool = TextPool();
         const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i)
-            located[i].path.offset += base;
+        // Only records with a path are written: the others' pages stay untouched.
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            if (located[i].path.size > 0)
+                located[i].path.offset += base;
+        }
     }
     return true;
 }
@@ -490,7 +497,7 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
                                          const CheckOptions& options) {
     CheckResult result;
-    std::vector<Located> located;
+    ZeroedArray<Located> located;
     // The window keeps every finding, and its paths point into the located ones.
     if (!locateAll(entries, playlistFolder, options, false, result, located))
         return std::nullopt;
@@ -519,7 +526,7 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder, const FindingSink& sink,
                                          const CheckOptions& options) {
     CheckResult result;
-    std::vector<Located> located;
+    ZeroedArray<Located> located;
     if (!locateAll(entries, playlistFolder, options, true, result, located))
         return std::nullopt;
     const QByteArray prefix = folderPrefix(playlistFolder);

@@ -67,8 +67,8 @@ class TestFindings : public QObject {
     void merged();
 };
 
-// Past the first block the findings stay where they were put, in order, and
-// a resize either way keeps those before.
+// Past the first block the findings stay where they were put, in order, as
+// the list grows by whole blocks.
 void TestFindings::blocks() {
     const std::size_t count = FindingList::kBlock * 2 + 5;
     FindingList list;
@@ -78,15 +78,15 @@ void TestFindings::blocks() {
             {static_cast<std::int64_t>(i), static_cast<std::int64_t>(i), FindingKind::NoTitle});
     QCOMPARE(list.size(), count);
     const Finding* inSecond = &list[FindingList::kBlock];
-    list.resize(count + FindingList::kBlock);
+    for (std::size_t i = 0; i < FindingList::kBlock; ++i)
+        list.push_back({1, 1, FindingKind::NoTitle});
     QCOMPARE(&list[FindingList::kBlock], inSecond);
-    QCOMPARE(list.back().line, 0);
+    QCOMPARE(list.size(), count + FindingList::kBlock);
+    QCOMPARE(list.back().entry, std::int64_t{1});
+    QCOMPARE(list[0].line, 7);
     QCOMPARE(list[count - 1].entry, static_cast<std::int64_t>(count - 1));
-    list.resize(FindingList::kBlock + 1);
-    QCOMPARE(list.size(), FindingList::kBlock + 1);
-    QCOMPARE(list.back().entry, static_cast<std::int64_t>(FindingList::kBlock));
     QCOMPARE(std::distance(list.begin(), list.end()),
-             static_cast<std::ptrdiff_t>(FindingList::kBlock + 1));
+             static_cast<std::ptrdiff_t>(count + FindingList::kBlock));
     list.clear();
     QVERIFY(list.empty());
     QVERIFY(list.begin() == list.end());
