@@ -152,9 +152,11 @@ class Locator {
     void locate(std::size_t i, TextPool& pool, QByteArray& path, UpStepMemo& memo) {
         const EntryValue& file = entries_.entries[i].file;
         Located& out = located_[i];
-        if (!file.present() || file.text.size == 0)
+        if (!file.present())
             return;
         const QByteArrayView written = entries_.utf8(file);
+        if (written.isEmpty())
+            return;
         bool relative = false;
         switch (locateUtf8(written, folder_, path, relative, &memo)) {
             case LocationKind::Local:
