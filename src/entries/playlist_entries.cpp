@@ -514,6 +514,9 @@ class EntriesReader final : public LineConsumer {
         onePass_.reset();
         if (besideList_) {
             out_.join = TrackEntryJoin::byListTitles(static_cast<std::int32_t>(trackCount_));
+        } else if (trackLines_.empty()) {
+            // No track to join: nothing is kept an entry.
+            out_.join = TrackEntryJoin();
         } else {
             std::vector<std::uint32_t> titleLines(out_.entries.size());
             for (std::size_t i = 0; i < titleLines.size(); ++i)
