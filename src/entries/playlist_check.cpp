@@ -32,20 +32,28 @@ enum class FileState : std::uint8_t {
     OtherSystem
 };
 
-// 16 bytes an entry: what a playlist of short entries keeps most of. Zero
+// 12 bytes an entry: what a playlist of short entries keeps most of. Zero
 // bytes are an entry without a file, whose record is never written, so that
 // entries without files cost no pages of it.
 struct Located {
     // Of the cleaned path or the address: the low half, all that the table of
     // repeats takes of a hash.
     std::uint32_t hash;
-    TextRef path;  // a local path, cleaned, without its first prefixLength bytes
+    // A local path, cleaned, without its first prefixLength bytes: where it
+    // starts in the pool (TextPool::addValue), 0 for none.
+    std::uint32_t pathAt;
     FileState state;
     // The path's bytes left out: those of the playlist's folder, or of the folder
     // above it, that it starts with, up to a '/'.
     std::uint16_t prefixLength;
 };
 static_assert(FileState::NoPath == FileState{});
+static_assert(sizeof(Located) == 12);
+
+// A located path as a reference to its bytes, for a finding's detail.
+TextRef pathOf(const TextPool& pool, const Located& l) {
+    return TextRef{l.pathAt, static_cast<std::uint32_t>(pool.value(l.pathAt).size())};
+}
 
 // The playlist's folder and a '/': every path kept leaves out a start of it.
 QByteArray folderPrefix(const QString& folder) {
@@ -164,7 +172,7 @@ class Locator {
                 out.state = stateAt(path, options_.stat);
                 // A short entry's path is mostly the folder: kept once, not per entry.
                 out.prefixLength = sharedStart(path);
-                out.path = pool.add(QByteArrayView(path).sliced(out.prefixLength));
+                out.pathAt = pool.addValue(QByteArrayView(path).sliced(out.prefixLength)).offset;
                 break;
             case LocationKind::Address:
                 out.hash = static_cast<std::uint32_t>(seededHash(written) ^ kAddressSalt);
@@ -233,7 +241,7 @@ class FirstSeen {
     QByteArrayView key(std::uint32_t place) const {
         const Located& l = located_[place];
         return l.state == FileState::Address ? entries_.utf8(entries_.entries[place].file)
-                                             : paths_.utf8(l.path);
+                                             : paths_.value(l.pathAt);
     }
     bool same(std::uint32_t a, std::uint32_t b) const {
         const Located& la = located_[a];
@@ -379,7 +387,8 @@ bool judge(const PlaylistEntries& entries, ZeroedArray<Located>& located,
             case FileState::Folder:
             case FileState::NoAccess:
                 ++result.filesMissing;
-                out.takePath({line, entry.number, missingKind(l.state), l.path}, l.prefixLength);
+                out.takePath({line, entry.number, missingKind(l.state), pathOf(result.texts, l)},
+                             l.prefixLength);
                 break;
         }
         // Here a backslash separates folders; other players look for a
@@ -451,8 +460,8 @@ bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
         const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
         // Only records with a path are written: the others' pages stay untouched.
         for (std::size_t i = block * kBlock; i < end; ++i) {
-            if (located[i].path.size > 0)
-                located[i].path.offset += base;
+            if (located[i].pathAt != 0)
+                located[i].pathAt += base;
         }
     }
     return true;
