@@ -119,6 +119,17 @@ constexpr std::size_t kMostPacked = 1 + 4 * 10;
 constexpr std::uint8_t kSameLine = 0x20, kSameEntry = 0x40, kNoDetail = 0x80;
 constexpr std::uint8_t kKindBits = 0x1F;
 static_assert(kFindingKindCount <= kKindBits + 1, "a kind fits the tag");
+// The tags whose kind bits name no kind tell a finding that differs from the
+// one before in its kind alone, as the findings of one written key do: the
+// tag is all of it.
+constexpr int kRepeatCodes = kKindBits + 1 - kFindingKindCount;
+static_assert(kRepeatCodes * 8 >= kFindingKindCount, "every kind has a repeat tag");
+
+std::uint8_t repeatTag(FindingKind kind) {
+    const int k = static_cast<int>(kind);
+    return static_cast<std::uint8_t>((kFindingKindCount + k % kRepeatCodes) |
+                                     ((k / kRepeatCodes) << 5));
+}
 
 void putNumber(std::vector<std::uint8_t>& out, std::uint64_t n) {
     for (; n >= 0x80; n >>= 7)
@@ -164,6 +175,14 @@ void PackedFindings::push_back(const Finding& finding) {
     const bool sameLine = finding.line == last_.line;
     const bool sameEntry = finding.entry == last_.entry;
     const bool noDetail = finding.detail.offset == 0 && finding.detail.size == 0;
+    if (sameLine && sameEntry && !noDetail && last_.hasDetail &&
+        finding.detail.size == last_.detailSize &&
+        std::int64_t{finding.detail.offset} + finding.detail.size == last_.detailEnd) {
+        out.push_back(repeatTag(finding.kind));
+        ++block.count;
+        ++size_;
+        return;
+    }
     out.push_back(static_cast<std::uint8_t>(
         static_cast<std::uint8_t>(finding.kind) | (sameLine ? kSameLine : 0) |
         (sameEntry ? kSameEntry : 0) | (noDetail ? kNoDetail : 0)));
@@ -175,7 +194,9 @@ void PackedFindings::push_back(const Finding& finding) {
         putDifference(out, finding.detail.offset, last_.detailEnd);
         putNumber(out, finding.detail.size);
         last_.detailEnd = static_cast<std::int64_t>(finding.detail.offset) + finding.detail.size;
+        last_.detailSize = finding.detail.size;
     }
+    last_.hasDetail = !noDetail;
     last_.line = finding.line;
     last_.entry = finding.entry;
     ++block.count;
@@ -204,12 +225,25 @@ void PackedFindings::append(PackedFindings&& other, std::int64_t lineShift,
     blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
                    std::make_move_iterator(other.blocks_.end()));
     size_ += other.size_;
-    last_ = {other.last_.line + lineShift, other.last_.entry, other.last_.detailEnd + detailShift};
+    // Packed on against all that the last of them is, shifted as they are.
+    last_ = other.last_;
+    last_.line += lineShift;
+    last_.detailEnd += detailShift;
     other.clear();
 }
 
 void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& finding) {
     const std::uint8_t tag = *at++;
+    if ((tag & kKindBits) >= kFindingKindCount) {
+        // Line, entry and detail as the finding before.
+        finding.kind = static_cast<FindingKind>((tag & kKindBits) - kFindingKindCount +
+                                                kRepeatCodes * (tag >> 5));
+        finding.line = static_cast<std::int32_t>(last.line);
+        finding.entry = last.entry;
+        finding.detail = TextRef{static_cast<std::uint32_t>(last.detailEnd - last.detailSize),
+                                 last.detailSize};
+        return;
+    }
     finding.kind = static_cast<FindingKind>(tag & kKindBits);
     if (!(tag & kSameLine))
         last.line = afterDifference(last.line, at);
@@ -223,7 +257,9 @@ void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& findin
         const auto size = static_cast<std::uint32_t>(number(at));
         finding.detail = TextRef{static_cast<std::uint32_t>(offset), size};
         last.detailEnd = offset + size;
+        last.detailSize = size;
     }
+    last.hasDetail = !(tag & kNoDetail);
 }
 
 void PackedFindings::sortByLine() {

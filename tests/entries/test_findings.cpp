@@ -106,7 +106,18 @@ void TestFindings::packedAsPut() {
         {1, -1, FindingKind::FileNotFound, TextRef{5, 0}},  // empty, not none
         {0, 0, FindingKind::UnrecognisedLine, TextRef{0, 0}},
         {7, 7, FindingKind::NoTitle, TextRef{kTop - 1, 1}},
+        // One written key's findings, which differ in their kind alone.
+        {9, 4, FindingKind::BlankBeforeEquals, TextRef{20, 6}},
+        {9, 4, FindingKind::KeyInOtherCase, TextRef{20, 6}},
+        {9, 4, FindingKind::LeadingZeros, TextRef{20, 6}},
+        {9, 4, FindingKind::BlankBeforeKey},
+        {9, 4, FindingKind::LeadingZeros, TextRef{20, 6}},  // after one of none
+        {9, 4, FindingKind::NoTitle, TextRef{21, 5}},       // the same end, not the same
+        {9, 5, FindingKind::NoTitle, TextRef{21, 5}},
+        {10, 5, FindingKind::NoTitle, TextRef{21, 5}},
     };
+    for (int kind = 0; kind < kFindingKindCount; ++kind)
+        expected.emplace_back(11, 6, static_cast<FindingKind>(kind), TextRef{30, 0});
     std::mt19937 random(3);
     std::uint32_t offset = 0;
     for (std::int64_t line = 8; line < 60000; line += 1 + random() % 3) {
