@@ -240,8 +240,8 @@ void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& findin
                                                 kRepeatCodes * (tag >> 5));
         finding.line = static_cast<std::int32_t>(last.line);
         finding.entry = last.entry;
-        finding.detail = TextRef{static_cast<std::uint32_t>(last.detailEnd - last.detailSize),
-                                 last.detailSize};
+        finding.detail =
+            TextRef{static_cast<std::uint32_t>(last.detailEnd - last.detailSize), last.detailSize};
         return;
     }
     finding.kind = static_cast<FindingKind>(tag & kKindBits);

@@ -2,10 +2,10 @@
 
 #include "location.h"
 #include "place_table.h"
-#include "zeroed_array.h"
 #include "playlist/file_names.h"
 #include "playlist/processors.h"
 #include "playlist/worker_threads.h"
+#include "zeroed_array.h"
 
 #include <sys/stat.h>
 

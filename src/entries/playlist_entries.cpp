@@ -366,8 +366,7 @@ class EntriesPart final : public playlist::LinePart {
     TextRef refOf(const EntryValue& value) const {
         if (value.inList())
             return TextRef{value.track(), PlaylistEntries::kListTitle};
-        return TextRef{value.text,
-                       static_cast<std::uint32_t>(texts_.value(value.text).size())};
+        return TextRef{value.text, static_cast<std::uint32_t>(texts_.value(value.text).size())};
     }
 
     static EntryValue& slotOf(Entry& entry, KeyKind kind) {

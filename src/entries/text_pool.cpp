@@ -113,7 +113,8 @@ int lengthWidth(std::size_t size) {
 TextRef TextPool::placeValue(char* at, int width, std::size_t size) {
     auto* p = reinterpret_cast<unsigned char*>(at + width);
     for (int i = 0; i < width; ++i)
-        *--p = static_cast<unsigned char>(((size >> (7 * i)) & 0x7FU) | (i + 1 < width ? 0x80U : 0U));
+        *--p =
+            static_cast<unsigned char>(((size >> (7 * i)) & 0x7FU) | (i + 1 < width ? 0x80U : 0U));
     const TextRef ref{static_cast<std::uint32_t>(size_ + static_cast<std::size_t>(width)),
                       static_cast<std::uint32_t>(size)};
     size_ += static_cast<std::size_t>(width) + size;
@@ -139,8 +140,8 @@ TextRef TextPool::addValueWindows1251(QByteArrayView bytes) {
     const int width = lengthWidth(most);
     // The writer stores up to three bytes beyond the end.
     char* at = roomFor(static_cast<std::size_t>(width) + most + 3);
-    const char* end = playlist::writeWindows1251AsUtf8(bytes.data(), bytes.data() + bytes.size(),
-                                                       at + width);
+    const char* end =
+        playlist::writeWindows1251AsUtf8(bytes.data(), bytes.data() + bytes.size(), at + width);
     return placeValue(at, width, static_cast<std::size_t>(end - (at + width)));
 }
 

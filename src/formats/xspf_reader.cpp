@@ -306,7 +306,9 @@ class XspfReading {
     }
 
     void endField() {
-        const auto value = [this] { return TrackField{out_.texts.addValue(fieldUtf8()), fieldLine_}; };
+        const auto value = [this] {
+            return TrackField{out_.texts.addValue(fieldUtf8()), fieldLine_};
+        };
         switch (field_) {
             case Field::Location:
                 // The first of several is the place; the rest are other copies.
@@ -358,8 +360,9 @@ class XspfReading {
             // place has an empty one.
             if (track_.titleWritten)
                 out_.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
-            entry.title = entry.file.present() ? EntryValue::fileNameOf(entry.file, at)
-                                               : EntryValue{out_.texts.addValue(QByteArrayView()), at};
+            entry.title = entry.file.present()
+                              ? EntryValue::fileNameOf(entry.file, at)
+                              : EntryValue{out_.texts.addValue(QByteArrayView()), at};
             if (titles_)
                 titles_->append(out_.utf8(entry.title));
         }
