@@ -66,6 +66,8 @@ QByteArray folderPrefix(const QString& folder) {
 // Entries go to workers in blocks of this many, each block's paths into a pool
 // of its own.
 constexpr std::size_t kBlock = 4096;
+// A check that hands its findings on locates this many entries at a time.
+constexpr std::size_t kRangeEntries = 64 * kBlock;
 // How often, in entries, the steps on one thread look at the cancel flag.
 constexpr std::size_t kCancelPoll = 1 << 16;
 // Addresses and local paths never equal each other.
@@ -92,20 +94,26 @@ bool cancelled(const CheckOptions& options) {
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
-// Locates and stats every entry's file on worker threads, each block of
-// entries into a pool of its own.
+// The entries of one range, from first on.
+struct EntryRange {
+    std::size_t first = 0, count = 0;
+};
+
+// Locates and stats the file of every entry of a range on worker threads,
+// each block of entries into a pool of its own.
 class Locator {
   public:
     // stripFolder: paths are kept without the start they share with the
     // folder, for a check that keeps no finding.
     Locator(const PlaylistEntries& entries, const QString& folder, const CheckOptions& options,
-            bool stripFolder)
+            bool stripFolder, EntryRange range)
         : entries_(entries),
           folder_(playlist::nameBytes(folder)),
           prefix_(stripFolder ? folderPrefix(folder) : QByteArray()),
           options_(options),
-          located_(entries.entries.size()),
-          pools_((entries.entries.size() + kBlock - 1) / kBlock) {}
+          first_(range.first),
+          located_(range.count),
+          pools_((range.count + kBlock - 1) / kBlock) {}
 
     // False when cancelled.
     bool run() {
@@ -158,7 +166,7 @@ class Locator {
     }
 
     void locate(std::size_t i, TextPool& pool, QByteArray& path, UpStepMemo& memo) {
-        const EntryValue& file = entries_.entries[i].file;
+        const EntryValue& file = entries_.entries[first_ + i].file;
         Located& out = located_[i];
         if (!file.present())
             return;
@@ -196,8 +204,9 @@ class Locator {
     }
 
     void report(std::size_t count) {
-        const std::int64_t done =
-            done_.fetch_add(static_cast<std::int64_t>(count)) + static_cast<std::int64_t>(count);
+        const std::int64_t done = static_cast<std::int64_t>(first_) +
+                                  done_.fetch_add(static_cast<std::int64_t>(count)) +
+                                  static_cast<std::int64_t>(count);
         if (!options_.progress)
             return;
         // One report at a time; a worker that finds another reporting goes on.
@@ -205,13 +214,14 @@ class Locator {
         if (!lock.owns_lock() || done <= reported_)
             return;
         reported_ = done;
-        options_.progress(done, static_cast<std::int64_t>(located_.size()));
+        options_.progress(done, static_cast<std::int64_t>(entries_.entries.size()));
     }
 
     const PlaylistEntries& entries_;
     const QByteArray folder_;
     const QByteArray prefix_;  // empty: paths kept whole
     const CheckOptions& options_;
+    const std::size_t first_;  // the entry of located_[0]
     ZeroedArray<Located> located_;
     std::vector<TextPool> pools_;
     std::atomic<std::size_t> nextBlock_{0};
@@ -232,7 +242,7 @@ class FirstSeen {
 
     // The place of the first entry like the one at place, which is recorded
     // when it is the first.
-    std::uint32_t firstLike(std::uint32_t place) {
+    std::uint32_t firstLike(std::uint32_t place, const Located& /*l*/, QByteArrayView /*key*/) {
         return table_.findOrAdd(located_[place].hash, place,
                                 [this, place](std::uint32_t seen) { return same(seen, place); });
     }
@@ -256,6 +266,39 @@ class FirstSeen {
     const TextPool& paths_;
     const PlaylistEntries& entries_;
     PlaceTable table_;
+};
+
+// The same for a check that locates its entries a range at a time: only the
+// first entry of each path or address is kept, 12 bytes and its key, so that
+// a playlist that repeats its files keeps little whatever its length.
+class FirstKeys {
+  public:
+    explicit FirstKeys(std::size_t entries) : table_(entries) {}
+
+    std::uint32_t firstLike(std::uint32_t place, const Located& l, QByteArrayView key) {
+        // The key as compared: whether an address, the start left out, the rest.
+        key_.resize(0);
+        key_.append(l.state == FileState::Address ? 'a' : 'p');
+        key_.append(static_cast<char>(l.prefixLength >> 8));
+        key_.append(static_cast<char>(l.prefixLength & 0xFF));
+        key_.append(key);
+        const auto next = static_cast<std::uint32_t>(firsts_.size());
+        const std::uint32_t k = table_.findOrAdd(l.hash, next, [this, &l](std::uint32_t seen) {
+            return firsts_[seen].hash == l.hash && keys_.value(firsts_[seen].keyAt) == key_;
+        });
+        if (k == next)
+            firsts_.push_back({l.hash, keys_.addValue(QByteArrayView(key_)).offset, place});
+        return firsts_[k].place;
+    }
+
+  private:
+    struct First {
+        std::uint32_t hash, keyAt, place;
+    };
+    std::vector<First> firsts_;
+    TextPool keys_;
+    PlaceTable table_;
+    QByteArray key_;
 };
 
 FindingKind missingKind(FileState state) {
@@ -285,12 +328,12 @@ class KeptFindings {
     // prefix: what paths kept without the folder lack.
     KeptFindings(CheckResult& result, FindingList& findings, QByteArray prefix = {})
         : result_(result), findings_(findings), prefix_(std::move(prefix)) {}
-    // detail is a located path.
-    void takePath(const Finding& finding, std::uint16_t prefixLength) {
-        if (prefixLength == 0)
+    // detail is a path located into paths.
+    void takePath(const Finding& finding, std::uint16_t prefixLength, const TextPool& paths) {
+        if (prefixLength == 0 && &paths == &result_.texts)
             return take(finding);
         whole_ = prefix_.first(prefixLength);
-        whole_.append(result_.texts.utf8(finding.detail));
+        whole_.append(paths.utf8(finding.detail));
         take(finding, whole_);
     }
     // detail is already in the result's pool.
@@ -315,12 +358,12 @@ class HandedFindings {
     HandedFindings(const CheckResult& result, const PlaylistEntries& entries,
                    const FindingSink& sink, QByteArray prefix)
         : result_(result), entries_(entries), sink_(sink), prefix_(std::move(prefix)) {}
-    void takePath(const Finding& finding, std::uint16_t prefixLength) {
+    void takePath(const Finding& finding, std::uint16_t prefixLength, const TextPool& paths) {
         if (prefixLength == 0)
-            return take(finding);
+            return take(finding, paths.utf8(finding.detail));
         whole_.resize(0);  // keeps its room
         whole_.append(QByteArrayView(prefix_).first(prefixLength));
-        whole_.append(result_.texts.utf8(finding.detail));
+        whole_.append(paths.utf8(finding.detail));
         take(finding, whole_);
     }
     void take(const Finding& finding) { take(finding, result_.texts.utf8(finding.detail)); }
@@ -355,19 +398,29 @@ class HandedFindings {
 };
 
 // The check's own findings, in entry order, and the counts; false when cancelled.
-template <typename Out>
-bool judge(const PlaylistEntries& entries, ZeroedArray<Located>& located,
-           const CheckOptions& options, CheckResult& result, Out& out) {
-    FirstSeen firstSeen(located, result.texts, entries);
+// What the judging of one range passes on to the next.
+struct Judged {
     TextRef backslashDetail;
     // Repeats of one entry come in runs: their detail is kept once a run.
     std::uint32_t lastFirst = 0;
     TextRef lastFirstDetail;
-    for (std::size_t i = 0; i < located.size(); ++i) {
+};
+
+// The check's own findings of a range of entries located into located, their
+// paths in paths, in entry order, and the counts; false when cancelled.
+template <typename First, typename Out>
+bool judge(const PlaylistEntries& entries, EntryRange range, const ZeroedArray<Located>& located,
+           const TextPool& paths, First& firstSeen, const CheckOptions& options,
+           CheckResult& result, Judged& judged, Out& out) {
+    TextRef& backslashDetail = judged.backslashDetail;
+    std::uint32_t& lastFirst = judged.lastFirst;
+    TextRef& lastFirstDetail = judged.lastFirstDetail;
+    for (std::size_t at = 0; at < located.size(); ++at) {
+        const std::size_t i = range.first + at;
         if (i % kCancelPoll == 0 && cancelled(options))
             return false;
         const Entry& entry = entries.entries[i];
-        const Located& l = located[i];
+        const Located& l = located[at];
         const std::int64_t line = entry.file.line;
         switch (l.state) {
             case FileState::NoPath:
@@ -387,8 +440,8 @@ bool judge(const PlaylistEntries& entries, ZeroedArray<Located>& located,
             case FileState::Folder:
             case FileState::NoAccess:
                 ++result.filesMissing;
-                out.takePath({line, entry.number, missingKind(l.state), pathOf(result.texts, l)},
-                             l.prefixLength);
+                out.takePath({line, entry.number, missingKind(l.state), pathOf(paths, l)},
+                             l.prefixLength, paths);
                 break;
         }
         // Here a backslash separates folders; other players look for a
@@ -399,7 +452,9 @@ bool judge(const PlaylistEntries& entries, ZeroedArray<Located>& located,
                     result.texts.add(QStringLiteral("другие программы ищут файл с \\ в имени"));
             out.take({line, entry.number, FindingKind::BackslashInPath, backslashDetail});
         }
-        const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i));
+        const QByteArrayView key =
+            l.state == FileState::Address ? entries.utf8(entry.file) : paths.value(l.pathAt);
+        const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i), l, key);
         if (first != i) {
             ++result.repeats;
             if (!lastFirstDetail.size || first != lastFirst) {
@@ -427,20 +482,23 @@ bool fileLinesAscend(const PlaylistEntries& entries) {
     return true;
 }
 
-// Locates every entry's file into located, the cleaned paths into the
-// result's pool; false when cancelled.
-bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
-               const CheckOptions& options, bool stripFolder, CheckResult& result,
-               ZeroedArray<Located>& located) {
+// What the result tells of the whole file.
+void describeFile(const PlaylistEntries& entries, CheckResult& result) {
     result.entries = static_cast<std::int64_t>(entries.entries.size());
     result.encoding = entries.encoding;
     result.lineEnds = lineEndsOf(entries);
+}
 
-    Locator locator(entries, playlistFolder, options, stripFolder);
+// Locates the file of every entry of a range into located, the cleaned paths
+// into paths; false when cancelled.
+bool locateRange(const PlaylistEntries& entries, const QString& playlistFolder,
+                 const CheckOptions& options, bool stripFolder, EntryRange range, TextPool& paths,
+                 ZeroedArray<Located>& located) {
+    Locator locator(entries, playlistFolder, options, stripFolder, range);
     if (!locator.run())
         return false;
-    // One pool for the result: the cleaned paths first, so that the findings of
-    // missing files point at them instead of holding copies.
+    // One pool for the range, so that the findings of missing files point at
+    // its paths instead of holding copies.
     located = std::move(locator.located());
     std::size_t pathBytes = 0;
     for (const TextPool& pool : locator.pools())
@@ -448,14 +506,14 @@ bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
     // One block's pool is taken as it is: a single long path is not copied again.
     std::size_t firstCopied = 0;
     if (locator.pools().size() == 1) {
-        result.texts = std::move(locator.pools().front());
+        paths = std::move(locator.pools().front());
         firstCopied = 1;
     } else {
-        result.texts.reserve(pathBytes);
+        paths.reserve(pathBytes);
     }
     for (std::size_t block = firstCopied; block < locator.pools().size(); ++block) {
         TextPool& pool = locator.pools()[block];
-        const std::uint32_t base = result.texts.append(pool);
+        const std::uint32_t base = paths.append(pool);
         pool = TextPool();
         const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
         // Only records with a path are written: the others' pages stay untouched.
@@ -508,13 +566,17 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
                                          const CheckOptions& options) {
     CheckResult result;
+    describeFile(entries, result);
+    const EntryRange all{0, entries.entries.size()};
     ZeroedArray<Located> located;
     // The window keeps every finding, and its paths point into the located ones.
-    if (!locateAll(entries, playlistFolder, options, false, result, located))
+    if (!locateRange(entries, playlistFolder, options, false, all, result.texts, located))
         return std::nullopt;
     FindingList own;
     KeptFindings kept(result, own);
-    if (!judge(entries, located, options, result, kept))
+    FirstSeen firstSeen(located, result.texts, entries);
+    Judged judged;
+    if (!judge(entries, all, located, result.texts, firstSeen, options, result, judged, kept))
         return std::nullopt;
     located = {};
     own.sortByLine();
@@ -537,19 +599,32 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder, const FindingSink& sink,
                                          const CheckOptions& options) {
     CheckResult result;
-    ZeroedArray<Located> located;
-    if (!locateAll(entries, playlistFolder, options, true, result, located))
-        return std::nullopt;
+    describeFile(entries, result);
     const QByteArray prefix = folderPrefix(playlistFolder);
     HandedFindings handed(result, entries, sink, prefix);
+    Judged judged;
     if (fileLinesAscend(entries)) {
-        if (!judge(entries, located, options, result, handed))
-            return std::nullopt;
+        // The findings go as they are made, so the entries are located and
+        // judged a range at a time, and only the first of each path is kept.
+        FirstKeys firsts(entries.entries.size());
+        for (std::size_t first = 0; first < entries.entries.size(); first += kRangeEntries) {
+            const EntryRange range{first, std::min(kRangeEntries, entries.entries.size() - first)};
+            TextPool paths;
+            ZeroedArray<Located> located;
+            if (!locateRange(entries, playlistFolder, options, true, range, paths, located) ||
+                !judge(entries, range, located, paths, firsts, options, result, judged, handed))
+                return std::nullopt;
+        }
     } else {
         // Entries out of line order: their findings are kept and sorted first.
+        const EntryRange all{0, entries.entries.size()};
+        ZeroedArray<Located> located;
+        if (!locateRange(entries, playlistFolder, options, true, all, result.texts, located))
+            return std::nullopt;
         FindingList own;
         KeptFindings kept(result, own, prefix);
-        if (!judge(entries, located, options, result, kept))
+        FirstSeen firstSeen(located, result.texts, entries);
+        if (!judge(entries, all, located, result.texts, firstSeen, options, result, judged, kept))
             return std::nullopt;
         located = {};
         own.sortByLine();
