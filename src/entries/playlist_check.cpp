@@ -273,7 +273,13 @@ class FirstSeen {
 // a playlist that repeats its files keeps little whatever its length.
 class FirstKeys {
   public:
-    explicit FirstKeys(std::size_t entries) : table_(entries) {}
+    // Room is reserved for every entry being a first, with its file's bytes
+    // and a few more as its key: pages never written cost nothing, and the
+    // keys of many distinct files are never copied on growing.
+    explicit FirstKeys(const PlaylistEntries& entries) : table_(entries.entries.size()) {
+        firsts_.reserve(entries.entries.size());
+        keys_.reserve(entries.texts.byteSize() + 8 * entries.entries.size());
+    }
 
     std::uint32_t firstLike(std::uint32_t place, const Located& l, QByteArrayView key) {
         // The key as compared: whether an address, the start left out, the rest.
@@ -606,7 +612,7 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     if (fileLinesAscend(entries)) {
         // The findings go as they are made, so the entries are located and
         // judged a range at a time, and only the first of each path is kept.
-        FirstKeys firsts(entries.entries.size());
+        FirstKeys firsts(entries);
         for (std::size_t first = 0; first < entries.entries.size(); first += kRangeEntries) {
             const EntryRange range{first, std::min(kRangeEntries, entries.entries.size() - first)};
             TextPool paths;
