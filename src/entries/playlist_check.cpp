@@ -236,6 +236,7 @@ class Locator {
 // The first entry with each cleaned path or address.
 class FirstSeen {
   public:
+    static constexpr bool kTakesKey = false;  // it reads the located ones
     FirstSeen(const ZeroedArray<Located>& located, const TextPool& paths,
               const PlaylistEntries& entries)
         : located_(located), paths_(paths), entries_(entries), table_(located.size()) {}
@@ -273,6 +274,7 @@ class FirstSeen {
 // a playlist that repeats its files keeps little whatever its length.
 class FirstKeys {
   public:
+    static constexpr bool kTakesKey = true;
     // Room is reserved for every entry being a first, with its file's bytes
     // and a few more as its key: pages never written cost nothing, and the
     // keys of many distinct files are never copied on growing.
@@ -458,8 +460,9 @@ bool judge(const PlaylistEntries& entries, EntryRange range, const ZeroedArray<L
                     result.texts.add(QStringLiteral("другие программы ищут файл с \\ в имени"));
             out.take({line, entry.number, FindingKind::BackslashInPath, backslashDetail});
         }
-        const QByteArrayView key =
-            l.state == FileState::Address ? entries.utf8(entry.file) : paths.value(l.pathAt);
+        QByteArrayView key;
+        if constexpr (First::kTakesKey)
+            key = l.state == FileState::Address ? entries.utf8(entry.file) : paths.value(l.pathAt);
         const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i), l, key);
         if (first != i) {
             ++result.repeats;
