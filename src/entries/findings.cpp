@@ -125,6 +125,14 @@ static_assert(kFindingKindCount <= kKindBits + 1, "a kind fits the tag");
 constexpr int kRepeatCodes = kKindBits + 1 - kFindingKindCount;
 static_assert(kRepeatCodes * 8 >= kFindingKindCount, "every kind has a repeat tag");
 
+// The tag of a finding of the kind before, one line and one entry on, with no
+// detail, as the closing findings of entries one a line are: a tag no repeat
+// takes.
+constexpr std::uint8_t kNextTag = 0xFF;
+static_assert((kNextTag & kKindBits) - kFindingKindCount + kRepeatCodes * (kNextTag >> 5) >=
+                  kFindingKindCount,
+              "the next tag is no repeat's");
+
 std::uint8_t repeatTag(FindingKind kind) {
     const int k = static_cast<int>(kind);
     return static_cast<std::uint8_t>((kFindingKindCount + k % kRepeatCodes) |
@@ -179,6 +187,18 @@ void PackedFindings::push_back(const Finding& finding) {
         finding.detail.size == last_.detailSize &&
         std::int64_t{finding.detail.offset} + finding.detail.size == last_.detailEnd) {
         out.push_back(repeatTag(finding.kind));
+        last_.kind = finding.kind;
+        ++block.count;
+        ++size_;
+        return;
+    }
+    // Taken modulo 2^64, as the differences are.
+    if (noDetail && finding.kind == last_.kind && finding.line == last_.line + 1 &&
+        static_cast<std::uint64_t>(finding.entry) == static_cast<std::uint64_t>(last_.entry) + 1) {
+        out.push_back(kNextTag);
+        last_.line = finding.line;
+        last_.entry = finding.entry;
+        last_.hasDetail = false;
         ++block.count;
         ++size_;
         return;
@@ -199,6 +219,7 @@ void PackedFindings::push_back(const Finding& finding) {
     last_.hasDetail = !noDetail;
     last_.line = finding.line;
     last_.entry = finding.entry;
+    last_.kind = finding.kind;
     ++block.count;
     ++size_;
 }
@@ -234,6 +255,15 @@ void PackedFindings::append(PackedFindings&& other, std::int64_t lineShift,
 
 void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& finding) {
     const std::uint8_t tag = *at++;
+    if (tag == kNextTag) {
+        finding.kind = last.kind;
+        finding.line = static_cast<std::int32_t>(++last.line);
+        last.entry = static_cast<std::int64_t>(static_cast<std::uint64_t>(last.entry) + 1);
+        finding.entry = last.entry;
+        finding.detail = TextRef{};
+        last.hasDetail = false;
+        return;
+    }
     if ((tag & kKindBits) >= kFindingKindCount) {
         // Line, entry and detail as the finding before.
         finding.kind = static_cast<FindingKind>((tag & kKindBits) - kFindingKindCount +
@@ -242,9 +272,11 @@ void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& findin
         finding.entry = last.entry;
         finding.detail =
             TextRef{static_cast<std::uint32_t>(last.detailEnd - last.detailSize), last.detailSize};
+        last.kind = finding.kind;
         return;
     }
     finding.kind = static_cast<FindingKind>(tag & kKindBits);
+    last.kind = finding.kind;
     if (!(tag & kSameLine))
         last.line = afterDifference(last.line, at);
     if (!(tag & kSameEntry))

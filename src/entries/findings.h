@@ -233,11 +233,12 @@ class PackedFindings {
     const_iterator end() const;
 
   private:
-    // What a finding is packed against: the last one's line, entry, whether
-    // it had a detail, and the last detail's end and size.
+    // What a finding is packed against: the last one's line, entry, kind,
+    // whether it had a detail, and the last detail's end and size.
     struct Last {
         std::int64_t line = 0, entry = 0, detailEnd = 0;
         std::uint32_t detailSize = 0;
+        FindingKind kind = FindingKind::FileNotFound;
         bool hasDetail = false;
     };
     struct Block {

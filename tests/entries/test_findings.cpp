@@ -118,6 +118,17 @@ void TestFindings::packedAsPut() {
     };
     for (int kind = 0; kind < kFindingKindCount; ++kind)
         expected.emplace_back(11, 6, static_cast<FindingKind>(kind), TextRef{30, 0});
+    // Entries of one line each and the same finding, one line and entry on; and
+    // what breaks such a run: another kind, a detail, a line or entry skipped.
+    for (std::int64_t line = 12; line < 20; ++line)
+        expected.emplace_back(line, line - 6, FindingKind::NoTitle);
+    expected.emplace_back(20, 14, FindingKind::NoFilePath);
+    expected.emplace_back(21, 15, FindingKind::NoFilePath, TextRef{40, 2});
+    expected.emplace_back(22, 16, FindingKind::NoFilePath);
+    expected.emplace_back(24, 17, FindingKind::NoFilePath);
+    expected.emplace_back(25, 19, FindingKind::NoFilePath);
+    expected.emplace_back(26, kLargest, FindingKind::NoFilePath);
+    expected.emplace_back(27, std::numeric_limits<std::int64_t>::min(), FindingKind::NoFilePath);
     std::mt19937 random(3);
     std::uint32_t offset = 0;
     for (std::int64_t line = 8; line < 60000; line += 1 + random() % 3) {
@@ -126,6 +137,10 @@ void TestFindings::packedAsPut() {
                               TextRef{offset, static_cast<std::uint32_t>(random() % 300)});
     }
     compare(packed(expected), expected);
+    // A first finding like what a list starts packed against.
+    const std::vector<Finding> first{{1, 1, FindingKind::FileNotFound},
+                                     {2, 2, FindingKind::FileNotFound}};
+    compare(packed(first), first);
     PackedFindings list = packed(expected);
     list.clear();
     QVERIFY(list.empty());
