@@ -280,7 +280,9 @@ class FirstKeys {
     // keys of many distinct files are never copied on growing.
     explicit FirstKeys(const PlaylistEntries& entries) : table_(entries.entries.size()) {
         firsts_.reserve(entries.entries.size());
-        keys_.reserve(entries.texts.byteSize() + 8 * entries.entries.size());
+        constexpr std::size_t kMostReserved = std::size_t{1} << 31;
+        keys_.reserve(
+            std::min(entries.texts.byteSize() + 8 * entries.entries.size(), kMostReserved));
     }
 
     std::uint32_t firstLike(std::uint32_t place, const Located& l, QByteArrayView key) {
