@@ -209,6 +209,18 @@ void TestFindings::appended() {
         expected.push_back(f);
     for (const Finding& f : moved(moved(fourth, 10, 40), 200000, 70000))
         expected.push_back(f);
+    // Packed on against the last taken, all of it: its kind (a list starts
+    // against another) and its detail.
+    list.append(packed({{5, 7, FindingKind::NoTitle, TextRef{4, 2}}}), 300000, 80000);
+    list.push_back({300006, 8, FindingKind::FileNotFound});
+    list.append(packed({{5, 7, FindingKind::NoTitle, TextRef{4, 2}}}), 300001, 80000);
+    list.push_back({300006, 7, FindingKind::KeyInOtherCase, TextRef{80004, 2}});
+    list.push_back({300007, 8, FindingKind::KeyInOtherCase});
+    expected.emplace_back(300005, 7, FindingKind::NoTitle, TextRef{80004, 2});
+    expected.emplace_back(300006, 8, FindingKind::FileNotFound);
+    expected.emplace_back(300006, 7, FindingKind::NoTitle, TextRef{80004, 2});
+    expected.emplace_back(300006, 7, FindingKind::KeyInOtherCase, TextRef{80004, 2});
+    expected.emplace_back(300007, 8, FindingKind::KeyInOtherCase);
     list.append(PackedFindings(), 5, 5);
     list.push_back({3, 9, FindingKind::NoTitle, TextRef{12, 1}});
     expected.emplace_back(3, 9, FindingKind::NoTitle, TextRef{12, 1});
