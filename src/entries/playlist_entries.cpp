@@ -366,7 +366,8 @@ class EntriesPart final : public playlist::LinePart {
     TextRef refOf(const EntryValue& value) const {
         if (value.inList())
             return TextRef{value.track(), PlaylistEntries::kListTitle};
-        return TextRef{value.text, static_cast<std::uint32_t>(texts_.value(value.text).size())};
+        const std::uint32_t at = value.text & EntryValue::kMaxPlace;
+        return TextRef{at, static_cast<std::uint32_t>(texts_.value(at).size())};
     }
 
     static EntryValue& slotOf(Entry& entry, KeyKind kind) {
@@ -918,13 +919,12 @@ class EntriesReader final : public LineConsumer {
     // whole load waits for it. The findings go in in the entries' order.
     void checkEntries() {
         const std::vector<Entry>& entries = out_.entries;
-        const TextPool& texts = out_.texts;
         const std::size_t slices =
             std::min({(entries.size() + kCheckSlice - 1) / kCheckSlice, std::size_t{8},
                       static_cast<std::size_t>(playlist::availableProcessors())});
         if (slices < 2) {
             for (const Entry& entry : entries)
-                checkWhole(texts, entry, out_.findings);
+                checkWhole(entry, out_.findings);
             return;
         }
         // Packed as they are found: a file of entries without titles finds one
@@ -941,7 +941,7 @@ class EntriesReader final : public LineConsumer {
                 try {
                     const std::size_t end = std::min(entries.size(), (i + 1) * per);
                     for (std::size_t e = i * per; e < end; ++e)
-                        checkWhole(texts, entries[e], found[i].found);
+                        checkWhole(entries[e], found[i].found);
                 } catch (...) {
                     found[i].failure = std::current_exception();
                 }
@@ -960,8 +960,8 @@ class EntriesReader final : public LineConsumer {
     }
 
     template <typename Findings>
-    static void checkWhole(const TextPool& texts, const Entry& entry, Findings& out) {
-        if (entry.file.present() && texts.value(entry.file.text).isEmpty()) {
+    static void checkWhole(const Entry& entry, Findings& out) {
+        if (entry.file.present() && entry.file.emptyFile()) {
             out.push_back({entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{}});
         } else if (entry.file.present()) {
             if (!entry.title.present())

@@ -34,7 +34,9 @@ inline constexpr std::uint32_t kListTitleRef = std::uint32_t{1} << 31;
 struct EntryValue {
     // Where the value's bytes start in the pool, with one of these set: a
     // title in the list's titles (the rest is the track from 0), or the
-    // part of the file value there after its last separator.
+    // part of the file value there after its last separator. An empty value
+    // has the second set too, its part as empty, so that an empty file is
+    // known without reading the pool.
     static constexpr std::uint32_t kListTitle = std::uint32_t{1} << 31;
     static constexpr std::uint32_t kFileName = std::uint32_t{1} << 30;
     // The highest place a value can start at, beside the two.
@@ -51,6 +53,8 @@ struct EntryValue {
         : text(placeOf(value)), line(static_cast<std::uint32_t>(lineNumber)) {}
     bool present() const { return line > 0; }
     bool inList() const { return (text & kListTitle) != 0; }
+    // Of a file value, which fileNameOf never makes: whether it is empty.
+    bool emptyFile() const { return (text & kFileName) != 0; }
     // The list's track from 0, of a title in the list's titles.
     std::uint32_t track() const { return text & ~kListTitle; }
     // The value moved into a whole reading whose pool and list titles hold
@@ -80,7 +84,7 @@ struct EntryValue {
             return value.offset | kListTitle;
         if (value.offset > kMaxPlace)
             throw std::bad_alloc();
-        return value.offset;
+        return value.size == 0 ? value.offset | kFileName : value.offset;
     }
 };
 

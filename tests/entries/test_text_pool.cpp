@@ -110,6 +110,7 @@ void TestTextPool::fileNames() {
     const EntryValue title = EntryValue::fileNameOf(file, 1);
     QCOMPARE(entries.utf8(file), QByteArrayView(path));
     QCOMPARE(entries.utf8(title), QByteArrayView(name));
+    QCOMPARE(file.emptyFile(), path.isEmpty());
     QCOMPARE(entries.utf8(EntryValue()), QByteArrayView());
 }
 
