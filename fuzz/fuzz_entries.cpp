@@ -43,7 +43,12 @@ bool findingsInOrder(const List& findings) {
 
 void checkValue(const PlaylistEntries& e, const EntryValue& v) {
     check(v.line <= e.lines, "value line out of range");
-    check(v.text.offset + std::uint64_t{v.text.size} <= e.texts.byteSize(),
+    if (!v.present() || v.inList())
+        return;
+    const std::uint32_t at = v.text & EntryValue::kMaxPlace;
+    check(at >= 1 && at <= e.texts.byteSize(), "value outside the pool");
+    const QByteArrayView bytes = e.utf8(v);
+    check(bytes.data() + bytes.size() <= e.texts.data() + e.texts.byteSize(),
           "value outside the pool");
 }
 

@@ -96,25 +96,6 @@ bool readsDifferently(FindingKind kind) {
     return false;
 }
 
-void FindingList::resize(std::size_t count) {
-    while (size_ < count) {
-        if (blocks_.empty() || blocks_.back().size() == kBlock)
-            blocks_.emplace_back().reserve(kBlock);
-        std::vector<Finding>& last = blocks_.back();
-        const std::size_t grown = std::min(kBlock, last.size() + (count - size_));
-        size_ += grown - last.size();
-        last.resize(grown);
-    }
-    while (size_ > count) {
-        std::vector<Finding>& last = blocks_.back();
-        const std::size_t cut = std::min(last.size(), size_ - count);
-        last.resize(last.size() - cut);
-        size_ -= cut;
-        if (last.empty())
-            blocks_.pop_back();
-    }
-}
-
 namespace {
 
 // More runs than this are sorted in one piece: looking at each run's next
@@ -138,6 +119,25 @@ constexpr std::size_t kMostPacked = 1 + 4 * 10;
 constexpr std::uint8_t kSameLine = 0x20, kSameEntry = 0x40, kNoDetail = 0x80;
 constexpr std::uint8_t kKindBits = 0x1F;
 static_assert(kFindingKindCount <= kKindBits + 1, "a kind fits the tag");
+// The tags whose kind bits name no kind tell a finding that differs from the
+// one before in its kind alone, as the findings of one written key do: the
+// tag is all of it.
+constexpr int kRepeatCodes = kKindBits + 1 - kFindingKindCount;
+static_assert(kRepeatCodes * 8 >= kFindingKindCount, "every kind has a repeat tag");
+
+// The tag of a finding of the kind before, one line and one entry on, with no
+// detail, as the closing findings of entries one a line are: a tag no repeat
+// takes.
+constexpr std::uint8_t kNextTag = 0xFF;
+static_assert((kNextTag & kKindBits) - kFindingKindCount + kRepeatCodes * (kNextTag >> 5) >=
+                  kFindingKindCount,
+              "the next tag is no repeat's");
+
+std::uint8_t repeatTag(FindingKind kind) {
+    const int k = static_cast<int>(kind);
+    return static_cast<std::uint8_t>((kFindingKindCount + k % kRepeatCodes) |
+                                     ((k / kRepeatCodes) << 5));
+}
 
 void putNumber(std::vector<std::uint8_t>& out, std::uint64_t n) {
     for (; n >= 0x80; n >>= 7)
@@ -183,6 +183,26 @@ void PackedFindings::push_back(const Finding& finding) {
     const bool sameLine = finding.line == last_.line;
     const bool sameEntry = finding.entry == last_.entry;
     const bool noDetail = finding.detail.offset == 0 && finding.detail.size == 0;
+    if (sameLine && sameEntry && !noDetail && last_.hasDetail &&
+        finding.detail.size == last_.detailSize &&
+        std::int64_t{finding.detail.offset} + finding.detail.size == last_.detailEnd) {
+        out.push_back(repeatTag(finding.kind));
+        last_.kind = finding.kind;
+        ++block.count;
+        ++size_;
+        return;
+    }
+    // Taken modulo 2^64, as the differences are.
+    if (noDetail && finding.kind == last_.kind && finding.line == last_.line + 1 &&
+        static_cast<std::uint64_t>(finding.entry) == static_cast<std::uint64_t>(last_.entry) + 1) {
+        out.push_back(kNextTag);
+        last_.line = finding.line;
+        last_.entry = finding.entry;
+        last_.hasDetail = false;
+        ++block.count;
+        ++size_;
+        return;
+    }
     out.push_back(static_cast<std::uint8_t>(
         static_cast<std::uint8_t>(finding.kind) | (sameLine ? kSameLine : 0) |
         (sameEntry ? kSameEntry : 0) | (noDetail ? kNoDetail : 0)));
@@ -194,9 +214,12 @@ void PackedFindings::push_back(const Finding& finding) {
         putDifference(out, finding.detail.offset, last_.detailEnd);
         putNumber(out, finding.detail.size);
         last_.detailEnd = static_cast<std::int64_t>(finding.detail.offset) + finding.detail.size;
+        last_.detailSize = finding.detail.size;
     }
+    last_.hasDetail = !noDetail;
     last_.line = finding.line;
     last_.entry = finding.entry;
+    last_.kind = finding.kind;
     ++block.count;
     ++size_;
 }
@@ -223,13 +246,37 @@ void PackedFindings::append(PackedFindings&& other, std::int64_t lineShift,
     blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
                    std::make_move_iterator(other.blocks_.end()));
     size_ += other.size_;
-    last_ = {other.last_.line + lineShift, other.last_.entry, other.last_.detailEnd + detailShift};
+    // Packed on against all that the last of them is, shifted as they are.
+    last_ = other.last_;
+    last_.line += lineShift;
+    last_.detailEnd += detailShift;
     other.clear();
 }
 
 void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& finding) {
     const std::uint8_t tag = *at++;
+    if (tag == kNextTag) {
+        finding.kind = last.kind;
+        finding.line = static_cast<std::int32_t>(++last.line);
+        last.entry = static_cast<std::int64_t>(static_cast<std::uint64_t>(last.entry) + 1);
+        finding.entry = last.entry;
+        finding.detail = TextRef{};
+        last.hasDetail = false;
+        return;
+    }
+    if ((tag & kKindBits) >= kFindingKindCount) {
+        // Line, entry and detail as the finding before.
+        finding.kind = static_cast<FindingKind>((tag & kKindBits) - kFindingKindCount +
+                                                kRepeatCodes * (tag >> 5));
+        finding.line = static_cast<std::int32_t>(last.line);
+        finding.entry = last.entry;
+        finding.detail =
+            TextRef{static_cast<std::uint32_t>(last.detailEnd - last.detailSize), last.detailSize};
+        last.kind = finding.kind;
+        return;
+    }
     finding.kind = static_cast<FindingKind>(tag & kKindBits);
+    last.kind = finding.kind;
     if (!(tag & kSameLine))
         last.line = afterDifference(last.line, at);
     if (!(tag & kSameEntry))
@@ -242,7 +289,9 @@ void PackedFindings::unpack(const std::uint8_t*& at, Last& last, Finding& findin
         const auto size = static_cast<std::uint32_t>(number(at));
         finding.detail = TextRef{static_cast<std::uint32_t>(offset), size};
         last.detailEnd = offset + size;
+        last.detailSize = size;
     }
+    last.hasDetail = !(tag & kNoDetail);
 }
 
 void PackedFindings::sortByLine() {

@@ -108,8 +108,6 @@ class FindingList {
         blocks_.back().push_back(finding);
         ++size_;
     }
-    // New findings are default ones.
-    void resize(std::size_t count);
     void clear() {
         blocks_.clear();
         size_ = 0;
@@ -235,9 +233,13 @@ class PackedFindings {
     const_iterator end() const;
 
   private:
-    // What a finding is packed against: the last one's line, entry and detail end.
+    // What a finding is packed against: the last one's line, entry, kind,
+    // whether it had a detail, and the last detail's end and size.
     struct Last {
         std::int64_t line = 0, entry = 0, detailEnd = 0;
+        std::uint32_t detailSize = 0;
+        FindingKind kind = FindingKind::FileNotFound;
+        bool hasDetail = false;
     };
     struct Block {
         std::vector<std::uint8_t> bytes;

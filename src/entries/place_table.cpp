@@ -16,7 +16,7 @@ std::uint64_t seededHash(QByteArrayView bytes) {
 }
 
 void PlaceTable::clear() {
-    slots_.clear();
+    slots_ = {};
     mask_ = 0;
     count_ = 0;
     longestProbe_ = 0;
@@ -28,17 +28,17 @@ void PlaceTable::reserve(std::size_t expected) {
         size *= 2;
     if (size <= slots_.size())
         return;
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+    ZeroedArray<Slot> old = std::exchange(slots_, ZeroedArray<Slot>(size));
     mask_ = size - 1;
     longestProbe_ = 0;
     // Only the low half of each hash is kept; it names the slot while the
     // table has at most 2^32 of them, far more than a file's entries.
     for (const Slot& slot : old) {
-        if (slot.place == kEmpty)
+        if (slot.placeOn == 0)
             continue;
         std::size_t i = slot.hash & mask_;
         std::size_t probe = 0;
-        while (slots_[i].place != kEmpty) {
+        while (slots_[i].placeOn != 0) {
             i = (i + 1) & mask_;
             ++probe;
         }

@@ -5,6 +5,7 @@
 #include "playlist/file_names.h"
 #include "playlist/processors.h"
 #include "playlist/worker_threads.h"
+#include "zeroed_array.h"
 
 #include <sys/stat.h>
 
@@ -31,17 +32,28 @@ enum class FileState : std::uint8_t {
     OtherSystem
 };
 
-// 16 bytes an entry: what a playlist of short entries keeps most of.
+// 12 bytes an entry: what a playlist of short entries keeps most of. Zero
+// bytes are an entry without a file, whose record is never written, so that
+// entries without files cost no pages of it.
 struct Located {
     // Of the cleaned path or the address: the low half, all that the table of
     // repeats takes of a hash.
-    std::uint32_t hash = 0;
-    TextRef path;  // a local path, cleaned, without its first prefixLength bytes
-    FileState state = FileState::NoPath;
+    std::uint32_t hash;
+    // A local path, cleaned, without its first prefixLength bytes: where it
+    // starts in the pool (TextPool::addValue), 0 for none.
+    std::uint32_t pathAt;
+    FileState state;
     // The path's bytes left out: those of the playlist's folder, or of the folder
     // above it, that it starts with, up to a '/'.
-    std::uint16_t prefixLength = 0;
+    std::uint16_t prefixLength;
 };
+static_assert(FileState::NoPath == FileState{});
+static_assert(sizeof(Located) == 12);
+
+// A located path as a reference to its bytes, for a finding's detail.
+TextRef pathOf(const TextPool& pool, const Located& l) {
+    return TextRef{l.pathAt, static_cast<std::uint32_t>(pool.value(l.pathAt).size())};
+}
 
 // The playlist's folder and a '/': every path kept leaves out a start of it.
 QByteArray folderPrefix(const QString& folder) {
@@ -54,6 +66,8 @@ QByteArray folderPrefix(const QString& folder) {
 // Entries go to workers in blocks of this many, each block's paths into a pool
 // of its own.
 constexpr std::size_t kBlock = 4096;
+// A check that hands its findings on locates this many entries at a time.
+constexpr std::size_t kRangeEntries = 64 * kBlock;
 // How often, in entries, the steps on one thread look at the cancel flag.
 constexpr std::size_t kCancelPoll = 1 << 16;
 // Addresses and local paths never equal each other.
@@ -80,20 +94,26 @@ bool cancelled(const CheckOptions& options) {
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
-// Locates and stats every entry's file on worker threads, each block of
-// entries into a pool of its own.
+// The entries of one range, from first on.
+struct EntryRange {
+    std::size_t first = 0, count = 0;
+};
+
+// Locates and stats the file of every entry of a range on worker threads,
+// each block of entries into a pool of its own.
 class Locator {
   public:
     // stripFolder: paths are kept without the start they share with the
     // folder, for a check that keeps no finding.
     Locator(const PlaylistEntries& entries, const QString& folder, const CheckOptions& options,
-            bool stripFolder)
+            bool stripFolder, EntryRange range)
         : entries_(entries),
           folder_(playlist::nameBytes(folder)),
           prefix_(stripFolder ? folderPrefix(folder) : QByteArray()),
           options_(options),
-          located_(entries.entries.size()),
-          pools_((entries.entries.size() + kBlock - 1) / kBlock) {}
+          first_(range.first),
+          located_(range.count),
+          pools_((range.count + kBlock - 1) / kBlock) {}
 
     // False when cancelled.
     bool run() {
@@ -111,7 +131,7 @@ class Locator {
         return !stop_.load();
     }
 
-    std::vector<Located>& located() { return located_; }
+    ZeroedArray<Located>& located() { return located_; }
     std::vector<TextPool>& pools() { return pools_; }
 
   private:
@@ -146,11 +166,13 @@ class Locator {
     }
 
     void locate(std::size_t i, TextPool& pool, QByteArray& path, UpStepMemo& memo) {
-        const EntryValue& file = entries_.entries[i].file;
+        const EntryValue& file = entries_.entries[first_ + i].file;
         Located& out = located_[i];
-        if (!file.present() || file.text.size == 0)
+        if (!file.present())
             return;
         const QByteArrayView written = entries_.utf8(file);
+        if (written.isEmpty())
+            return;
         bool relative = false;
         switch (locateUtf8(written, folder_, path, relative, &memo)) {
             case LocationKind::Local:
@@ -158,7 +180,7 @@ class Locator {
                 out.state = stateAt(path, options_.stat);
                 // A short entry's path is mostly the folder: kept once, not per entry.
                 out.prefixLength = sharedStart(path);
-                out.path = pool.add(QByteArrayView(path).sliced(out.prefixLength));
+                out.pathAt = pool.addValue(QByteArrayView(path).sliced(out.prefixLength)).offset;
                 break;
             case LocationKind::Address:
                 out.hash = static_cast<std::uint32_t>(seededHash(written) ^ kAddressSalt);
@@ -182,8 +204,9 @@ class Locator {
     }
 
     void report(std::size_t count) {
-        const std::int64_t done =
-            done_.fetch_add(static_cast<std::int64_t>(count)) + static_cast<std::int64_t>(count);
+        const std::int64_t done = static_cast<std::int64_t>(first_) +
+                                  done_.fetch_add(static_cast<std::int64_t>(count)) +
+                                  static_cast<std::int64_t>(count);
         if (!options_.progress)
             return;
         // One report at a time; a worker that finds another reporting goes on.
@@ -191,14 +214,15 @@ class Locator {
         if (!lock.owns_lock() || done <= reported_)
             return;
         reported_ = done;
-        options_.progress(done, static_cast<std::int64_t>(located_.size()));
+        options_.progress(done, static_cast<std::int64_t>(entries_.entries.size()));
     }
 
     const PlaylistEntries& entries_;
     const QByteArray folder_;
     const QByteArray prefix_;  // empty: paths kept whole
     const CheckOptions& options_;
-    std::vector<Located> located_;
+    const std::size_t first_;  // the entry of located_[0]
+    ZeroedArray<Located> located_;
     std::vector<TextPool> pools_;
     std::atomic<std::size_t> nextBlock_{0};
     std::atomic<bool> stop_{false};
@@ -212,13 +236,14 @@ class Locator {
 // The first entry with each cleaned path or address.
 class FirstSeen {
   public:
-    FirstSeen(const std::vector<Located>& located, const TextPool& paths,
+    static constexpr bool kTakesKey = false;  // it reads the located ones
+    FirstSeen(const ZeroedArray<Located>& located, const TextPool& paths,
               const PlaylistEntries& entries)
         : located_(located), paths_(paths), entries_(entries), table_(located.size()) {}
 
     // The place of the first entry like the one at place, which is recorded
     // when it is the first.
-    std::uint32_t firstLike(std::uint32_t place) {
+    std::uint32_t firstLike(std::uint32_t place, const Located& /*l*/, QByteArrayView /*key*/) {
         return table_.findOrAdd(located_[place].hash, place,
                                 [this, place](std::uint32_t seen) { return same(seen, place); });
     }
@@ -227,7 +252,7 @@ class FirstSeen {
     QByteArrayView key(std::uint32_t place) const {
         const Located& l = located_[place];
         return l.state == FileState::Address ? entries_.utf8(entries_.entries[place].file)
-                                             : paths_.utf8(l.path);
+                                             : paths_.value(l.pathAt);
     }
     bool same(std::uint32_t a, std::uint32_t b) const {
         const Located& la = located_[a];
@@ -238,10 +263,52 @@ class FirstSeen {
                la.prefixLength == lb.prefixLength && key(a) == key(b);
     }
 
-    const std::vector<Located>& located_;
+    const ZeroedArray<Located>& located_;
     const TextPool& paths_;
     const PlaylistEntries& entries_;
     PlaceTable table_;
+};
+
+// The same for a check that locates its entries a range at a time: only the
+// first entry of each path or address is kept, 12 bytes and its key, so that
+// a playlist that repeats its files keeps little whatever its length.
+class FirstKeys {
+  public:
+    static constexpr bool kTakesKey = true;
+    // Room is reserved for every entry being a first, with its file's bytes
+    // and a few more as its key: pages never written cost nothing, and the
+    // keys of many distinct files are never copied on growing.
+    explicit FirstKeys(const PlaylistEntries& entries) : table_(entries.entries.size()) {
+        firsts_.reserve(entries.entries.size());
+        constexpr std::size_t kMostReserved = std::size_t{1} << 31;
+        keys_.reserve(
+            std::min(entries.texts.byteSize() + 8 * entries.entries.size(), kMostReserved));
+    }
+
+    std::uint32_t firstLike(std::uint32_t place, const Located& l, QByteArrayView key) {
+        // The key as compared: whether an address, the start left out, the rest.
+        key_.resize(0);
+        key_.append(l.state == FileState::Address ? 'a' : 'p');
+        key_.append(static_cast<char>(l.prefixLength >> 8));
+        key_.append(static_cast<char>(l.prefixLength & 0xFF));
+        key_.append(key);
+        const auto next = static_cast<std::uint32_t>(firsts_.size());
+        const std::uint32_t k = table_.findOrAdd(l.hash, next, [this, &l](std::uint32_t seen) {
+            return firsts_[seen].hash == l.hash && keys_.value(firsts_[seen].keyAt) == key_;
+        });
+        if (k == next)
+            firsts_.push_back({l.hash, keys_.addValue(QByteArrayView(key_)).offset, place});
+        return firsts_[k].place;
+    }
+
+  private:
+    struct First {
+        std::uint32_t hash, keyAt, place;
+    };
+    std::vector<First> firsts_;
+    TextPool keys_;
+    PlaceTable table_;
+    QByteArray key_;
 };
 
 FindingKind missingKind(FileState state) {
@@ -271,12 +338,12 @@ class KeptFindings {
     // prefix: what paths kept without the folder lack.
     KeptFindings(CheckResult& result, FindingList& findings, QByteArray prefix = {})
         : result_(result), findings_(findings), prefix_(std::move(prefix)) {}
-    // detail is a located path.
-    void takePath(const Finding& finding, std::uint16_t prefixLength) {
-        if (prefixLength == 0)
+    // detail is a path located into paths.
+    void takePath(const Finding& finding, std::uint16_t prefixLength, const TextPool& paths) {
+        if (prefixLength == 0 && &paths == &result_.texts)
             return take(finding);
         whole_ = prefix_.first(prefixLength);
-        whole_.append(result_.texts.utf8(finding.detail));
+        whole_.append(paths.utf8(finding.detail));
         take(finding, whole_);
     }
     // detail is already in the result's pool.
@@ -301,12 +368,12 @@ class HandedFindings {
     HandedFindings(const CheckResult& result, const PlaylistEntries& entries,
                    const FindingSink& sink, QByteArray prefix)
         : result_(result), entries_(entries), sink_(sink), prefix_(std::move(prefix)) {}
-    void takePath(const Finding& finding, std::uint16_t prefixLength) {
+    void takePath(const Finding& finding, std::uint16_t prefixLength, const TextPool& paths) {
         if (prefixLength == 0)
-            return take(finding);
+            return take(finding, paths.utf8(finding.detail));
         whole_.resize(0);  // keeps its room
         whole_.append(QByteArrayView(prefix_).first(prefixLength));
-        whole_.append(result_.texts.utf8(finding.detail));
+        whole_.append(paths.utf8(finding.detail));
         take(finding, whole_);
     }
     void take(const Finding& finding) { take(finding, result_.texts.utf8(finding.detail)); }
@@ -341,19 +408,29 @@ class HandedFindings {
 };
 
 // The check's own findings, in entry order, and the counts; false when cancelled.
-template <typename Out>
-bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
-           const CheckOptions& options, CheckResult& result, Out& out) {
-    FirstSeen firstSeen(located, result.texts, entries);
+// What the judging of one range passes on to the next.
+struct Judged {
     TextRef backslashDetail;
     // Repeats of one entry come in runs: their detail is kept once a run.
     std::uint32_t lastFirst = 0;
     TextRef lastFirstDetail;
-    for (std::size_t i = 0; i < located.size(); ++i) {
+};
+
+// The check's own findings of a range of entries located into located, their
+// paths in paths, in entry order, and the counts; false when cancelled.
+template <typename First, typename Out>
+bool judge(const PlaylistEntries& entries, EntryRange range, const ZeroedArray<Located>& located,
+           const TextPool& paths, First& firstSeen, const CheckOptions& options,
+           CheckResult& result, Judged& judged, Out& out) {
+    TextRef& backslashDetail = judged.backslashDetail;
+    std::uint32_t& lastFirst = judged.lastFirst;
+    TextRef& lastFirstDetail = judged.lastFirstDetail;
+    for (std::size_t at = 0; at < located.size(); ++at) {
+        const std::size_t i = range.first + at;
         if (i % kCancelPoll == 0 && cancelled(options))
             return false;
         const Entry& entry = entries.entries[i];
-        const Located& l = located[i];
+        const Located& l = located[at];
         const std::int64_t line = entry.file.line;
         switch (l.state) {
             case FileState::NoPath:
@@ -373,7 +450,8 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
             case FileState::Folder:
             case FileState::NoAccess:
                 ++result.filesMissing;
-                out.takePath({line, entry.number, missingKind(l.state), l.path}, l.prefixLength);
+                out.takePath({line, entry.number, missingKind(l.state), pathOf(paths, l)},
+                             l.prefixLength, paths);
                 break;
         }
         // Here a backslash separates folders; other players look for a
@@ -384,7 +462,10 @@ bool judge(const PlaylistEntries& entries, std::vector<Located>& located,
                     result.texts.add(QStringLiteral("другие программы ищут файл с \\ в имени"));
             out.take({line, entry.number, FindingKind::BackslashInPath, backslashDetail});
         }
-        const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i));
+        QByteArrayView key;
+        if constexpr (First::kTakesKey)
+            key = l.state == FileState::Address ? entries.utf8(entry.file) : paths.value(l.pathAt);
+        const std::uint32_t first = firstSeen.firstLike(static_cast<std::uint32_t>(i), l, key);
         if (first != i) {
             ++result.repeats;
             if (!lastFirstDetail.size || first != lastFirst) {
@@ -412,20 +493,23 @@ bool fileLinesAscend(const PlaylistEntries& entries) {
     return true;
 }
 
-// Locates every entry's file into located, the cleaned paths into the
-// result's pool; false when cancelled.
-bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
-               const CheckOptions& options, bool stripFolder, CheckResult& result,
-               std::vector<Located>& located) {
+// What the result tells of the whole file.
+void describeFile(const PlaylistEntries& entries, CheckResult& result) {
     result.entries = static_cast<std::int64_t>(entries.entries.size());
     result.encoding = entries.encoding;
     result.lineEnds = lineEndsOf(entries);
+}
 
-    Locator locator(entries, playlistFolder, options, stripFolder);
+// Locates the file of every entry of a range into located, the cleaned paths
+// into paths; false when cancelled.
+bool locateRange(const PlaylistEntries& entries, const QString& playlistFolder,
+                 const CheckOptions& options, bool stripFolder, EntryRange range, TextPool& paths,
+                 ZeroedArray<Located>& located) {
+    Locator locator(entries, playlistFolder, options, stripFolder, range);
     if (!locator.run())
         return false;
-    // One pool for the result: the cleaned paths first, so that the findings of
-    // missing files point at them instead of holding copies.
+    // One pool for the range, so that the findings of missing files point at
+    // its paths instead of holding copies.
     located = std::move(locator.located());
     std::size_t pathBytes = 0;
     for (const TextPool& pool : locator.pools())
@@ -433,18 +517,21 @@ bool locateAll(const PlaylistEntries& entries, const QString& playlistFolder,
     // One block's pool is taken as it is: a single long path is not copied again.
     std::size_t firstCopied = 0;
     if (locator.pools().size() == 1) {
-        result.texts = std::move(locator.pools().front());
+        paths = std::move(locator.pools().front());
         firstCopied = 1;
     } else {
-        result.texts.reserve(pathBytes);
+        paths.reserve(pathBytes);
     }
     for (std::size_t block = firstCopied; block < locator.pools().size(); ++block) {
         TextPool& pool = locator.pools()[block];
-        const std::uint32_t base = result.texts.append(pool);
+        const std::uint32_t base = paths.append(pool);
         pool = TextPool();
         const std::size_t end = std::min(located.size(), (block + 1) * kBlock);
-        for (std::size_t i = block * kBlock; i < end; ++i)
-            located[i].path.offset += base;
+        // Only records with a path are written: the others' pages stay untouched.
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            if (located[i].pathAt != 0)
+                located[i].pathAt += base;
+        }
     }
     return true;
 }
@@ -490,13 +577,17 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder,
                                          const CheckOptions& options) {
     CheckResult result;
-    std::vector<Located> located;
+    describeFile(entries, result);
+    const EntryRange all{0, entries.entries.size()};
+    ZeroedArray<Located> located;
     // The window keeps every finding, and its paths point into the located ones.
-    if (!locateAll(entries, playlistFolder, options, false, result, located))
+    if (!locateRange(entries, playlistFolder, options, false, all, result.texts, located))
         return std::nullopt;
     FindingList own;
     KeptFindings kept(result, own);
-    if (!judge(entries, located, options, result, kept))
+    FirstSeen firstSeen(located, result.texts, entries);
+    Judged judged;
+    if (!judge(entries, all, located, result.texts, firstSeen, options, result, judged, kept))
         return std::nullopt;
     located = {};
     own.sortByLine();
@@ -519,19 +610,32 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
                                          const QString& playlistFolder, const FindingSink& sink,
                                          const CheckOptions& options) {
     CheckResult result;
-    std::vector<Located> located;
-    if (!locateAll(entries, playlistFolder, options, true, result, located))
-        return std::nullopt;
+    describeFile(entries, result);
     const QByteArray prefix = folderPrefix(playlistFolder);
     HandedFindings handed(result, entries, sink, prefix);
+    Judged judged;
     if (fileLinesAscend(entries)) {
-        if (!judge(entries, located, options, result, handed))
-            return std::nullopt;
+        // The findings go as they are made, so the entries are located and
+        // judged a range at a time, and only the first of each path is kept.
+        FirstKeys firsts(entries);
+        for (std::size_t first = 0; first < entries.entries.size(); first += kRangeEntries) {
+            const EntryRange range{first, std::min(kRangeEntries, entries.entries.size() - first)};
+            TextPool paths;
+            ZeroedArray<Located> located;
+            if (!locateRange(entries, playlistFolder, options, true, range, paths, located) ||
+                !judge(entries, range, located, paths, firsts, options, result, judged, handed))
+                return std::nullopt;
+        }
     } else {
         // Entries out of line order: their findings are kept and sorted first.
+        const EntryRange all{0, entries.entries.size()};
+        ZeroedArray<Located> located;
+        if (!locateRange(entries, playlistFolder, options, true, all, result.texts, located))
+            return std::nullopt;
         FindingList own;
         KeptFindings kept(result, own, prefix);
-        if (!judge(entries, located, options, result, kept))
+        FirstSeen firstSeen(located, result.texts, entries);
+        if (!judge(entries, all, located, result.texts, firstSeen, options, result, judged, kept))
             return std::nullopt;
         located = {};
         own.sortByLine();

@@ -237,10 +237,18 @@ class EntriesPart final : public playlist::LinePart {
 
     TextRef text(const char* b, const char* e) {
         const QByteArrayView bytes(b, e - b);
-        const TextRef ref =
-            encoding_ == TextEncoding::Utf8 ? texts_.add(bytes) : texts_.addWindows1251(bytes);
-        // Beside the list, the size's top bit tells a title in the list's rows.
-        if (besideList_ && (ref.size & PlaylistEntries::kListTitle))
+        return checked(encoding_ == TextEncoding::Utf8 ? texts_.add(bytes)
+                                                       : texts_.addWindows1251(bytes));
+    }
+    // A value, whose reference needs no size (TextPool::addValue).
+    TextRef valueText(const char* b, const char* e) {
+        const QByteArrayView bytes(b, e - b);
+        return checked(encoding_ == TextEncoding::Utf8 ? texts_.addValue(bytes)
+                                                       : texts_.addValueWindows1251(bytes));
+    }
+    static TextRef checked(TextRef ref) {
+        // The size's top bit tells a title in the list's rows.
+        if (ref.size & PlaylistEntries::kListTitle)
             throw std::bad_alloc();
         return ref;
     }
@@ -284,7 +292,7 @@ class EntriesPart final : public playlist::LinePart {
         const TextRef value = besideList_ && listTitle && key.kind == KeyKind::Title
                                   ? TextRef{static_cast<std::uint32_t>(titleLines_.size() - 1),
                                             PlaylistEntries::kListTitle}
-                                  : text(valueBegin, valueEnd);
+                                  : valueText(valueBegin, valueEnd);
         if (key.number == 0) {
             otherKeys_.push_back({line, key.kind, 0, value, TextRef{}});
         } else {
@@ -334,7 +342,7 @@ class EntriesPart final : public playlist::LinePart {
                  {std::pair{KeyKind::File, &entry.file}, std::pair{KeyKind::Title, &entry.title},
                   std::pair{KeyKind::Length, &entry.length}}) {
                 if (value->present())
-                    keys_.push_back({value->line, kind, entry.number, value->text, TextRef{}});
+                    keys_.push_back({value->line, kind, entry.number, refOf(*value), TextRef{}});
             }
         }
         std::sort(keys_.begin(), keys_.end(),
@@ -352,6 +360,14 @@ class EntriesPart final : public playlist::LinePart {
             key.key = keyBytesOf(spelt.data(), spelt.data() + spelt.size());
         }
         oddKeys_.clear();
+    }
+
+    // The reference a value was made from, in the part's pool or the list's titles.
+    TextRef refOf(const EntryValue& value) const {
+        if (value.inList())
+            return TextRef{value.track(), PlaylistEntries::kListTitle};
+        const std::uint32_t at = value.text & EntryValue::kMaxPlace;
+        return TextRef{at, static_cast<std::uint32_t>(texts_.value(at).size())};
     }
 
     static EntryValue& slotOf(Entry& entry, KeyKind kind) {
@@ -498,6 +514,9 @@ class EntriesReader final : public LineConsumer {
         onePass_.reset();
         if (besideList_) {
             out_.join = TrackEntryJoin::byListTitles(static_cast<std::int32_t>(trackCount_));
+        } else if (trackLines_.empty()) {
+            // No track to join: nothing is kept an entry.
+            out_.join = TrackEntryJoin();
         } else {
             std::vector<std::uint32_t> titleLines(out_.entries.size());
             for (std::size_t i = 0; i < titleLines.size(); ++i)
@@ -590,8 +609,8 @@ class EntriesReader final : public LineConsumer {
     static Entry rebasedEntry(Entry entry, const Bases& at) {
         for (EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
             if (value->present()) {
+                *value = value->moved(at.pool, at.track);
                 value->line += at.line;
-                value->text = rebasedRef(value->text, at);
             }
         }
         return entry;
@@ -942,7 +961,7 @@ class EntriesReader final : public LineConsumer {
 
     template <typename Findings>
     static void checkWhole(const Entry& entry, Findings& out) {
-        if (entry.file.present() && entry.file.text.size == 0) {
+        if (entry.file.present() && entry.file.emptyFile()) {
             out.push_back({entry.file.line, entry.number, FindingKind::NoFilePath, TextRef{}});
         } else if (entry.file.present()) {
             if (!entry.title.present())
@@ -959,7 +978,7 @@ class EntriesReader final : public LineConsumer {
     void checkCount() {
         if (!out_.numberOfEntries.present())
             return;
-        const QByteArrayView written = out_.texts.utf8(out_.numberOfEntries.text);
+        const QByteArrayView written = out_.utf8(out_.numberOfEntries);
         const auto [b, e] = trimmed(written.data(), written.data() + written.size());
         const auto found = static_cast<std::int64_t>(out_.entries.size());
         if (digitsValue(b, e) == found)
@@ -1037,6 +1056,15 @@ int readEntries(playlist::PlaylistSource& source, PlaylistEntries& out,
     const int error = playlist::readLines(source, reading.consumer(), options);
     out = reading.take();
     return error;
+}
+
+QByteArrayView fileNamePart(QByteArrayView path) {
+    qsizetype cut = path.size() - 1;
+    while (cut >= 0 && path[cut] != '/' && path[cut] != '\\')
+        --cut;
+    if (cut < 0 || cut == path.size() - 1)
+        return path;
+    return path.sliced(cut + 1);
 }
 
 std::optional<FileStamp> fileStamp(const QString& path) {

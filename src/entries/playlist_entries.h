@@ -17,35 +17,87 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
 namespace korvelin::entries {
 
+// Set in TextRef::size for a title kept in the list's titles
+// (PlaylistEntries::listTitles), whose offset is then the track from 0.
+inline constexpr std::uint32_t kListTitleRef = std::uint32_t{1} << 31;
+
 // One key line's value: the text after the first '=', exactly as written, in
-// the pool of its PlaylistEntries, or, for a title the list holds too, in the
-// list's titles (TextRef::size has kListTitle set, offset is the track from 0).
-// Read it through PlaylistEntries::utf8 and text.
+// the pool of its PlaylistEntries (TextPool::addValue, which keeps the length
+// there), or a title the list holds too, or the name of a file value. Read it
+// through PlaylistEntries::utf8 and text.
 struct EntryValue {
-    TextRef text;
+    // Where the value's bytes start in the pool, with one of these set: a
+    // title in the list's titles (the rest is the track from 0), or the
+    // part of the file value there after its last separator. An empty value
+    // has the second set too, its part as empty, so that an empty file is
+    // known without reading the pool.
+    static constexpr std::uint32_t kListTitle = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t kFileName = std::uint32_t{1} << 30;
+    // The highest place a value can start at, beside the two.
+    static constexpr std::uint32_t kMaxPlace = kFileName - 1;
+
+    std::uint32_t text = 0;
     // From 1; 0 when there is no such line. A file read is at most 1 GiB, so
     // its lines fit 32 bits: a million entries hold three each.
     std::uint32_t line = 0;
+
     EntryValue() = default;
+    // value is of TextPool::addValue, or has kListTitleRef set.
     EntryValue(TextRef value, std::int64_t lineNumber)
-        : text(value), line(static_cast<std::uint32_t>(lineNumber)) {}
+        : text(placeOf(value)), line(static_cast<std::uint32_t>(lineNumber)) {}
     bool present() const { return line > 0; }
+    bool inList() const { return (text & kListTitle) != 0; }
+    // Of a file value, which fileNameOf never makes: whether it is empty.
+    bool emptyFile() const { return (text & kFileName) != 0; }
+    // The list's track from 0, of a title in the list's titles.
+    std::uint32_t track() const { return text & ~kListTitle; }
+    // The value moved into a whole reading whose pool and list titles hold
+    // those before it: poolBase bytes and trackBase titles.
+    EntryValue moved(std::uint32_t poolBase, std::uint32_t trackBase) const {
+        EntryValue v = *this;
+        if (inList()) {
+            v.text += trackBase;
+        } else {
+            if (poolBase > kMaxPlace - (text & kMaxPlace))
+                throw std::bad_alloc();
+            v.text += poolBase;
+        }
+        return v;
+    }
+    // The title players give an entry without one: its file's name.
+    static EntryValue fileNameOf(const EntryValue& file, std::int64_t lineNumber) {
+        EntryValue v;
+        v.text = file.text | kFileName;
+        v.line = static_cast<std::uint32_t>(lineNumber);
+        return v;
+    }
+
+  private:
+    static std::uint32_t placeOf(TextRef value) {
+        if (value.size & kListTitleRef)
+            return value.offset | kListTitle;
+        if (value.offset > kMaxPlace)
+            throw std::bad_alloc();
+        return value.size == 0 ? value.offset | kFileName : value.offset;
+    }
 };
 
-// FileN, TitleN and LengthN with one N: the first line of each kind. Packed
-// to 4 bytes, as its values are, so that a million entries take 44 MB, not 48.
-#pragma pack(push, 4)
+// FileN, TitleN and LengthN with one N: the first line of each kind, 32 bytes.
 struct Entry {
     std::int64_t number = 0;  // N, from 1
     EntryValue file, title, length;
 };
-#pragma pack(pop)
-static_assert(sizeof(Entry) == 44);
+static_assert(sizeof(Entry) == 32);
+
+// The part of a path after its last separator ('/' or '\\'), or all of it:
+// how players name an entry that gives no title.
+QByteArrayView fileNamePart(QByteArrayView path);
 
 struct PlaylistEntries {
     std::vector<Entry> entries;  // sorted by number
@@ -61,7 +113,7 @@ struct PlaylistEntries {
     std::shared_ptr<const playlist::PlaylistRows> listTitles;
 
     // Set in TextRef::size for a title kept in listTitles.
-    static constexpr std::uint32_t kListTitle = std::uint32_t{1} << 31;
+    static constexpr std::uint32_t kListTitle = kListTitleRef;
 
     // Counts a line's end among the ends seen.
     void countEnd(playlist::LineEnd lineEnd) {
@@ -72,9 +124,12 @@ struct PlaylistEntries {
 
     QString text(const EntryValue& value) const { return playlist::textFromUtf8(utf8(value)); }
     QByteArrayView utf8(const EntryValue& value) const {
-        if (value.text.size & kListTitle)
-            return listTitles->tracks().titleUtf8(static_cast<std::int32_t>(value.text.offset) + 1);
-        return texts.utf8(value.text);
+        if (!value.present())
+            return {};
+        if (value.inList())
+            return listTitles->tracks().titleUtf8(static_cast<std::int32_t>(value.track()) + 1);
+        const QByteArrayView bytes = texts.value(value.text & EntryValue::kMaxPlace);
+        return value.text & EntryValue::kFileName ? fileNamePart(bytes) : bytes;
     }
     QString detail(const Finding& finding) const { return texts.text(finding.detail); }
 };

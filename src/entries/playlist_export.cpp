@@ -132,12 +132,13 @@ class BlockWriter {
         for (std::size_t i = begin; i < end; ++i) {
             const Entry& entry = entries.entries[i];
             for (const EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
-                if (!value->present() || (value->text.size & PlaylistEntries::kListTitle))
+                if (!value->present() || value->inList())
                     continue;
-                low = std::min<std::size_t>(low, value->text.offset);
-                high =
-                    std::max<std::size_t>(high, std::size_t{value->text.offset} + value->text.size);
-                bytes += value->text.size;
+                const QByteArrayView v = entries.utf8(*value);
+                const auto at = static_cast<std::size_t>(v.data() - pool);
+                low = std::min(low, at);
+                high = std::max(high, at + static_cast<std::size_t>(v.size()));
+                bytes += static_cast<std::size_t>(v.size());
             }
         }
         constexpr std::size_t kSlack = 64 << 10;

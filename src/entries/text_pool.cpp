@@ -94,6 +94,57 @@ TextRef TextPool::addWindows1251(QByteArrayView bytes) {
     return ref;
 }
 
+namespace {
+
+// The bytes a length takes, seven bits a byte.
+int lengthWidth(std::size_t size) {
+    int width = 1;
+    while (size >>= 7)
+        ++width;
+    return width;
+}
+
+}  // namespace
+
+// The length goes before the bytes, read backwards from their start: the
+// byte next to them holds its lowest seven bits, and a top bit set says
+// more come before. A Windows-1251 value is given the width of its longest
+// possible UTF-8, whose unused high groups stay zero.
+TextRef TextPool::placeValue(char* at, int width, std::size_t size) {
+    auto* p = reinterpret_cast<unsigned char*>(at + width);
+    for (int i = 0; i < width; ++i)
+        *--p =
+            static_cast<unsigned char>(((size >> (7 * i)) & 0x7FU) | (i + 1 < width ? 0x80U : 0U));
+    const TextRef ref{static_cast<std::uint32_t>(size_ + static_cast<std::size_t>(width)),
+                      static_cast<std::uint32_t>(size)};
+    size_ += static_cast<std::size_t>(width) + size;
+    return ref;
+}
+
+TextRef TextPool::addValue(QByteArrayView utf8) {
+    const auto n = static_cast<std::size_t>(utf8.size());
+    const int width = lengthWidth(n);
+    char* at = roomFor(static_cast<std::size_t>(width) + n);
+    if (n > 0)
+        std::memcpy(at + width, utf8.data(), n);
+    return placeValue(at, width, n);
+}
+
+TextRef TextPool::addValue(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return addValue(QByteArrayView(utf8));
+}
+
+TextRef TextPool::addValueWindows1251(QByteArrayView bytes) {
+    const auto most = 3 * static_cast<std::size_t>(bytes.size());
+    const int width = lengthWidth(most);
+    // The writer stores up to three bytes beyond the end.
+    char* at = roomFor(static_cast<std::size_t>(width) + most + 3);
+    const char* end =
+        playlist::writeWindows1251AsUtf8(bytes.data(), bytes.data() + bytes.size(), at + width);
+    return placeValue(at, width, static_cast<std::size_t>(end - (at + width)));
+}
+
 std::uint32_t TextPool::append(const TextPool& other) {
     return add(QByteArrayView(other.data_.get(), static_cast<qsizetype>(other.size_))).offset;
 }

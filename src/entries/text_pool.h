@@ -28,6 +28,24 @@ class TextPool {
     TextRef add(const QString& text);
     // Windows-1251 bytes, kept as UTF-8.
     TextRef addWindows1251(QByteArrayView bytes);
+    // A value: its bytes with their length written just before them, so that
+    // a reference to it needs only where the bytes start (value()). The
+    // returned TextRef is an ordinary one of the bytes too.
+    TextRef addValue(QByteArrayView utf8);
+    TextRef addValue(const QString& text);
+    TextRef addValueWindows1251(QByteArrayView bytes);
+    // The bytes of the value that addValue put at.
+    QByteArrayView value(std::uint32_t at) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.get()) + at;
+        std::uint32_t size = 0;
+        for (int shift = 0;; shift += 7) {
+            const unsigned char b = *--p;
+            size |= std::uint32_t{b & 0x7FU} << shift;
+            if (!(b & 0x80U))
+                break;
+        }
+        return QByteArrayView(data_.get() + at, size);
+    }
     // Takes the texts of another pool; their references move by the offset returned.
     std::uint32_t append(const TextPool& other);
 
@@ -53,6 +71,7 @@ class TextPool {
 
   private:
     char* roomFor(std::size_t bytes);
+    TextRef placeValue(char* at, int width, std::size_t size);
 
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;

@@ -75,9 +75,8 @@ std::int32_t TrackEntryJoin::trackOfEntry(const PlaylistEntries& entries, std::s
             if (index >= entries.entries.size())
                 return 0;
             const EntryValue& title = entries.entries[index].title;
-            return title.present() && (title.text.size & PlaylistEntries::kListTitle)
-                       ? static_cast<std::int32_t>(title.text.offset) + 1
-                       : 0;
+            return title.present() && title.inList() ? static_cast<std::int32_t>(title.track()) + 1
+                                                     : 0;
         }
         case Kind::Identity:
             return index < static_cast<std::size_t>(trackCount_)

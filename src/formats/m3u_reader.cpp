@@ -68,13 +68,11 @@ struct Gathered {
     std::size_t pendingAt = 0;
 };
 
-// Where an entry's path is read when its file's name is wanted: in the
-// texts of the entries it is read into, or of the part it was read in, whose
-// texts then move by shift.
+// Where an entry's path is read when its file's name is gathered: in the
+// texts of the entries it is read into, or of the part it was read in.
 struct PathIn {
     const PlaylistEntries& texts;
-    TextRef path;
-    std::uint32_t shift = 0;
+    EntryValue path;
 };
 
 // Gives an entry its title and length from its #EXTINF, or none, and notes
@@ -96,15 +94,13 @@ void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf, const Pa
         // As players show such an entry: by its file's name.
         if (extinf)
             out.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
-        TextRef name = fileNameOf(path.texts, path.path);
         if (gathered)
-            gathered->titles.append(path.texts.texts.utf8(name));
-        name.offset += path.shift;
-        entry.title = {name, at};
+            gathered->titles.append(entries::fileNamePart(path.texts.utf8(path.path)));
+        entry.title = EntryValue::fileNameOf(entry.file, at);
     }
     if (gathered) {
         gathered->titles.close();
-        entry.title.text = ListTitles::ref(index);
+        entry.title = {ListTitles::ref(index), entry.title.line};
     }
 }
 
@@ -170,13 +166,13 @@ class M3uScan final : public playlist::LinePart {
             firstTakesBefore = true;
             // Its title is the chunks before's to give, when the part is placed.
             if (gathered) {
-                describe(out, entry, nullptr, {out, entry.file.text}, nullptr, 0);
-                entry.title.text = ListTitles::ref(0);
+                describe(out, entry, nullptr, {out, entry.file}, nullptr, 0);
+                entry.title = {ListTitles::ref(0), entry.title.line};
                 open = Open::Nothing;
                 return;
             }
         }
-        describe(out, entry, open == Open::Extinf ? &pending : nullptr, {out, entry.file.text},
+        describe(out, entry, open == Open::Extinf ? &pending : nullptr, {out, entry.file},
                  gathered ? &*gathered : nullptr, out.entries.size() - 1);
         open = Open::Nothing;
     }
@@ -201,13 +197,13 @@ class M3uScan final : public playlist::LinePart {
     TextRef text(std::pair<const char*, const char*> bytes) {
         const QByteArrayView v(bytes.first, bytes.second - bytes.first);
         if (out.encoding == TextEncoding::Windows1251)
-            return out.texts.addWindows1251(v);
+            return out.texts.addValueWindows1251(v);
         // UTF-8 by the extension, read by the seam as Windows-1251 because
         // some bytes are not: those are shown replaced. A second byte-order
         // mark is a character of the path, not one to drop.
         if (seam_ == TextEncoding::Windows1251 && !playlist::isValidUtf8(v))
-            return out.texts.add(playlist::textFromUtf8(v));
-        return out.texts.add(v);
+            return out.texts.addValue(playlist::textFromUtf8(v));
+        return out.texts.addValue(v);
     }
 
     // "#EXTINF:" then the length, attributes of some writers, a comma and
@@ -348,7 +344,7 @@ class M3uReader final : public playlist::LineConsumer {
             // The path's texts are still the part's: its file name is read there.
             Entry first = at.moved(part.out.entries[0]);
             describe(to, first, whole_->open == Open::Extinf ? &whole_->pending : nullptr,
-                     {part.out, part.out.entries[0].file.text, at.text}, gathered, at.entry);
+                     {part.out, part.out.entries[0].file}, gathered, at.entry);
             to.entries[at.entry] = first;
             from = 1;
         } else if (part.orphansBefore && whole_->open == Open::Extinf) {

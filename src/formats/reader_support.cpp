@@ -7,24 +7,11 @@
 
 namespace korvelin::formats {
 
-entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path) {
-    const QByteArrayView bytes = entries.texts.utf8(path);
-    qsizetype cut = bytes.size() - 1;
-    while (cut >= 0 && bytes[cut] != '/' && bytes[cut] != '\\')
-        --cut;
-    if (cut < 0 || cut == bytes.size() - 1)
-        return path;
-    const auto skip = static_cast<std::uint32_t>(cut + 1);
-    return entries::TextRef{path.offset + skip, path.size - skip};
-}
-
 entries::EntryValue PartBase::moved(entries::EntryValue v) const {
     if (v.present()) {
-        v.line += static_cast<std::uint32_t>(line);  // a file's lines fit 32 bits
         // A title the list holds is the list's track, which counts on as the entries.
-        v.text.offset += v.text.size & entries::PlaylistEntries::kListTitle
-                             ? static_cast<std::uint32_t>(entry)
-                             : text;
+        v = v.moved(text, static_cast<std::uint32_t>(entry));
+        v.line += static_cast<std::uint32_t>(line);  // a file's lines fit 32 bits
     }
     return v;
 }

@@ -10,10 +10,6 @@
 
 namespace korvelin::formats {
 
-// The part of a path after its last separator ('/' or '\\'), or all of it:
-// how players name an entry that gives no title.
-entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path);
-
 // Where the entries, lines and texts of a part of a file read on its own,
 // numbered from 1, go in those of the whole: after lineBase lines, text bytes
 // and entry entries; a title the list holds (ListTitles) counts on with the

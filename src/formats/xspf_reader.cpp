@@ -88,10 +88,19 @@ QString faultText(std::int64_t line) {
     return QStringLiteral("в строке %1 нарушена разметка XML").arg(line);
 }
 
+// A field of the track as read: a value in the part's pool (TextPool::addValue)
+// or, for a title gathered for the list, only its size.
+struct TrackField {
+    TextRef text;
+    std::int64_t line = 0;
+    bool present() const { return line > 0; }
+    EntryValue value() const { return present() ? EntryValue{text, line} : EntryValue{}; }
+};
+
 // The track being read and the fields it has had.
 struct Track {
     std::int64_t line = 0;
-    EntryValue location, title, duration;
+    TrackField location, title, duration;
     bool titleWritten = false;  // a <title>, though maybe empty
 };
 
@@ -297,12 +306,14 @@ class XspfReading {
     }
 
     void endField() {
-        const auto value = [this] { return EntryValue{out_.texts.add(fieldUtf8()), fieldLine_}; };
+        const auto value = [this] {
+            return TrackField{out_.texts.addValue(fieldUtf8()), fieldLine_};
+        };
         switch (field_) {
             case Field::Location:
                 // The first of several is the place; the rest are other copies.
                 if (!track_.location.present())
-                    track_.location = {out_.texts.add(locationPathIn(fieldUtf8(), decoded_)),
+                    track_.location = {out_.texts.addValue(locationPathIn(fieldUtf8(), decoded_)),
                                        fieldLine_};
                 break;
             case Field::Title:
@@ -315,7 +326,7 @@ class XspfReading {
                     track_.duration = value();
                 break;
             case Field::PlaylistTitle:
-                out_.playlistName = value();
+                out_.playlistName = value().value();
                 break;
             case Field::None:
                 break;
@@ -336,31 +347,34 @@ class XspfReading {
     void endTrack() {
         Entry& entry = out_.entries.emplace_back();
         entry.number = static_cast<std::int64_t>(out_.entries.size());
-        entry.file = track_.location;
+        entry.file = track_.location.value();
         const std::int64_t at = entry.file.present() ? entry.file.line : track_.line;
         if (!entry.file.present())
             out_.findings.push_back({at, entry.number, FindingKind::NoTrackLocation, TextRef{}});
         if (track_.duration.present() && track_.duration.text.size > 0)
             entry.length = lengthOf(track_.duration, entry.number, at);
         if (track_.title.present() && track_.title.text.size > 0) {
-            entry.title = track_.title;
+            entry.title = track_.title.value();
         } else {
-            // Shown by its file's name, as players show it.
+            // Shown by its file's name, as players show it; a track without a
+            // place has an empty one.
             if (track_.titleWritten)
                 out_.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
-            entry.title = {fileNameOf(out_, entry.file.text), at};
+            entry.title = entry.file.present()
+                              ? EntryValue::fileNameOf(entry.file, at)
+                              : EntryValue{out_.texts.addValue(QByteArrayView()), at};
             if (titles_)
-                titles_->append(out_.texts.utf8(entry.title.text));
+                titles_->append(out_.utf8(entry.title));
         }
         if (titles_) {
             titles_->close();
-            entry.title.text = ListTitles::ref(out_.entries.size() - 1);
+            entry.title = {ListTitles::ref(out_.entries.size() - 1), entry.title.line};
         }
         track_ = Track{};
     }
 
     // The track's title, at the end of the gathered titles until its end tag.
-    EntryValue gatheredTitle() {
+    TrackField gatheredTitle() {
         titles_->cutTo(titleAt_);
         titles_->append(fieldUtf8());
         return {TextRef{0, static_cast<std::uint32_t>(titles_->bytes() - titleAt_)}, fieldLine_};
@@ -368,11 +382,11 @@ class XspfReading {
 
     // Milliseconds as the seconds the list shows and counts; a value that is
     // no number is kept as written, as a PLS length would be.
-    EntryValue lengthOf(const EntryValue& duration, std::int64_t number, std::int64_t at) {
+    EntryValue lengthOf(const TrackField& duration, std::int64_t number, std::int64_t at) {
         const QByteArrayView written = out_.texts.utf8(duration.text);
         if (!entries::plainSeconds(written)) {
             out_.findings.push_back({at, number, FindingKind::LengthNotNumber, duration.text});
-            return duration;
+            return duration.value();
         }
         const double ms =
             playlist::rules::leadingNumber(written.data(), written.data() + written.size());
@@ -383,9 +397,9 @@ class XspfReading {
             const char* end =
                 std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(seconds))
                     .ptr;
-            return {out_.texts.add(QByteArrayView(digits, end - digits)), duration.line};
+            return {out_.texts.addValue(QByteArrayView(digits, end - digits)), duration.line};
         }
-        return {out_.texts.add(QString::number(seconds, 'f', 0)), duration.line};
+        return {out_.texts.addValue(QString::number(seconds, 'f', 0)), duration.line};
     }
 
   private:

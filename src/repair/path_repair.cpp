@@ -489,8 +489,10 @@ QStringList repairSummary(const RepairInput& input, const RepairPlan& plan,
 QByteArray writeRepaired(const RepairInput& input, const RepairPlan& plan,
                          const formats::Format& format, const QString& targetFolder) {
     entries::PlaylistEntries copy = *input.entries;
-    for (const auto& [index, text] : plan.files)
-        copy.entries[index].file.text = copy.texts.add(QByteArrayView(playlist::nameBytes(text)));
+    for (const auto& [index, text] : plan.files) {
+        entries::EntryValue& file = copy.entries[index].file;
+        file = {copy.texts.addValue(QByteArrayView(playlist::nameBytes(text))), file.line};
+    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < copy.entries.size(); ++i) {
         if (!plan.dropped[i])

@@ -67,8 +67,8 @@ class TestFindings : public QObject {
     void merged();
 };
 
-// Past the first block the findings stay where they were put, in order, and
-// a resize either way keeps those before.
+// Past the first block the findings stay where they were put, in order, as
+// the list grows by whole blocks.
 void TestFindings::blocks() {
     const std::size_t count = FindingList::kBlock * 2 + 5;
     FindingList list;
@@ -78,15 +78,15 @@ void TestFindings::blocks() {
             {static_cast<std::int64_t>(i), static_cast<std::int64_t>(i), FindingKind::NoTitle});
     QCOMPARE(list.size(), count);
     const Finding* inSecond = &list[FindingList::kBlock];
-    list.resize(count + FindingList::kBlock);
+    for (std::size_t i = 0; i < FindingList::kBlock; ++i)
+        list.push_back({1, 1, FindingKind::NoTitle});
     QCOMPARE(&list[FindingList::kBlock], inSecond);
-    QCOMPARE(list.back().line, 0);
+    QCOMPARE(list.size(), count + FindingList::kBlock);
+    QCOMPARE(list.back().entry, std::int64_t{1});
+    QCOMPARE(list[0].line, 7);
     QCOMPARE(list[count - 1].entry, static_cast<std::int64_t>(count - 1));
-    list.resize(FindingList::kBlock + 1);
-    QCOMPARE(list.size(), FindingList::kBlock + 1);
-    QCOMPARE(list.back().entry, static_cast<std::int64_t>(FindingList::kBlock));
     QCOMPARE(std::distance(list.begin(), list.end()),
-             static_cast<std::ptrdiff_t>(FindingList::kBlock + 1));
+             static_cast<std::ptrdiff_t>(count + FindingList::kBlock));
     list.clear();
     QVERIFY(list.empty());
     QVERIFY(list.begin() == list.end());
@@ -106,7 +106,29 @@ void TestFindings::packedAsPut() {
         {1, -1, FindingKind::FileNotFound, TextRef{5, 0}},  // empty, not none
         {0, 0, FindingKind::UnrecognisedLine, TextRef{0, 0}},
         {7, 7, FindingKind::NoTitle, TextRef{kTop - 1, 1}},
+        // One written key's findings, which differ in their kind alone.
+        {9, 4, FindingKind::BlankBeforeEquals, TextRef{20, 6}},
+        {9, 4, FindingKind::KeyInOtherCase, TextRef{20, 6}},
+        {9, 4, FindingKind::LeadingZeros, TextRef{20, 6}},
+        {9, 4, FindingKind::BlankBeforeKey},
+        {9, 4, FindingKind::LeadingZeros, TextRef{20, 6}},  // after one of none
+        {9, 4, FindingKind::NoTitle, TextRef{21, 5}},       // the same end, not the same
+        {9, 5, FindingKind::NoTitle, TextRef{21, 5}},
+        {10, 5, FindingKind::NoTitle, TextRef{21, 5}},
     };
+    for (int kind = 0; kind < kFindingKindCount; ++kind)
+        expected.emplace_back(11, 6, static_cast<FindingKind>(kind), TextRef{30, 0});
+    // Entries of one line each and the same finding, one line and entry on; and
+    // what breaks such a run: another kind, a detail, a line or entry skipped.
+    for (std::int64_t line = 12; line < 20; ++line)
+        expected.emplace_back(line, line - 6, FindingKind::NoTitle);
+    expected.emplace_back(20, 14, FindingKind::NoFilePath);
+    expected.emplace_back(21, 15, FindingKind::NoFilePath, TextRef{40, 2});
+    expected.emplace_back(22, 16, FindingKind::NoFilePath);
+    expected.emplace_back(24, 17, FindingKind::NoFilePath);
+    expected.emplace_back(25, 19, FindingKind::NoFilePath);
+    expected.emplace_back(26, kLargest, FindingKind::NoFilePath);
+    expected.emplace_back(27, std::numeric_limits<std::int64_t>::min(), FindingKind::NoFilePath);
     std::mt19937 random(3);
     std::uint32_t offset = 0;
     for (std::int64_t line = 8; line < 60000; line += 1 + random() % 3) {
@@ -115,6 +137,10 @@ void TestFindings::packedAsPut() {
                               TextRef{offset, static_cast<std::uint32_t>(random() % 300)});
     }
     compare(packed(expected), expected);
+    // A first finding like what a list starts packed against.
+    const std::vector<Finding> first{{1, 1, FindingKind::FileNotFound},
+                                     {2, 2, FindingKind::FileNotFound}};
+    compare(packed(first), first);
     PackedFindings list = packed(expected);
     list.clear();
     QVERIFY(list.empty());
@@ -183,6 +209,18 @@ void TestFindings::appended() {
         expected.push_back(f);
     for (const Finding& f : moved(moved(fourth, 10, 40), 200000, 70000))
         expected.push_back(f);
+    // Packed on against the last taken, all of it: its kind (a list starts
+    // against another) and its detail.
+    list.append(packed({{5, 7, FindingKind::NoTitle, TextRef{4, 2}}}), 300000, 80000);
+    list.push_back({300006, 8, FindingKind::FileNotFound});
+    list.append(packed({{5, 7, FindingKind::NoTitle, TextRef{4, 2}}}), 300001, 80000);
+    list.push_back({300006, 7, FindingKind::KeyInOtherCase, TextRef{80004, 2}});
+    list.push_back({300007, 8, FindingKind::KeyInOtherCase});
+    expected.emplace_back(300005, 7, FindingKind::NoTitle, TextRef{80004, 2});
+    expected.emplace_back(300006, 8, FindingKind::FileNotFound);
+    expected.emplace_back(300006, 7, FindingKind::NoTitle, TextRef{80004, 2});
+    expected.emplace_back(300006, 7, FindingKind::KeyInOtherCase, TextRef{80004, 2});
+    expected.emplace_back(300007, 8, FindingKind::KeyInOtherCase);
     list.append(PackedFindings(), 5, 5);
     list.push_back({3, 9, FindingKind::NoTitle, TextRef{12, 1}});
     expected.emplace_back(3, 9, FindingKind::NoTitle, TextRef{12, 1});

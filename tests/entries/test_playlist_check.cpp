@@ -61,6 +61,7 @@ class TestPlaylistCheck : public QObject {
     void summaryLineEnds_data();
     void summaryLineEnds();
     void sameOnAnyNumberOfThreads();
+    void handedOverRanges();
     void progressAndCancel();
     void cancelDuringAStatThatHangs();
     void hostilePaths();
@@ -199,8 +200,7 @@ void TestPlaylistCheck::findings_data() {
     // start with the playlist's folder.
     QTest::newRow("out of the folder, and beside it")
         << header() + "File1=../gone.mp3\nTitle1=A\nFile2=" + QFile::encodeName(dir_.path()) +
-               "x/gone.mp3\nTitle2=B\nFile3=" +
-               QFile::encodeName(QFileInfo(dir_.path()).path()) +
+               "x/gone.mp3\nTitle2=B\nFile3=" + QFile::encodeName(QFileInfo(dir_.path()).path()) +
                "/gone.mp3\nTitle3=C\nFile4=/\nTitle4=D\n"
         << QStringList{QStringLiteral("2|1|Файл не найден|%U/gone.mp3"),
                        QStringLiteral("4|2|Файл не найден|%Dx/gone.mp3"),
@@ -495,6 +495,23 @@ void TestPlaylistCheck::sameOnAnyNumberOfThreads() {
     QCOMPARE(rows(b), rows(a));
     QCOMPARE(summaryLines(b), summaryLines(a));
     QVERIFY(a.repeats > 15000);
+}
+
+// A check that hands its findings on locates its entries a range at a time
+// and keeps only the first of each path: the same findings as the kept ones,
+// with repeats across ranges of every kind of place.
+void TestPlaylistCheck::handedOverRanges() {
+    QByteArray bytes = header();
+    const char* files[] = {
+        "absent%1.mp3", "http://x.example/%1", "E:\\%1.mp3", "sub/../absent%1.mp3", "folder", ""};
+    for (int n = 1; n <= 600000; ++n) {
+        const int k = n % 6 == 0 ? n % 211 : n % 199998;  // a kind repeats 199998 on
+        bytes += "File" + QByteArray::number(n) + '=' +
+                 QByteArray(files[n % 6]).replace("%1", QByteArray::number(k)) + '\n';
+    }
+    const CheckResult kept = check(bytes);
+    QVERIFY(kept.repeats > 300000);
+    QCOMPARE(handedRows(bytes, kept), rows(kept));
 }
 
 void TestPlaylistCheck::progressAndCancel() {

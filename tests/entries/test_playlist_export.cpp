@@ -551,15 +551,16 @@ void TestPlaylistExport::csvQuotesSeparatorsAnywhere() {
     QVERIFY(!csvNeedsQuotes(QByteArray()));
 }
 
-// Two values that are no UTF-8 each, though their bytes side by side are:
-// each is still written as the list shows it, with U+FFFD.
+// Two values that are no UTF-8 each, though the one's end and the other's
+// start make a character: each is still written as the list shows it, with
+// U+FFFD.
 void TestPlaylistExport::textsSplitInsideACharacter() {
     PlaylistEntries entries;
     Entry entry;
     entry.number = 1;
-    entry.file = {entries.texts.add(QByteArrayView("a\xD0")), 2};
-    entry.title = {entries.texts.add(QByteArrayView("\x91"
-                                                    "b")),
+    entry.file = {entries.texts.addValue(QByteArrayView("a\xD0")), 2};
+    entry.title = {entries.texts.addValue(QByteArrayView("\x91"
+                                                         "b")),
                    3};
     entries.entries.push_back(entry);
     const QByteArray bytes = exportEntries(entries, formats::pls(), sourceFolder(), sourceFolder());

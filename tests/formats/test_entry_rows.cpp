@@ -126,9 +126,8 @@ void TestEntryRows::titlesTaken() {
     const QStringList expectedEntries = entriesText(plain);
     std::size_t copiedTitles = 0;
     for (const entries::Entry& entry : plain.entries) {
-        const entries::TextRef t = entry.title.text, f = entry.file.text;
-        if (!entry.file.present() || t.offset < f.offset || t.offset + t.size > f.offset + f.size)
-            copiedTitles += t.size;
+        if (!(entry.title.text & entries::EntryValue::kFileName))
+            copiedTitles += static_cast<std::size_t>(plain.utf8(entry.title).size());
     }
 
     const auto check = [&](TakenLoad load) {
@@ -136,7 +135,7 @@ void TestEntryRows::titlesTaken() {
         QCOMPARE(entriesText(load.entries), expectedEntries);
         QCOMPARE(load.rows.caption, rowsFromEntries(plain).caption);
         for (const entries::Entry& entry : load.entries.entries)
-            QVERIFY(entry.title.text.size & entries::PlaylistEntries::kListTitle);
+            QVERIFY(entry.title.inList());
         // The entries' pool lacks every title it held that is no file's name.
         QVERIFY(load.entries.texts.byteSize() + copiedTitles <= plain.texts.byteSize());
     };
