@@ -72,8 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         formats::ListTitles titles;
         entries::PlaylistEntries read = formats::readM3u(bytes, text, options, &titles);
         check(titles.count() == read.entries.size(), what);
-        const playlist::LoadedPlaylist taken = formats::rowsTakingTitles(read, std::move(titles));
-        check(testing::entriesText(read) == whole && testing::rowsText(taken) == rowsText, what);
+        const formats::RowsOfEntries taken =
+            formats::rowsTakingTitles(std::move(read), std::move(titles));
+        check(testing::entriesText(*taken.entries) == whole &&
+                  testing::rowsText(taken.playlist) == rowsText,
+              what);
     };
     checkTaken(onePass, "titles taken by the rows differ");
 

@@ -81,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!fault.isEmpty())
             continue;
         check(titles.count() == read.entries.size(), "a title for each entry");
-        const playlist::LoadedPlaylist taken = formats::rowsTakingTitles(read, std::move(titles));
-        check(testing::entriesText(read) == testing::entriesText(plain) &&
-                  testing::rowsText(taken) == rowsText,
+        const formats::RowsOfEntries taken =
+            formats::rowsTakingTitles(std::move(read), std::move(titles));
+        check(testing::entriesText(*taken.entries) == testing::entriesText(plain) &&
+                  testing::rowsText(taken.playlist) == rowsText,
               "titles taken by the rows differ");
     }
     return 0;

@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <memory>
 
 namespace korvelin::formats {
 
@@ -43,9 +44,14 @@ struct ListTitles {
     }
 };
 
-// The rows of entries whose titles a reading gathered, one for each entry:
-// the rows take the titles, and the entries read them from the rows
-// (PlaylistEntries::listTitles).
-playlist::LoadedPlaylist rowsTakingTitles(entries::PlaylistEntries& entries, ListTitles titles);
+// The rows of entries whose titles a reading gathered, one for each entry,
+// and those entries, which the rows keep: the rows take the titles and read
+// each length from the entries, which read their titles from the rows
+// (PlaylistEntries::listTitles), so that no text or table is kept twice.
+struct RowsOfEntries {
+    playlist::LoadedPlaylist playlist;
+    std::shared_ptr<const entries::PlaylistEntries> entries;  // held, the rows stay
+};
+RowsOfEntries rowsTakingTitles(entries::PlaylistEntries entries, ListTitles titles);
 
 }  // namespace korvelin::formats
