@@ -5,6 +5,7 @@
 #include "playlist/blanks.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
+#include "playlist/processors.h"
 #include "playlist/utf8_check.h"
 #include "playlist/windows1251.h"
 #include "reader_support.h"
@@ -439,13 +440,22 @@ entries::PlaylistEntries readM3u(QByteArrayView bytes, M3uText text,
 int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEntries& out,
             const playlist::ReadOptions& options, ListTitles* titles) {
     M3uReader reader(text, titles != nullptr);
-    // A part costs more to place than the list's: a large file is read in
-    // larger chunks than the reading's own (a million entries to first paint
-    // in 112 against 160 ms).
-    constexpr std::int64_t kChunkBytes = 512 << 10;
+    // A part costs more to place than the list's, so a large file is read in
+    // larger chunks than the reading's own; yet the parts in flight, two
+    // chunks a thread, each part about its chunk's bytes again, are what the
+    // peak of a large load holds beyond its entries and rows: chunks of
+    // 192 KiB on at most six threads keep them to some 5 MB (a million
+    // entries peak at 198 MB against 211 with eight threads of 512 KiB, and
+    // reach first paint as soon).
+    constexpr std::int64_t kChunkBytes = 192 << 10;
+    constexpr int kMaxThreads = 6;
     playlist::ReadOptions chunked = options;
-    if (chunked.chunkBytes == 0 && source.expectedSize() >= 16 * kChunkBytes)
+    if (chunked.chunkBytes == 0 && source.expectedSize() >= 16 * kChunkBytes) {
         chunked.chunkBytes = kChunkBytes;
+        if (const int threads = std::min(kMaxThreads, playlist::availableProcessors() - 1);
+            chunked.threads == 0 && threads >= 2)
+            chunked.threads = threads;
+    }
     const int error = playlist::readLines(source, reader, chunked);
     out = reader.take(titles);
     return error;
