@@ -168,14 +168,11 @@ class M3uScan final : public playlist::LinePart {
         entry.number = static_cast<std::int64_t>(out.entries.size());
         entry.file = {text({b, e}), line};
         if (open == Open::Unknown) {
+            // Its title and length are the chunks before's to give, when the
+            // part is placed.
             firstTakesBefore = true;
-            // Its title is the chunks before's to give, when the part is placed.
-            if (gathered) {
-                describe(out, entry, nullptr, {out, entry.file.text}, nullptr, 0);
-                entry.title.text = ListTitles::ref(0);
-                open = Open::Nothing;
-                return;
-            }
+            open = Open::Nothing;
+            return;
         }
         describe(out, entry, open == Open::Extinf ? &pending : nullptr, {out, entry.file.text},
                  gathered ? &*gathered : nullptr, out.entries.size() - 1);
