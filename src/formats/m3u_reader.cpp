@@ -344,9 +344,9 @@ class M3uReader final : public playlist::LineConsumer {
         std::size_t from = 0;
         if (part.firstTakesBefore) {
             // The path's texts are still the part's: its file name is read there.
-            Entry first = at.moved(part.out.entries[0]);
+            Entry first = at.placed(part.out.entries[0]);
             describe(to, first, whole_->open == Open::Extinf ? &whole_->pending : nullptr,
-                     {part.out, part.out.entries[0].file.text, at.text}, gathered, at.entry);
+                     {part.out, part.out.entries[0].file.text, at.pool}, gathered, at.entry);
             to.entries[at.entry] = first;
             from = 1;
         } else if (part.orphansBefore && whole_->open == Open::Extinf) {
@@ -368,7 +368,7 @@ class M3uReader final : public playlist::LineConsumer {
             whole_->open = part.open;
             whole_->pending = part.pending;
             whole_->pending.line += at.line;
-            whole_->pending.length.offset += at.text;
+            whole_->pending.length = at.moved(whole_->pending.length);
             if (gathered && part.open == Open::Extinf) {
                 // The part's title that waits goes on waiting here.
                 const ListTitles& theirs = part.gathered->titles;
@@ -377,7 +377,7 @@ class M3uReader final : public playlist::LineConsumer {
                     QByteArrayView(theirs.pool.data(), static_cast<qsizetype>(theirs.bytes()))
                         .sliced(static_cast<qsizetype>(part.gathered->pendingAt)));
             } else if (!gathered) {
-                whole_->pending.title.offset += at.text;
+                whole_->pending.title = at.moved(whole_->pending.title);
             }
         }
         to.lines += part.out.lines;
@@ -387,7 +387,7 @@ class M3uReader final : public playlist::LineConsumer {
             if (out.texts.byteSize() > 0)
                 std::memcpy(texts, out.texts.data(), out.texts.byteSize());
             for (std::size_t i = from; i < out.entries.size(); ++i)
-                entries[i] = at.moved(out.entries[i]);
+                entries[i] = at.placed(out.entries[i]);
             if (!titles)
                 return;
             const ListTitles& theirs = part.gathered->titles;

@@ -18,20 +18,10 @@ entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::Te
     return entries::TextRef{path.offset + skip, path.size - skip};
 }
 
-entries::EntryValue PartBase::moved(entries::EntryValue v) const {
-    if (v.present()) {
-        v.line += static_cast<std::uint32_t>(line);  // a file's lines fit 32 bits
-        // A title the list holds is the list's track, which counts on as the entries.
-        v.text.offset += v.text.size & entries::PlaylistEntries::kListTitle
-                             ? static_cast<std::uint32_t>(entry)
-                             : text;
-    }
-    return v;
-}
-
-entries::Entry PartBase::moved(const entries::Entry& e) const {
-    return {e.number + static_cast<std::int64_t>(entry), moved(e.file), moved(e.title),
-            moved(e.length)};
+entries::Entry PartBase::placed(const entries::Entry& e) const {
+    entries::Entry moved = PartBases::moved(e);
+    moved.number += static_cast<std::int64_t>(entry);
+    return moved;
 }
 
 void PartBase::takeRest(entries::PlaylistEntries& to, const entries::PlaylistEntries& from) const {
@@ -39,7 +29,7 @@ void PartBase::takeRest(entries::PlaylistEntries& to, const entries::PlaylistEnt
         f.line = static_cast<std::int32_t>(f.line + line);
         if (f.entry > 0)
             f.entry += static_cast<std::int64_t>(entry);
-        f.detail.offset += text;
+        f.detail = moved(f.detail);
         to.findings.push_back(f);
     }
     if (from.playlistName.present())
@@ -53,7 +43,7 @@ std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistE
                           std::int64_t lineBase) {
     const PartBase at{lineBase, to.texts.append(from.texts), to.entries.size()};
     for (const entries::Entry& e : from.entries)
-        to.entries.push_back(at.moved(e));
+        to.entries.push_back(at.placed(e));
     at.takeRest(to, from);
     return at.entry;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entries/part_bases.h"
 #include "entries/playlist_entries.h"
 #include "playlist/line_reading.h"
 
@@ -15,15 +16,16 @@ namespace korvelin::formats {
 entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path);
 
 // Where the entries, lines and texts of a part of a file read on its own,
-// numbered from 1, go in those of the whole: after lineBase lines, text bytes
-// and entry entries; a title the list holds (ListTitles) counts on with the
-// entries.
-struct PartBase {
-    std::int64_t line = 0;
-    std::uint32_t text = 0;
-    std::size_t entry = 0;
-    entries::EntryValue moved(entries::EntryValue value) const;
-    entries::Entry moved(const entries::Entry& entry) const;
+// numbered from 1, go in those of the whole (entries::PartBases): its entries
+// are numbered on after entry entries, and a title the list holds
+// (ListTitles) counts on with them.
+struct PartBase : entries::PartBases {
+    PartBase(std::int64_t lineBase, std::uint32_t poolBase, std::size_t entries)
+        : entries::PartBases{lineBase, poolBase, static_cast<std::uint32_t>(entries)},
+          entry(entries) {}
+    std::size_t entry;
+    // The entry's values moved and its number counted on.
+    entries::Entry placed(const entries::Entry& entry) const;
     // The part's findings, playlist name and line ends, taken into the whole's.
     void takeRest(entries::PlaylistEntries& to, const entries::PlaylistEntries& from) const;
 };
