@@ -58,6 +58,23 @@ void ListTitles::clear() {
     starts.push_back(0);
 }
 
+ListTitles::Room ListTitles::roomFor(const ListTitles& part) {
+    Room room;
+    room.base = static_cast<std::uint32_t>(bytes());
+    room.bytes = extend(part.starts.back());
+    const std::size_t at = starts.size();
+    starts.resize(at + part.count());
+    room.starts = starts.data() + at;
+    return room;
+}
+
+void ListTitles::fill(const Room& room, const ListTitles& part) {
+    if (part.starts.back() > 0)
+        std::memcpy(room.bytes, part.pool.data(), part.starts.back());
+    for (std::size_t i = 1; i < part.starts.size(); ++i)
+        room.starts[i - 1] = part.starts[i] + room.base;
+}
+
 namespace {
 
 // Entries that the rows made from them keep, and whose lengths they read.

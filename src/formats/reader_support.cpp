@@ -1,5 +1,6 @@
 #include "reader_support.h"
 
+#include "entry_rows.h"
 #include "playlist/playlist_file.h"
 
 #include <new>
@@ -16,6 +17,25 @@ entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::Te
         return path;
     const auto skip = static_cast<std::uint32_t>(cut + 1);
     return entries::TextRef{path.offset + skip, path.size - skip};
+}
+
+bool giveTitle(entries::Entry& entry, entries::EntryValue written, const PathIn& path,
+               std::int64_t at, ListTitles* titles, std::size_t index) {
+    const bool byName = !written.present() || written.text.size == 0;
+    if (!byName) {
+        entry.title = written;
+    } else {
+        entries::TextRef name = fileNameOf(path.texts, path.path);
+        if (titles)
+            titles->append(path.texts.texts.utf8(name));
+        name.offset += path.shift;
+        entry.title = {name, at};
+    }
+    if (titles) {
+        titles->close();
+        entry.title.text = ListTitles::ref(index);
+    }
+    return byName;
 }
 
 entries::Entry PartBase::placed(const entries::Entry& e) const {

@@ -15,6 +15,26 @@ namespace korvelin::formats {
 // how players name an entry that gives no title.
 entries::TextRef fileNameOf(const entries::PlaylistEntries& entries, entries::TextRef path);
 
+struct ListTitles;
+
+// Where an entry's path is read when its file's name is wanted: in the
+// texts of the entries it is read into, or of a part it was read in, whose
+// texts then move by shift.
+struct PathIn {
+    const entries::PlaylistEntries& texts;
+    entries::TextRef path;
+    std::uint32_t shift = 0;
+};
+
+// Gives an entry the title it was written with or, when that is absent or
+// empty, its file's name, as players show such an entry; at is the line the
+// name counts as written on. With titles gathered (ListTitles), the written
+// title is the one at their end, the name is gathered there instead, and
+// the entry's title is closed there as the index-th. True when the file's
+// name stands in.
+bool giveTitle(entries::Entry& entry, entries::EntryValue written, const PathIn& path,
+               std::int64_t at, ListTitles* titles, std::size_t index);
+
 // Where the entries, lines and texts of a part of a file read on its own,
 // numbered from 1, go in those of the whole (entries::PartBases): its entries
 // are numbered on after entry entries, and a title the list holds
