@@ -98,5 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               onThreads.encoding == plain.encoding,
           "lines or ends differ on threads");
     checkTaken(chunked, "titles taken by the rows differ on threads");
+    const entries::PlaylistEntries bare =
+        formats::readM3u(bytes, text, chunked, nullptr, entries::ReadFindings::Dropped);
+    check(bare.findings.empty() &&
+              testing::entriesText(bare) == testing::entriesTextWithoutFindings(plain),
+          "a reading without findings reads otherwise");
     return 0;
 }
