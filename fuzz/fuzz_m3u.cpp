@@ -72,8 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         formats::ListTitles titles;
         entries::PlaylistEntries read = formats::readM3u(bytes, text, options, &titles);
         check(titles.count() == read.entries.size(), what);
-        const playlist::LoadedPlaylist taken = formats::rowsTakingTitles(read, std::move(titles));
-        check(testing::entriesText(read) == whole && testing::rowsText(taken) == rowsText, what);
+        const formats::RowsOfEntries taken =
+            formats::rowsTakingTitles(std::move(read), std::move(titles));
+        check(testing::entriesText(*taken.entries) == whole &&
+                  testing::rowsText(taken.playlist) == rowsText,
+              what);
     };
     checkTaken(onePass, "titles taken by the rows differ");
 
@@ -95,5 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               onThreads.encoding == plain.encoding,
           "lines or ends differ on threads");
     checkTaken(chunked, "titles taken by the rows differ on threads");
+    const entries::PlaylistEntries bare =
+        formats::readM3u(bytes, text, chunked, nullptr, entries::ReadFindings::Dropped);
+    check(bare.findings.empty() &&
+              testing::entriesText(bare) == testing::entriesTextWithoutFindings(plain),
+          "a reading without findings reads otherwise");
     return 0;
 }

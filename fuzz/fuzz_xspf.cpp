@@ -73,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   parts.crEnds == plain.crEnds && parts.encoding == plain.encoding,
               "line ends differ on threads");
     }
+    formats::XspfOptions bare = threaded;
+    bare.findings = entries::ReadFindings::Dropped;
+    entries::PlaylistEntries noFindings;
+    check(formats::readXspf(bytes, noFindings, bare) == fault,
+          "a reading without findings faults otherwise");
+    if (fault.isEmpty())
+        check(noFindings.findings.empty() &&
+                  testing::entriesText(noFindings) == testing::entriesTextWithoutFindings(plain),
+              "a reading without findings reads otherwise");
     for (const formats::XspfOptions& options : {onePass, threaded}) {
         formats::ListTitles titles;
         entries::PlaylistEntries read;
@@ -81,9 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!fault.isEmpty())
             continue;
         check(titles.count() == read.entries.size(), "a title for each entry");
-        const playlist::LoadedPlaylist taken = formats::rowsTakingTitles(read, std::move(titles));
-        check(testing::entriesText(read) == testing::entriesText(plain) &&
-                  testing::rowsText(taken) == rowsText,
+        const formats::RowsOfEntries taken =
+            formats::rowsTakingTitles(std::move(read), std::move(titles));
+        check(testing::entriesText(*taken.entries) == testing::entriesText(plain) &&
+                  testing::rowsText(taken.playlist) == rowsText,
               "titles taken by the rows differ");
     }
     return 0;

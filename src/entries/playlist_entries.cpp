@@ -2,6 +2,7 @@
 
 #include "formats/pls_rules.h"
 #include "length_rules.h"
+#include "part_bases.h"
 #include "place_table.h"
 #include "playlist/blanks.h"
 #include "playlist/bulk_memory.h"
@@ -601,20 +602,7 @@ class EntriesReader final : public LineConsumer {
     }
 
     // Where a part's texts and titles start in the whole reading's.
-    struct Bases {
-        std::int64_t line;
-        std::uint32_t pool, track;
-    };
-
-    static Entry rebasedEntry(Entry entry, const Bases& at) {
-        for (EntryValue* value : {&entry.file, &entry.title, &entry.length}) {
-            if (value->present()) {
-                *value = value->moved(at.pool, at.track);
-                value->line += at.line;
-            }
-        }
-        return entry;
-    }
+    using Bases = PartBases;
 
     // The entry a quick join holds back, to which the next part's first lines
     // may still belong, goes to its place: only while no fill runs.
@@ -658,7 +646,7 @@ class EntriesReader final : public LineConsumer {
         char* room = out_.texts.claim(part.texts().byteSize());
         countIn(part, bases);
         for (const EntriesPart::KeyLine& key : part.otherKeys())
-            take(part, key, bases.line + key.line, rebasedRef(key.value, bases));
+            take(part, key, bases.line + key.line, bases.moved(key.value));
         const std::vector<Entry>& local = part.local();
         if (local.empty())
             return [room, &part] {
@@ -667,7 +655,7 @@ class EntriesReader final : public LineConsumer {
             };
         std::size_t from = 0;
         if (held_ && local.front().number == held_->number) {
-            goOnWithHeld(rebasedEntry(local.front(), bases));
+            goOnWithHeld(bases.moved(local.front()));
             from = 1;
         }
         // The entry held before is final once another follows it; the part's
@@ -684,7 +672,7 @@ class EntriesReader final : public LineConsumer {
                 finalHeld = out_.entries.data() + heldAt_;
                 finalValue = *held_;
             }
-            held_ = rebasedEntry(local.back(), bases);
+            held_ = bases.moved(local.back());
             heldAt_ = at + count - 1;
         }
         Entry* entries = out_.entries.data() + at;
@@ -700,13 +688,8 @@ class EntriesReader final : public LineConsumer {
             const std::vector<Entry>& source = part.local();
             // All but the last, which is held.
             for (std::size_t i = from; i + 1 < source.size(); ++i)
-                entries[i - from] = rebasedEntry(source[i], bases);
+                entries[i - from] = bases.moved(source[i]);
         };
-    }
-
-    static TextRef rebasedRef(TextRef ref, const Bases& at) {
-        ref.offset += ref.size & PlaylistEntries::kListTitle ? at.track : at.pool;
-        return ref;
     }
 
     Bases basesOf() const {
@@ -743,7 +726,7 @@ class EntriesReader final : public LineConsumer {
         } else {
             for (Finding finding : part.findings()) {
                 finding.line = static_cast<std::int32_t>(finding.line + lineBase);
-                finding.detail = rebasedRef(finding.detail, bases);
+                finding.detail = bases.moved(finding.detail);
                 out_.findings.push_back(finding);
             }
         }
@@ -762,9 +745,9 @@ class EntriesReader final : public LineConsumer {
         char* room = out_.texts.claim(part.texts().byteSize());
         countIn(part, bases);
         for (const EntriesPart::KeyLine& key : part.keys())
-            take(part, key, bases.line + key.line, rebasedRef(key.value, bases));
+            take(part, key, bases.line + key.line, bases.moved(key.value));
         for (const EntriesPart::KeyLine& key : part.otherKeys())
-            take(part, key, bases.line + key.line, rebasedRef(key.value, bases));
+            take(part, key, bases.line + key.line, bases.moved(key.value));
         if (!out_.entries.empty() && !indexed_)
             lastNumber_ = out_.entries.back().number;
         return room;

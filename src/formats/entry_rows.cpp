@@ -58,20 +58,55 @@ void ListTitles::clear() {
     starts.push_back(0);
 }
 
-playlist::LoadedPlaylist rowsTakingTitles(entries::PlaylistEntries& entries, ListTitles titles) {
+ListTitles::Room ListTitles::roomFor(const ListTitles& part) {
+    Room room;
+    room.base = static_cast<std::uint32_t>(bytes());
+    room.bytes = extend(part.starts.back());
+    const std::size_t at = starts.size();
+    starts.resize(at + part.count());
+    room.starts = starts.data() + at;
+    return room;
+}
+
+void ListTitles::fill(const Room& room, const ListTitles& part) {
+    if (part.starts.back() > 0)
+        std::memcpy(room.bytes, part.pool.data(), part.starts.back());
+    for (std::size_t i = 1; i < part.starts.size(); ++i)
+        room.starts[i - 1] = part.starts[i] + room.base;
+}
+
+namespace {
+
+// Entries that the rows made from them keep, and whose lengths they read.
+class KeptEntries final : public playlist::LengthCells {
+  public:
+    explicit KeptEntries(entries::PlaylistEntries read) : entries(std::move(read)) {}
+    std::optional<QByteArrayView> lengthUtf8(std::size_t index) const override {
+        const entries::EntryValue& length = entries.entries[index].length;
+        if (!length.present())
+            return std::nullopt;
+        return entries.utf8(length);
+    }
+    entries::PlaylistEntries entries;
+};
+
+}  // namespace
+
+RowsOfEntries rowsTakingTitles(entries::PlaylistEntries entries, ListTitles titles) {
     Q_ASSERT(titles.count() == entries.entries.size());
+    auto kept = std::make_shared<KeptEntries>(std::move(entries));
     playlist::PlaylistBuilder builder(playlist::TextEncoding::Utf8);
-    builder.addTracks(std::move(titles.pool), std::move(titles.starts),
-                      [&entries](std::size_t i) -> std::optional<QByteArrayView> {
-                          const entries::EntryValue& length = entries.entries[i].length;
-                          if (!length.present())
-                              return std::nullopt;
-                          return entries.utf8(length);
-                      });
-    playlist::LoadedPlaylist loaded = builder.finish();
-    setCaption(loaded, entries);
-    entries.listTitles = loaded.rows;
-    return loaded;
+    builder.addTracks(std::move(titles.pool), std::move(titles.starts), kept);
+    RowsOfEntries made{builder.finish(), {}};
+    setCaption(made.playlist, kept->entries);
+    // The rows keep the entries, and every holder of the entries holds the
+    // rows: the entries' own pointer to the rows keeps nothing alive, which
+    // would keep both for ever.
+    kept->entries.listTitles = std::shared_ptr<const playlist::PlaylistRows>(
+        std::shared_ptr<void>(), made.playlist.rows.get());
+    made.entries =
+        std::shared_ptr<const entries::PlaylistEntries>(made.playlist.rows, &kept->entries);
+    return made;
 }
 
 }  // namespace korvelin::formats

@@ -12,6 +12,7 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <memory>
 
 namespace korvelin::formats {
 
@@ -37,15 +38,31 @@ struct ListTitles {
     void close() { starts.push_back(static_cast<std::uint32_t>(pool.size())); }
     // Forgets the titles, keeping the room.
     void clear();
+    // Where the closed titles of a part read on its own go after these:
+    // claimed by roomFor, while nothing else writes these, and written by
+    // fill, on any thread, before these are read or grow again.
+    struct Room {
+        char* bytes = nullptr;
+        std::uint32_t* starts = nullptr;
+        std::uint32_t base = 0;  // where the part's first title starts here
+    };
+    Room roomFor(const ListTitles& part);
+    static void fill(const Room& room, const ListTitles& part);
+    void appendClosed(const ListTitles& part) { fill(roomFor(part), part); }
     // The reference an entry holds to its title, the index-th gathered.
     static entries::TextRef ref(std::size_t index) {
         return {static_cast<std::uint32_t>(index), entries::PlaylistEntries::kListTitle};
     }
 };
 
-// The rows of entries whose titles a reading gathered, one for each entry:
-// the rows take the titles, and the entries read them from the rows
-// (PlaylistEntries::listTitles).
-playlist::LoadedPlaylist rowsTakingTitles(entries::PlaylistEntries& entries, ListTitles titles);
+// The rows of entries whose titles a reading gathered, one for each entry,
+// and those entries, which the rows keep: the rows take the titles and read
+// each length from the entries, which read their titles from the rows
+// (PlaylistEntries::listTitles), so that no text or table is kept twice.
+struct RowsOfEntries {
+    playlist::LoadedPlaylist playlist;
+    std::shared_ptr<const entries::PlaylistEntries> entries;  // held, the rows stay
+};
+RowsOfEntries rowsTakingTitles(entries::PlaylistEntries entries, ListTitles titles);
 
 }  // namespace korvelin::formats

@@ -28,11 +28,18 @@ entries::PlaylistLoad loadPlaylist(const QString& path) {
     load.stamp = read.stamp;
     // Out of memory here is the load's, as it is while reading.
     try {
-        load.playlist = format.listReader ? rowsTakingTitles(*read.entries, std::move(titles))
-                                          : rowsFromEntries(*read.entries);
-        load.entries = std::make_shared<const entries::PlaylistEntries>(std::move(*read.entries));
+        if (format.listReader) {
+            RowsOfEntries made = rowsTakingTitles(std::move(*read.entries), std::move(titles));
+            load.playlist = std::move(made.playlist);
+            load.entries = std::move(made.entries);
+        } else {
+            load.playlist = rowsFromEntries(*read.entries);
+            load.entries =
+                std::make_shared<const entries::PlaylistEntries>(std::move(*read.entries));
+        }
     } catch (const std::bad_alloc&) {
         load.playlist.reset();
+        load.entries.reset();
         load.error = playlist::outOfMemoryText(path);
     }
     return load;

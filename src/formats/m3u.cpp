@@ -41,6 +41,11 @@ entries::EntriesLoad read(const QString& path, const std::atomic<bool>* cancel,
     return readM3uFile(path, {}, cancel, progress);
 }
 
+entries::EntriesLoad readEntriesOnly(const QString& path, const std::atomic<bool>* cancel,
+                                     entries::ReadProgress* progress) {
+    return readM3uFile(path, {}, cancel, progress, nullptr, entries::ReadFindings::Dropped);
+}
+
 entries::EntriesLoad readForList(const QString& path, ListTitles& titles) {
     return readM3uFile(path, {}, nullptr, nullptr, &titles);
 }
@@ -58,7 +63,7 @@ const Format& m3u() {
          QStringLiteral("application/vnd.apple.mpegurl")},
         &kWriter,
         read,
-        nullptr,
+        readEntriesOnly,
         readForList,
     };
     return kFormat;

@@ -5,6 +5,7 @@
 #include "playlist/blanks.h"
 #include "playlist/playlist_data.h"
 #include "playlist/playlist_file.h"
+#include "playlist/processors.h"
 #include "playlist/utf8_check.h"
 #include "playlist/windows1251.h"
 #include "reader_support.h"
@@ -68,58 +69,47 @@ struct Gathered {
     std::size_t pendingAt = 0;
 };
 
-// Where an entry's path is read when its file's name is gathered: in the
-// texts of the entries it is read into, or of the part it was read in.
-struct PathIn {
-    const PlaylistEntries& texts;
-    EntryValue path;
-};
-
 // Gives an entry its title and length from its #EXTINF, or none, and notes
-// what is wrong with them at the path's line. When titles are gathered, the
-// #EXTINF's title is the one waiting there, and the entry's is closed there.
-void describe(PlaylistEntries& out, Entry& entry, const Extinf* extinf, const PathIn& path,
-              Gathered* gathered, std::size_t index) {
+// what is wrong with them at the path's line, into findings unless none are
+// kept. When titles are gathered, the #EXTINF's title is the one waiting
+// there, and the entry's is closed there.
+void describe(entries::PackedFindings* findings, Entry& entry, const Extinf* extinf,
+              const PathIn& path, Gathered* gathered, std::size_t index) {
     const std::int64_t at = entry.file.line;
     entry.length = {};
     if (extinf && extinf->hasLength) {
         entry.length = {extinf->length, extinf->line};
-        if (!extinf->lengthPlain)
-            out.findings.push_back(
-                {at, entry.number, FindingKind::LengthNotNumber, extinf->length});
+        if (!extinf->lengthPlain && findings)
+            findings->push_back({at, entry.number, FindingKind::LengthNotNumber, extinf->length});
     }
-    if (extinf && extinf->title.size > 0) {
-        entry.title = {extinf->title, extinf->line};
-    } else {
-        // As players show such an entry: by its file's name.
-        if (extinf)
-            out.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
-        if (gathered)
-            gathered->titles.append(entries::fileNamePart(path.texts.utf8(path.path)));
-        entry.title = EntryValue::fileNameOf(entry.file, at);
-    }
-    if (gathered) {
-        gathered->titles.close();
-        entry.title = {ListTitles::ref(index), entry.title.line};
-    }
+    if (giveTitle(entry, extinf ? &extinf->title : nullptr, extinf ? extinf->line : 0, path, at,
+                  gathered ? &gathered->titles : nullptr, index) &&
+        extinf && findings)
+        findings->push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
 }
 
-void noteOrphan(PlaylistEntries& out, std::int64_t line) {
-    out.findings.push_back({line, 0, FindingKind::ExtinfWithoutPath, TextRef{}});
+void noteOrphan(entries::PackedFindings* findings, std::int64_t line) {
+    if (findings)
+        findings->push_back({line, 0, FindingKind::ExtinfWithoutPath, TextRef{}});
 }
 
 // The lines of the whole file, or of one chunk of it: then the entries and
 // lines are numbered from 1 within the chunk, to be moved by place().
 class M3uScan final : public playlist::LinePart {
   public:
-    M3uScan(TextEncoding seam, M3uText text, bool part, bool gather)
-        : seam_(seam), text_(text), part_(part) {
+    M3uScan(TextEncoding seam, M3uText text, bool part, bool gather, entries::ReadFindings findings)
+        : seam_(seam),
+          text_(text),
+          part_(part),
+          keepFindings_(findings == entries::ReadFindings::Kept) {
         if (gather)
             gathered.emplace();
         clear();
     }
 
     TextEncoding seam() const { return seam_; }
+    // Where what the reading finds goes: none when it keeps none.
+    entries::PackedFindings* findings() { return keepFindings_ ? &out.findings : nullptr; }
 
     void clear() override {
         // A part is reused for chunk after chunk: its storage is kept.
@@ -163,23 +153,20 @@ class M3uScan final : public playlist::LinePart {
         entry.number = static_cast<std::int64_t>(out.entries.size());
         entry.file = {text({b, e}), line};
         if (open == Open::Unknown) {
+            // Its title and length are the chunks before's to give, when the
+            // part is placed.
             firstTakesBefore = true;
-            // Its title is the chunks before's to give, when the part is placed.
-            if (gathered) {
-                describe(out, entry, nullptr, {out, entry.file}, nullptr, 0);
-                entry.title = {ListTitles::ref(0), entry.title.line};
-                open = Open::Nothing;
-                return;
-            }
+            open = Open::Nothing;
+            return;
         }
-        describe(out, entry, open == Open::Extinf ? &pending : nullptr, {out, entry.file},
+        describe(findings(), entry, open == Open::Extinf ? &pending : nullptr, {out, entry.file},
                  gathered ? &*gathered : nullptr, out.entries.size() - 1);
         open = Open::Nothing;
     }
 
     // An #EXTINF that no path takes: noted, and its title no longer waits.
     void dropPending() {
-        noteOrphan(out, pending.line);
+        noteOrphan(findings(), pending.line);
         if (gathered)
             gathered->titles.cutTo(gathered->pendingAt);
     }
@@ -267,14 +254,16 @@ class M3uScan final : public playlist::LinePart {
     TextEncoding seam_;
     M3uText text_;
     bool part_;
+    bool keepFindings_;
 };
 
 class M3uReader final : public playlist::LineConsumer {
   public:
-    M3uReader(M3uText text, bool gather) : text_(text), gather_(gather) {}
+    M3uReader(M3uText text, bool gather, entries::ReadFindings findings)
+        : text_(text), gather_(gather), findings_(findings) {}
 
     void start(TextEncoding encoding, std::int64_t expectedBytes) override {
-        whole_.emplace(encoding, text_, false, gather_);
+        whole_.emplace(encoding, text_, false, gather_, findings_);
         const std::int64_t bytes = std::min(expectedBytes, playlist::kMaxPlaylistFileBytes);
         whole_->out.texts.reserve(static_cast<std::size_t>(bytes));
         // An entry takes a hundred bytes of a usual file (a path and an #EXTINF
@@ -295,7 +284,7 @@ class M3uReader final : public playlist::LineConsumer {
     }
 
     std::unique_ptr<playlist::LinePart> newPart() override {
-        return std::make_unique<M3uScan>(whole_->seam(), text_, true, gather_);
+        return std::make_unique<M3uScan>(whole_->seam(), text_, true, gather_, findings_);
     }
 
     // Storage that the steps write into grows only here, while none runs.
@@ -342,31 +331,23 @@ class M3uReader final : public playlist::LineConsumer {
         std::size_t from = 0;
         if (part.firstTakesBefore) {
             // The path's texts are still the part's: its file name is read there.
-            Entry first = at.moved(part.out.entries[0]);
-            describe(to, first, whole_->open == Open::Extinf ? &whole_->pending : nullptr,
+            Entry first = at.placed(part.out.entries[0]);
+            describe(whole_->findings(), first,
+                     whole_->open == Open::Extinf ? &whole_->pending : nullptr,
                      {part.out, part.out.entries[0].file}, gathered, at.entry);
             to.entries[at.entry] = first;
             from = 1;
         } else if (part.orphansBefore && whole_->open == Open::Extinf) {
             whole_->dropPending();
         }
-        char* titles = nullptr;
-        std::uint32_t* starts = nullptr;
-        std::uint32_t titleBase = 0;
-        if (gathered) {
-            // The part's titles but one that waits for a path.
-            ListTitles& whole = gathered->titles;
-            titleBase = static_cast<std::uint32_t>(whole.bytes());
-            titles = whole.extend(part.gathered->titles.starts.back());
-            const std::size_t startAt = whole.starts.size();
-            whole.starts.resize(startAt + part.gathered->titles.count());
-            starts = whole.starts.data() + startAt;
-        }
+        // The part's titles but one that waits for a path.
+        const ListTitles::Room titles =
+            gathered ? gathered->titles.roomFor(part.gathered->titles) : ListTitles::Room{};
         if (part.open != Open::Unknown) {
             whole_->open = part.open;
             whole_->pending = part.pending;
             whole_->pending.line += at.line;
-            whole_->pending.length.offset += at.text;
+            whole_->pending.length = at.moved(whole_->pending.length);
             if (gathered && part.open == Open::Extinf) {
                 // The part's title that waits goes on waiting here.
                 const ListTitles& theirs = part.gathered->titles;
@@ -375,24 +356,20 @@ class M3uReader final : public playlist::LineConsumer {
                     QByteArrayView(theirs.pool.data(), static_cast<qsizetype>(theirs.bytes()))
                         .sliced(static_cast<qsizetype>(part.gathered->pendingAt)));
             } else if (!gathered) {
-                whole_->pending.title.offset += at.text;
+                whole_->pending.title = at.moved(whole_->pending.title);
             }
         }
         to.lines += part.out.lines;
         Entry* entries = to.entries.data() + at.entry;
-        return [&part, at, texts, entries, from, titles, starts, titleBase] {
+        const bool withTitles = gathered != nullptr;
+        return [&part, at, texts, entries, from, titles, withTitles] {
             const PlaylistEntries& out = part.out;
             if (out.texts.byteSize() > 0)
                 std::memcpy(texts, out.texts.data(), out.texts.byteSize());
             for (std::size_t i = from; i < out.entries.size(); ++i)
-                entries[i] = at.moved(out.entries[i]);
-            if (!titles)
-                return;
-            const ListTitles& theirs = part.gathered->titles;
-            if (theirs.starts.back() > 0)
-                std::memcpy(titles, theirs.pool.data(), theirs.starts.back());
-            for (std::size_t i = 1; i < theirs.starts.size(); ++i)
-                starts[i - 1] = theirs.starts[i] + titleBase;
+                entries[i] = at.placed(out.entries[i]);
+            if (withTitles)
+                ListTitles::fill(titles, part.gathered->titles);
         };
     }
 
@@ -414,6 +391,7 @@ class M3uReader final : public playlist::LineConsumer {
 
     M3uText text_;
     bool gather_;
+    entries::ReadFindings findings_;
     std::optional<M3uScan> whole_;
 };
 
@@ -425,23 +403,34 @@ M3uText m3uTextFor(const QString& path) {
 }
 
 entries::PlaylistEntries readM3u(QByteArrayView bytes, M3uText text,
-                                 const playlist::ReadOptions& options, ListTitles* titles) {
+                                 const playlist::ReadOptions& options, ListTitles* titles,
+                                 entries::ReadFindings findings) {
     playlist::MemorySource source(bytes);
     PlaylistEntries out;
-    readM3u(source, text, out, options, titles);
+    readM3u(source, text, out, options, titles, findings);
     return out;
 }
 
 int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEntries& out,
-            const playlist::ReadOptions& options, ListTitles* titles) {
-    M3uReader reader(text, titles != nullptr);
-    // A part costs more to place than the list's: a large file is read in
-    // larger chunks than the reading's own (a million entries to first paint
-    // in 112 against 160 ms).
-    constexpr std::int64_t kChunkBytes = 512 << 10;
+            const playlist::ReadOptions& options, ListTitles* titles,
+            entries::ReadFindings findings) {
+    M3uReader reader(text, titles != nullptr, findings);
+    // A part costs more to place than the list's, so a large file is read in
+    // larger chunks than the reading's own; yet the parts in flight, two
+    // chunks a thread, each part about its chunk's bytes again, are what the
+    // peak of a large load holds beyond its entries and rows: chunks of
+    // 192 KiB on at most six threads keep them to some 5 MB (a million
+    // entries peak at 198 MB against 211 with eight threads of 512 KiB, and
+    // reach first paint as soon).
+    constexpr std::int64_t kChunkBytes = 192 << 10;
+    constexpr int kMaxThreads = 6;
     playlist::ReadOptions chunked = options;
-    if (chunked.chunkBytes == 0 && source.expectedSize() >= 16 * kChunkBytes)
+    if (chunked.chunkBytes == 0 && source.expectedSize() >= 16 * kChunkBytes) {
         chunked.chunkBytes = kChunkBytes;
+        if (const int threads = std::min(kMaxThreads, playlist::availableProcessors() - 1);
+            chunked.threads == 0 && threads >= 2)
+            chunked.threads = threads;
+    }
     const int error = playlist::readLines(source, reader, chunked);
     out = reader.take(titles);
     return error;
@@ -449,11 +438,12 @@ int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEnt
 
 entries::EntriesLoad readM3uFile(const QString& path, const playlist::ReadOptions& options,
                                  const std::atomic<bool>* cancel, entries::ReadProgress* progress,
-                                 ListTitles* titles) {
+                                 ListTitles* titles, entries::ReadFindings findings) {
     return readEntriesFileWith(
         path,
-        [&path, &options, titles](playlist::PlaylistSource& source, PlaylistEntries& out) {
-            const int error = readM3u(source, m3uTextFor(path), out, options, titles);
+        [&path, &options, titles, findings](playlist::PlaylistSource& source,
+                                            PlaylistEntries& out) {
+            const int error = readM3u(source, m3uTextFor(path), out, options, titles, findings);
             return error != 0 ? playlist::readErrorReason(error) : QString();
         },
         cancel, progress);

@@ -29,19 +29,22 @@ M3uText m3uTextFor(const QString& path);
 
 // Reads the entries of M3U bytes in memory. Given titles, the entries'
 // titles are gathered there for the list's rows (rowsTakingTitles) instead
-// of kept with the other texts.
+// of kept with the other texts. What the reading finds is kept or not.
 entries::PlaylistEntries readM3u(QByteArrayView bytes, M3uText text,
                                  const playlist::ReadOptions& options = {},
-                                 ListTitles* titles = nullptr);
+                                 ListTitles* titles = nullptr,
+                                 entries::ReadFindings findings = entries::ReadFindings::Kept);
 // Reads the entries from a source: 0, or the errno of a failed read.
 int readM3u(playlist::PlaylistSource& source, M3uText text, entries::PlaylistEntries& out,
-            const playlist::ReadOptions& options = {}, ListTitles* titles = nullptr);
+            const playlist::ReadOptions& options = {}, ListTitles* titles = nullptr,
+            entries::ReadFindings findings = entries::ReadFindings::Kept);
 // The file at a path, with the list's refusals (regular files only, the size
 // limit) and its messages; the rule by its extension. A set cancel flag
 // stops it, with no entries and no message; progress follows the bytes read.
 entries::EntriesLoad readM3uFile(const QString& path, const playlist::ReadOptions& options = {},
                                  const std::atomic<bool>* cancel = nullptr,
                                  entries::ReadProgress* progress = nullptr,
-                                 ListTitles* titles = nullptr);
+                                 ListTitles* titles = nullptr,
+                                 entries::ReadFindings findings = entries::ReadFindings::Kept);
 
 }  // namespace korvelin::formats

@@ -1,5 +1,6 @@
 #include "reader_support.h"
 
+#include "entry_rows.h"
 #include "playlist/playlist_file.h"
 
 #include <new>
@@ -7,18 +8,32 @@
 
 namespace korvelin::formats {
 
-entries::EntryValue PartBase::moved(entries::EntryValue v) const {
-    if (v.present()) {
-        // A title the list holds is the list's track, which counts on as the entries.
-        v = v.moved(text, static_cast<std::uint32_t>(entry));
-        v.line += static_cast<std::uint32_t>(line);  // a file's lines fit 32 bits
+bool giveTitle(entries::Entry& entry, const entries::TextRef* written, std::int64_t writtenLine,
+               const PathIn& path, std::int64_t at, ListTitles* titles, std::size_t index) {
+    const bool byName = !written || written->size == 0;
+    if (!byName) {
+        entry.title = {*written, writtenLine};
+    } else if (path.path.present()) {
+        if (titles)
+            titles->append(entries::fileNamePart(path.texts.utf8(path.path)));
+        entry.title = entries::EntryValue::fileNameOf(entry.file, at);
+    } else {
+        // A track without a place has an empty name.
+        entry.title = {path.emptyIn->addValue(QByteArrayView()), at};
+        if (titles)
+            titles->append(QByteArrayView());
     }
-    return v;
+    if (titles) {
+        titles->close();
+        entry.title = {ListTitles::ref(index), entry.title.line};
+    }
+    return byName;
 }
 
-entries::Entry PartBase::moved(const entries::Entry& e) const {
-    return {e.number + static_cast<std::int64_t>(entry), moved(e.file), moved(e.title),
-            moved(e.length)};
+entries::Entry PartBase::placed(const entries::Entry& e) const {
+    entries::Entry moved = PartBases::moved(e);
+    moved.number += static_cast<std::int64_t>(entry);
+    return moved;
 }
 
 void PartBase::takeRest(entries::PlaylistEntries& to, const entries::PlaylistEntries& from) const {
@@ -26,7 +41,7 @@ void PartBase::takeRest(entries::PlaylistEntries& to, const entries::PlaylistEnt
         f.line = static_cast<std::int32_t>(f.line + line);
         if (f.entry > 0)
             f.entry += static_cast<std::int64_t>(entry);
-        f.detail.offset += text;
+        f.detail = moved(f.detail);
         to.findings.push_back(f);
     }
     if (from.playlistName.present())
@@ -40,7 +55,7 @@ std::size_t appendEntries(entries::PlaylistEntries& to, const entries::PlaylistE
                           std::int64_t lineBase) {
     const PartBase at{lineBase, to.texts.append(from.texts), to.entries.size()};
     for (const entries::Entry& e : from.entries)
-        to.entries.push_back(at.moved(e));
+        to.entries.push_back(at.placed(e));
     at.takeRest(to, from);
     return at.entry;
 }

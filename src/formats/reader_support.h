@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entries/part_bases.h"
 #include "entries/playlist_entries.h"
 #include "playlist/line_reading.h"
 
@@ -10,16 +11,37 @@
 
 namespace korvelin::formats {
 
+// Where an entry's path is read when its file's name is wanted: in the
+// texts of the entries it is read into, or of a part it was read in. An
+// entry without a path is named by an empty value added to emptyIn.
+struct PathIn {
+    const entries::PlaylistEntries& texts;
+    entries::EntryValue path;
+    entries::TextPool* emptyIn = nullptr;
+};
+
+struct ListTitles;
+
+// Gives an entry the title it was written with (written, on writtenLine) or,
+// when that is absent or empty, its file's name, as players show such an
+// entry; at is the line the name counts as written on. With titles gathered
+// (ListTitles), the written title is the one at their end, the name is
+// gathered there instead, and the entry's title is closed there as the
+// index-th. True when the file's name stands in.
+bool giveTitle(entries::Entry& entry, const entries::TextRef* written, std::int64_t writtenLine,
+               const PathIn& path, std::int64_t at, ListTitles* titles, std::size_t index);
+
 // Where the entries, lines and texts of a part of a file read on its own,
-// numbered from 1, go in those of the whole: after lineBase lines, text bytes
-// and entry entries; a title the list holds (ListTitles) counts on with the
-// entries.
-struct PartBase {
-    std::int64_t line = 0;
-    std::uint32_t text = 0;
-    std::size_t entry = 0;
-    entries::EntryValue moved(entries::EntryValue value) const;
-    entries::Entry moved(const entries::Entry& entry) const;
+// numbered from 1, go in those of the whole (entries::PartBases): its entries
+// are numbered on after entry entries, and a title the list holds
+// (ListTitles) counts on with them.
+struct PartBase : entries::PartBases {
+    PartBase(std::int64_t lineBase, std::uint32_t poolBase, std::size_t entries)
+        : entries::PartBases{lineBase, poolBase, static_cast<std::uint32_t>(entries)},
+          entry(entries) {}
+    std::size_t entry;
+    // The entry's values moved and its number counted on.
+    entries::Entry placed(const entries::Entry& entry) const;
     // The part's findings, playlist name and line ends, taken into the whole's.
     void takeRest(entries::PlaylistEntries& to, const entries::PlaylistEntries& from) const;
 };

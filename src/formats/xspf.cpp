@@ -165,7 +165,9 @@ const Format& xspf() {
         {QStringLiteral("application/xspf+xml")},
         &kWriter,
         readXspfFile,
-        nullptr,
+        [](const QString& path, const std::atomic<bool>* cancel, entries::ReadProgress* progress) {
+            return readXspfFile(path, cancel, progress, nullptr, entries::ReadFindings::Dropped);
+        },
         [](const QString& path, ListTitles& titles) {
             return readXspfFile(path, nullptr, nullptr, &titles);
         },

@@ -134,8 +134,12 @@ class XspfReading {
   public:
     // Given titles, the entries' titles are gathered there (ListTitles).
     explicit XspfReading(PlaylistEntries& out, Part part = Part::Whole,
-                         ListTitles* titles = nullptr)
-        : out_(out), part_(part), titles_(titles) {}
+                         ListTitles* titles = nullptr,
+                         entries::ReadFindings findings = entries::ReadFindings::Kept)
+        : out_(out),
+          part_(part),
+          titles_(titles),
+          keepFindings_(findings == entries::ReadFindings::Kept) {}
 
     // False at the first fault, with the reason in fault(). Bytes that are
     // not the file's (the copied tags around a part) count no line ends.
@@ -350,26 +354,14 @@ class XspfReading {
         entry.file = track_.location.value();
         const std::int64_t at = entry.file.present() ? entry.file.line : track_.line;
         if (!entry.file.present())
-            out_.findings.push_back({at, entry.number, FindingKind::NoTrackLocation, TextRef{}});
+            note({at, entry.number, FindingKind::NoTrackLocation, TextRef{}});
         if (track_.duration.present() && track_.duration.text.size > 0)
             entry.length = lengthOf(track_.duration, entry.number, at);
-        if (track_.title.present() && track_.title.text.size > 0) {
-            entry.title = track_.title.value();
-        } else {
-            // Shown by its file's name, as players show it; a track without a
-            // place has an empty one.
-            if (track_.titleWritten)
-                out_.findings.push_back({at, entry.number, FindingKind::NoTitle, TextRef{}});
-            entry.title = entry.file.present()
-                              ? EntryValue::fileNameOf(entry.file, at)
-                              : EntryValue{out_.texts.addValue(QByteArrayView()), at};
-            if (titles_)
-                titles_->append(out_.utf8(entry.title));
-        }
-        if (titles_) {
-            titles_->close();
-            entry.title = {ListTitles::ref(out_.entries.size() - 1), entry.title.line};
-        }
+        const TextRef* written = track_.title.present() ? &track_.title.text : nullptr;
+        if (giveTitle(entry, written, track_.title.line, {out_, entry.file, &out_.texts}, at,
+                      titles_, out_.entries.size() - 1) &&
+            track_.titleWritten)
+            note({at, entry.number, FindingKind::NoTitle, TextRef{}});
         track_ = Track{};
     }
 
@@ -385,7 +377,7 @@ class XspfReading {
     EntryValue lengthOf(const TrackField& duration, std::int64_t number, std::int64_t at) {
         const QByteArrayView written = out_.texts.utf8(duration.text);
         if (!entries::plainSeconds(written)) {
-            out_.findings.push_back({at, number, FindingKind::LengthNotNumber, duration.text});
+            note({at, number, FindingKind::LengthNotNumber, duration.text});
             return duration.value();
         }
         const double ms =
@@ -403,9 +395,15 @@ class XspfReading {
     }
 
   private:
+    void note(const entries::Finding& finding) {
+        if (keepFindings_)
+            out_.findings.push_back(finding);
+    }
+
     PlaylistEntries& out_;
     Part part_;
     ListTitles* titles_;
+    bool keepFindings_;
     std::size_t titleAt_ = 0;  // where the track's title starts in titles_
     std::int64_t units_ = 0;
     std::int64_t lastTrackEnd_ = -1;
@@ -538,11 +536,12 @@ std::int64_t trackEndAfter(playlist::PlaylistSource& source, std::int64_t from, 
     return -1;
 }
 
-QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out, ListTitles* titles) {
+QString readInOnePass(playlist::PlaylistSource& source, PlaylistEntries& out, ListTitles* titles,
+                      entries::ReadFindings findings) {
     out = PlaylistEntries();
     if (titles)
         *titles = ListTitles();
-    XspfReading reading(out, Part::Whole, titles);
+    XspfReading reading(out, Part::Whole, titles, findings);
     playlist::ReadBuffer buffer;
     for (std::int64_t offset = 0;;) {
         int error = 0;
@@ -633,12 +632,8 @@ class PartMerge {
   private:
     void take(std::size_t i) {
         if (outTitles_) {
-            ListTitles theirs = std::move((*titles_)[i]);
-            const auto base = static_cast<std::uint32_t>(outTitles_->bytes());
-            outTitles_->append(
-                QByteArrayView(theirs.pool.data(), static_cast<qsizetype>(theirs.bytes())));
-            for (std::size_t k = 1; k < theirs.starts.size(); ++k)
-                outTitles_->starts.push_back(theirs.starts[k] + base);
+            outTitles_->appendClosed((*titles_)[i]);
+            (*titles_)[i] = ListTitles();
         }
         // A part's line 1 is the line its first byte is on.
         appendEntries(out_, parts_[i], out_.lfEnds + out_.crlfEnds + out_.crEnds);
@@ -659,7 +654,8 @@ class PartMerge {
 // false when one does not read as the whole would.
 bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>& cuts,
                const XspfReading& head, std::vector<PlaylistEntries>& parts,
-               std::vector<ListTitles>* titles, PartMerge& merge, int threads) {
+               std::vector<ListTitles>* titles, PartMerge& merge, int threads,
+               entries::ReadFindings findings) {
     const QByteArray open = head.openTags().toUtf8();
     const QByteArray close = head.closeTags().toUtf8();
     const std::size_t count = parts.size();
@@ -670,7 +666,7 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
     const auto readPart = [&](std::size_t i, playlist::ReadBuffer& buffer) {
         const bool tail = i + 1 == count;
         XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle,
-                            titles ? &(*titles)[i] : nullptr);
+                            titles ? &(*titles)[i] : nullptr, findings);
         int error = 0;
         return reading.feed(open, false) &&
                feedRange(source, cuts[i], cuts[i + 1], reading, buffer, error) &&
@@ -709,7 +705,7 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
 // anything in it does not read so (a fault, a document type, a cut that
 // turns out to be in a comment): then it is read in one pass.
 bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListTitles* titles,
-                   int threads, std::int64_t minBytes) {
+                   int threads, std::int64_t minBytes, entries::ReadFindings findings) {
     const std::int64_t size = source.expectedSize();
     if (size < minBytes || threads < 2)
         return false;
@@ -725,14 +721,14 @@ bool readOnThreads(playlist::PlaylistSource& source, PlaylistEntries& out, ListT
     std::vector<PlaylistEntries> parts(cuts.size() - 1);
     std::vector<ListTitles> partTitles(titles ? parts.size() : 0);
     std::vector<ListTitles>* gathered = titles ? &partTitles : nullptr;
-    XspfReading head(parts[0], Part::Head, titles ? &partTitles[0] : nullptr);
+    XspfReading head(parts[0], Part::Head, titles ? &partTitles[0] : nullptr, findings);
     playlist::ReadBuffer buffer;
     int error = 0;
     if (!feedRange(source, 0, cuts[1], head, buffer, error) || !head.headOk())
         return false;
     head.countEnds();
     PartMerge merge(parts, gathered, out, titles, size);
-    if (!readParts(source, cuts, head, parts, gathered, merge, threads))
+    if (!readParts(source, cuts, head, parts, gathered, merge, threads, findings))
         return false;
     merge.finish();
     return true;
@@ -744,9 +740,9 @@ QString readXspf(playlist::PlaylistSource& source, entries::PlaylistEntries& out
                  const XspfOptions& options, ListTitles* titles) {
     const int threads =
         options.threads > 0 ? options.threads : std::min(playlist::availableProcessors(), 16);
-    if (readOnThreads(source, out, titles, threads, options.minBytes))
+    if (readOnThreads(source, out, titles, threads, options.minBytes, options.findings))
         return {};
-    return readInOnePass(source, out, titles);
+    return readInOnePass(source, out, titles, options.findings);
 }
 
 QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out, const XspfOptions& options,
@@ -761,11 +757,14 @@ entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* 
 }
 
 entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
-                                  entries::ReadProgress* progress, ListTitles* titles) {
+                                  entries::ReadProgress* progress, ListTitles* titles,
+                                  entries::ReadFindings findings) {
+    XspfOptions options;
+    options.findings = findings;
     return readEntriesFileWith(
         path,
-        [titles](playlist::PlaylistSource& source, PlaylistEntries& out) {
-            return readXspf(source, out, {}, titles);
+        [titles, &options](playlist::PlaylistSource& source, PlaylistEntries& out) {
+            return readXspf(source, out, options, titles);
         },
         cancel, progress);
 }

@@ -27,6 +27,7 @@ struct ListTitles;
 struct XspfOptions {
     int threads = 0;
     std::int64_t minBytes = playlist::kParallelMinBytes;  // the smallest file read on threads
+    entries::ReadFindings findings = entries::ReadFindings::Kept;  // what the reading finds
 };
 
 // Reads the entries of an XSPF file: an empty text, or, for bytes that are
@@ -45,7 +46,8 @@ QString readXspf(QByteArrayView bytes, entries::PlaylistEntries& out,
 entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel = nullptr,
                                   entries::ReadProgress* progress = nullptr);
 entries::EntriesLoad readXspfFile(const QString& path, const std::atomic<bool>* cancel,
-                                  entries::ReadProgress* progress, ListTitles* titles);
+                                  entries::ReadProgress* progress, ListTitles* titles,
+                                  entries::ReadFindings findings = entries::ReadFindings::Kept);
 
 // A file:// URI or a relative reference as the path it names, percent escapes
 // decoded, in UTF-8; any other address, and one whose escapes give no UTF-8,

@@ -111,21 +111,17 @@ void PlaylistBuilder::addTrack(QByteArrayView title, std::optional<QByteArrayVie
 }
 
 void PlaylistBuilder::addTracks(FillVector<char> titles, FillVector<std::uint32_t> starts,
-                                const LengthOf& lengthOf) {
+                                std::shared_ptr<const LengthCells> lengths) {
     TrackNames& tracks = rows_->tracks_;
-    const std::size_t count = starts.size() - 1;
     tracks.pool_ = std::move(titles);
     tracks.starts_ = std::move(starts);
-    reserveAhead(rows_->rows_, count, prefault_);
-    reserveAhead(rows_->cellStarts_, count + 1, prefault_);
-    reserveAhead(rows_->cellText_, 4 * count, prefault_);  // lengths of a few digits
-    reserveAhead(tracks.rows_, count, prefault_);
-    prefault_.start();
+    tracks.rowPerTrack_ = true;
+    const auto count = static_cast<std::size_t>(tracks.count());
     for (std::size_t i = 0; i < count; ++i) {
-        addTrackRow();
-        if (const std::optional<QByteArrayView> length = lengthOf(i))
-            addLength<char>(length->data(), length->data() + length->size());
+        if (const std::optional<QByteArrayView> length = lengths->lengthUtf8(i))
+            lengths_.count(rules::leadingNumber(length->data(), length->data() + length->size()));
     }
+    rows_->lengthCells_ = std::move(lengths);
 }
 
 template <typename Unit>
@@ -237,7 +233,7 @@ LoadedPlaylist PlaylistBuilder::finish() {
     result.stats.track_cnt = rows_->tracks_.count();
     result.caption = caption_;
     result.visibleRow = visibleRow_;
-    result.lastRow = static_cast<std::int64_t>(rows_->rows_.size()) - 1;
+    result.lastRow = static_cast<std::int64_t>(rows_->rowCount()) - 1;
     result.rows = std::move(rows_);
     rows_ = std::make_shared<PlaylistRows>();
     return result;

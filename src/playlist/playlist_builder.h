@@ -42,12 +42,12 @@ class PlaylistBuilder final : public LinePart {
     // whole UTF-8 builder.
     void addTrack(QByteArrayView titleUtf8, std::optional<QByteArrayView> lengthUtf8);
     // Tracks whose UTF-8 titles another format's reading gathered back to
-    // back (starts as TrackNames::starts): the rows take them instead of a
-    // copy; lengthOf(i) gives track i + 1's length. Only for a fresh whole
-    // UTF-8 builder.
-    using LengthOf = std::function<std::optional<QByteArrayView>(std::size_t track)>;
+    // back (starts as TrackNames::starts), one row each: the rows take the
+    // titles instead of a copy and read each track's length from lengths,
+    // which they keep, instead of keeping cells of their own. Only for a
+    // fresh whole UTF-8 builder.
     void addTracks(FillVector<char> titles, FillVector<std::uint32_t> starts,
-                   const LengthOf& lengthOf);
+                   std::shared_ptr<const LengthCells> lengths);
     // Makes room for what is there so far times factor, so that a large load
     // grows its storage once instead of by doubling.
     void reserveScaled(double factor);

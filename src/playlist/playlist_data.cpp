@@ -55,7 +55,7 @@ QByteArrayView TrackNames::titleUtf8(std::int32_t track) const {
 }
 
 QString PlaylistRows::text(std::size_t index) const {
-    const Row& r = rows_[index];
+    const Row r = row(index);
     switch (r.kind()) {
         case RowKind::Track:
             return shownNumber(r.number);
@@ -70,18 +70,20 @@ QString PlaylistRows::text(std::size_t index) const {
 }
 
 bool PlaylistRows::bold(std::size_t index) const {
-    const RowKind kind = rows_[index].kind();
+    const RowKind kind = row(index).kind();
     return kind == RowKind::EntryCount || kind == RowKind::Version;
 }
 
 std::uint32_t PlaylistRows::cellCount(std::size_t index) const {
+    if (lengthCells_)
+        return lengthCells_->lengthUtf8(index) ? 1 : 0;
     const std::size_t end =
         index + 1 < rows_.size() ? rows_[index + 1].firstCell : cellStarts_.size() - 1;
     return static_cast<std::uint32_t>(end - rows_[index].firstCell);
 }
 
 std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
-    return cellCount(index) + (rows_[index].kind() == RowKind::Track ? 1 : 0);
+    return cellCount(index) + (row(index).kind() == RowKind::Track ? 1 : 0);
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
@@ -97,7 +99,7 @@ ShownCell PlaylistRows::shownCell(std::size_t index, std::uint32_t subIndex) con
 }
 
 QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subIndex) const {
-    const Row& r = rows_[index];
+    const Row r = row(index);
     if (subIndex == 0 || subIndex > subItemCount(index))
         return {};
     // A track's title lives with the other titles; its stored cells are lengths.
@@ -106,6 +108,8 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
         if (subIndex == 1)
             return tracks_.titleUtf8(r.number);
         cell = subIndex - 2;
+        if (lengthCells_)
+            return *lengthCells_->lengthUtf8(index);
     }
     const std::size_t i = r.firstCell + cell;
     return QByteArrayView(cellText_.data() + cellStarts_[i], cellStarts_[i + 1] - cellStarts_[i]);
@@ -117,7 +121,7 @@ ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool
         return result;
     const QByteArrayView utf8 = subItemUtf8(index, subIndex);
     result.text = shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
-    const Row& r = rows_[index];
+    const Row r = row(index);
     if (r.kind() == RowKind::Track && subIndex == 1)
         return result;
     // Every stored cell after a summary row's value came from a length line.

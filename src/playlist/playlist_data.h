@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -55,12 +57,15 @@ static_assert(sizeof(Row) == 8);
 // stored back to back so that a search can run over them in one sweep.
 class TrackNames {
   public:
-    std::int32_t count() const { return static_cast<std::int32_t>(rows_.size()); }
+    std::int32_t count() const {
+        return static_cast<std::int32_t>(rowPerTrack_ ? starts_.size() - 1 : rows_.size());
+    }
     QByteArrayView titleUtf8(std::int32_t track) const;
     QString title(std::int32_t track) const { return textFromUtf8(titleUtf8(track)); }
     // The list row that the load added for the track.
     std::uint32_t row(std::int32_t track) const {
-        return rows_[static_cast<std::size_t>(track - 1)];
+        return rowPerTrack_ ? static_cast<std::uint32_t>(track - 1)
+                            : rows_[static_cast<std::size_t>(track - 1)];
     }
     // The whole pool and where each title starts (count() + 1 entries).
     QByteArrayView pool() const {
@@ -74,14 +79,27 @@ class TrackNames {
     FillVector<char> pool_;
     FillVector<std::uint32_t> starts_{0};
     FillVector<std::uint32_t> rows_;
+    bool rowPerTrack_ = false;  // row i is track i + 1, and rows_ is empty
+};
+
+// The lengths of tracks whose rows are another format's entries, one row
+// each (PlaylistBuilder::addTracks): track index + 1's, none when it has none.
+class LengthCells {
+  public:
+    virtual ~LengthCells() = default;
+    virtual std::optional<QByteArrayView> lengthUtf8(std::size_t index) const = 0;
 };
 
 // Everything the list shows after a load. The texts that can be derived (track
 // numbers, the row labels, the seconds suffix) are made when asked for.
 class PlaylistRows {
   public:
-    std::size_t rowCount() const { return rows_.size(); }
-    const Row& row(std::size_t index) const { return rows_[index]; }
+    std::size_t rowCount() const {
+        return lengthCells_ ? static_cast<std::size_t>(tracks_.count()) : rows_.size();
+    }
+    Row row(std::size_t index) const {
+        return lengthCells_ ? Row{static_cast<std::int32_t>(index + 1), 0} : rows_[index];
+    }
     // First-column text of a row.
     QString text(std::size_t index) const;
     bool bold(std::size_t index) const;
@@ -111,6 +129,9 @@ class PlaylistRows {
     FillVector<std::uint32_t> cellStarts_{0};
     FillVector<char> cellText_;
     TrackNames tracks_;
+    // Rows that are tracks alone, one a track, read their lengths here
+    // instead of from rows and cells of their own, which stay empty.
+    std::shared_ptr<const LengthCells> lengthCells_;
 };
 
 // Every pool of the rows' storage, in one list, as references in a tuple: what

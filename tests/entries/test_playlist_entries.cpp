@@ -302,10 +302,8 @@ void TestPlaylistEntries::findingsDropped() {
         readEntriesFile(file.path(), nullptr, nullptr, ReadFindings::Dropped);
     QVERIFY(kept.entries && dropped.entries);
     QVERIFY(dropped.entries->findings.empty());
-    QStringList expected = testing::entriesText(*kept.entries);
-    expected.erase(expected.begin() + static_cast<qsizetype>(kept.entries->entries.size()),
-                   expected.end() - 1);
-    QCOMPARE(testing::entriesText(*dropped.entries), expected);
+    QCOMPARE(testing::entriesText(*dropped.entries),
+             testing::entriesTextWithoutFindings(*kept.entries));
     QCOMPARE(dropped.entries->lines, kept.entries->lines);
     QCOMPARE(dropped.entries->encoding, kept.entries->encoding);
     QVERIFY(dropped.entries->texts.byteSize() <= kept.entries->texts.byteSize());

@@ -17,23 +17,6 @@ using namespace korvelin::formats;
 using testing::entriesText;
 using testing::rowsText;
 
-namespace {
-
-// What the window's load of another format gives: the entries with their
-// titles gathered, and the rows that took those titles.
-struct TakenLoad {
-    entries::PlaylistEntries entries;
-    playlist::LoadedPlaylist rows;
-};
-
-TakenLoad takingTitles(entries::PlaylistEntries entries, ListTitles titles) {
-    TakenLoad load{std::move(entries), {}};
-    load.rows = rowsTakingTitles(load.entries, std::move(titles));
-    return load;
-}
-
-}  // namespace
-
 class TestEntryRows : public QObject {
     Q_OBJECT
   private Q_SLOTS:
@@ -41,6 +24,7 @@ class TestEntryRows : public QObject {
     void xspfRows();
     void titlesTaken_data();
     void titlesTaken();
+    void rowsKeepEntries();
 };
 
 // The PLS file's title and length lines, without the count and version rows.
@@ -130,21 +114,26 @@ void TestEntryRows::titlesTaken() {
             copiedTitles += static_cast<std::size_t>(plain.utf8(entry.title).size());
     }
 
-    const auto check = [&](TakenLoad load) {
-        QCOMPARE(rowsText(load.rows), expectedRows);
-        QCOMPARE(entriesText(load.entries), expectedEntries);
-        QCOMPARE(load.rows.caption, rowsFromEntries(plain).caption);
-        for (const entries::Entry& entry : load.entries.entries)
+    const playlist::LoadedPlaylist copied = rowsFromEntries(plain);
+    const auto check = [&](const RowsOfEntries& load) {
+        QCOMPARE(rowsText(load.playlist), expectedRows);
+        QCOMPARE(entriesText(*load.entries), expectedEntries);
+        QCOMPARE(load.playlist.caption, copied.caption);
+        QCOMPARE(load.playlist.lastRow, copied.lastRow);
+        const playlist::PlaylistRows& rows = *load.playlist.rows;
+        for (std::int32_t track = 1; track <= rows.tracks().count(); ++track)
+            QCOMPARE(rows.tracks().row(track), copied.rows->tracks().row(track));
+        for (const entries::Entry& entry : load.entries->entries)
             QVERIFY(entry.title.inList());
         // The entries' pool lacks every title it held that is no file's name.
-        QVERIFY(load.entries.texts.byteSize() + copiedTitles <= plain.texts.byteSize());
+        QVERIFY(load.entries->texts.byteSize() + copiedTitles <= plain.texts.byteSize());
     };
     if (xspf) {
         for (const XspfOptions& options : {XspfOptions{1}, XspfOptions{3, 0}}) {
             ListTitles titles;
             entries::PlaylistEntries read;
             QCOMPARE(readXspf(bytes, read, options, &titles), QString());
-            check(takingTitles(std::move(read), std::move(titles)));
+            check(rowsTakingTitles(std::move(read), std::move(titles)));
         }
         return;
     }
@@ -153,7 +142,34 @@ void TestEntryRows::titlesTaken() {
         entries::PlaylistEntries read = readM3u(
             bytes, text, chunk == 0 ? testing::smallChunks(1, 0) : testing::smallChunks(3, chunk),
             &titles);
-        check(takingTitles(std::move(read), std::move(titles)));
+        check(rowsTakingTitles(std::move(read), std::move(titles)));
+    }
+}
+
+// The rows read their lengths from the entries they keep, and the entries
+// their titles from the rows: either, held alone, still reads whole, and
+// nothing is kept once both are dropped.
+void TestEntryRows::rowsKeepEntries() {
+    const QByteArray bytes = "#EXTINF:245,Один\na.mp3\n#EXTINF:-1,Два\nb\nc/d.mp3\n";
+    const entries::PlaylistEntries plain = readM3u(bytes, M3uText::Utf8);
+    const QStringList expectedEntries = entriesText(plain);
+    const QStringList expectedRows = rowsText(rowsFromEntries(plain));
+    for (const bool keepRows : {true, false}) {
+        ListTitles titles;
+        entries::PlaylistEntries read = readM3u(bytes, M3uText::Utf8, {}, &titles);
+        RowsOfEntries made = rowsTakingTitles(std::move(read), std::move(titles));
+        const std::weak_ptr<const playlist::PlaylistRows> rows = made.playlist.rows;
+        const std::weak_ptr<const entries::PlaylistEntries> entries = made.entries;
+        if (keepRows) {
+            made.entries.reset();
+            QCOMPARE(rowsText(made.playlist), expectedRows);
+        } else {
+            made.playlist.rows.reset();
+            QCOMPARE(entriesText(*made.entries), expectedEntries);
+        }
+        made = {};
+        QVERIFY(rows.expired());
+        QVERIFY(entries.expired());
     }
 }
 

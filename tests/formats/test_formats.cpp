@@ -1,6 +1,7 @@
 // Tests src/formats/formats: the one list of formats and what the dialogs, the
 // shell and the desktop entry take from it.
 
+#include "entries_text.h"
 #include "formats/csv.h"
 #include "formats/formats.h"
 #include "formats/m3u.h"
@@ -14,6 +15,15 @@
 
 using namespace korvelin;
 using namespace korvelin::formats;
+
+namespace {
+
+bool written(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
 
 class TestFormats : public QObject {
     Q_OBJECT
@@ -29,6 +39,8 @@ class TestFormats : public QObject {
     void openFilters();
     void readerHooks_data();
     void readerHooks();
+    void entriesOnly_data();
+    void entriesOnly();
     void mimeTypes();
 };
 
@@ -153,9 +165,7 @@ void TestFormats::readerHooks() {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-    f.close();
+    QVERIFY(written(path, bytes));
     const Reader reader = readFormatOf(path).reader;
 
     entries::ReadProgress progress;
@@ -175,6 +185,46 @@ void TestFormats::readerHooks() {
         reader(dir.filePath(QStringLiteral("нет.") + QFileInfo(name).suffix()), nullptr, nullptr);
     QVERIFY(!load.entries);
     QVERIFY(load.error.contains(QStringLiteral("нет.")));
+}
+
+void TestFormats::entriesOnly_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray m3u = "#EXTINF:x,\nd/a.mp3\n#EXTINF:1,o\n#EXTINF:2,\nb\n";
+    const QByteArray track =
+        "<track><title></title><duration>n</duration></track>"
+        "<track><location>c/d.ogg</location><duration>1500</duration></track>";
+    const auto xspf = [](const QByteArray& tracks) {
+        return "<playlist xmlns=\"http://xspf.org/ns/0/\"><trackList>" + tracks +
+               "</trackList></playlist>";
+    };
+    QTest::newRow("pls") << QStringLiteral("a.pls")
+                         << QByteArray("[playlist]\nFile1=a.mp3\nLength1=x\nTitle3=t\n");
+    QTest::newRow("m3u8") << QStringLiteral("a.m3u8") << m3u;
+    QTest::newRow("xspf") << QStringLiteral("a.xspf") << xspf(track);
+    // Past 1 MiB the files are read on threads.
+    QTest::newRow("m3u8 on threads") << QStringLiteral("a.m3u8") << m3u.repeated(40000);
+    QTest::newRow("xspf on threads") << QStringLiteral("a.xspf") << xspf(track.repeated(12000));
+}
+
+// A format's reading for a save keeps none of what it finds, and reads the
+// same entries as its reading for the check.
+void TestFormats::entriesOnly() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(written(path, bytes));
+    const Format& format = readFormatOf(path);
+    QVERIFY(format.entriesOnly);
+    const entries::EntriesLoad kept = format.reader(path, nullptr, nullptr);
+    const entries::EntriesLoad dropped = format.entriesOnly(path, nullptr, nullptr);
+    QVERIFY(kept.entries && dropped.entries);
+    QVERIFY(!kept.entries->findings.empty());
+    QVERIFY(dropped.entries->findings.empty());
+    QCOMPARE(testing::entriesText(*dropped.entries),
+             testing::entriesTextWithoutFindings(*kept.entries));
+    QCOMPARE(dropped.entries->lines, kept.entries->lines);
 }
 
 // The desktop entry declares only what Korvelin opens.

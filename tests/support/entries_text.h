@@ -40,6 +40,13 @@ inline QStringList entriesText(const entries::PlaylistEntries& e) {
     return out;
 }
 
+// entriesText without the findings: what a reading that keeps none gives.
+inline QStringList entriesTextWithoutFindings(const entries::PlaylistEntries& e) {
+    QStringList out = entriesText(e);
+    out.erase(out.begin() + static_cast<qsizetype>(e.entries.size()), out.end() - 1);
+    return out;
+}
+
 // Each entry as "file|title|seconds", the seconds as the list counts them
 // ("-" for none), the titles trimmed if asked: what a round trip keeps.
 inline QStringList entriesAsListed(const entries::PlaylistEntries& e, bool trimTitles = false) {
