@@ -2,15 +2,15 @@
 
 #include "playlist/processors.h"
 #include "playlist/utf8_check.h"
+#include "playlist/worker_threads.h"
 
 #include <QHashFunctions>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace korvelin::repair {
 
@@ -106,19 +106,18 @@ void forEachBlock(std::size_t count, const std::function<void(std::size_t, std::
     const std::size_t threads = std::clamp<std::size_t>(
         count / kSmallest, 1, static_cast<std::size_t>(playlist::availableProcessors()));
     const std::size_t block = (count + threads - 1) / threads;
-    std::vector<std::thread> workers;
-    try {
-        for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back(work, std::min(count, t * block),
-                                 std::min(count, (t + 1) * block));
-    } catch (const std::system_error&) {
-        // The blocks without a thread are done here below.
-        for (std::size_t t = workers.size() + 1; t < threads; ++t)
+    // Block 0 is this thread's; the others go to whichever thread asks next,
+    // this one too when the system starts fewer.
+    std::atomic<std::size_t> next{1};
+    const auto blocks = [&] {
+        for (std::size_t t = next.fetch_add(1); t < threads; t = next.fetch_add(1))
             work(std::min(count, t * block), std::min(count, (t + 1) * block));
-    }
+    };
+    playlist::WorkerThreads workers;
+    workers.start(static_cast<int>(threads) - 1, blocks);
     work(0, std::min(count, block));
-    for (std::thread& worker : workers)
-        worker.join();
+    blocks();
+    workers.join();
 }
 
 QByteArray foldedName(QByteArrayView name) {

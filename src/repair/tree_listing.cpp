@@ -2,6 +2,7 @@
 
 #include "entries/location.h"
 #include "playlist/processors.h"
+#include "playlist/worker_threads.h"
 
 #include "playlist/file_names.h"
 
@@ -14,12 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace korvelin::repair {
@@ -61,17 +61,14 @@ class Lister {
         int threads = options_.threads > 0 ? options_.threads : playlist::availableProcessors();
         threads = std::max(threads, 1);
         std::vector<Part> parts(static_cast<std::size_t>(threads));
-        std::vector<std::thread> workers;
-        try {
-            for (int i = 1; i < threads; ++i)
-                workers.emplace_back(
-                    [this, &parts, i] { work(parts[static_cast<std::size_t>(i)]); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked: this one and the others list it all.
-        }
+        // Each thread lists into a part of its own; parts of threads the
+        // system did not start stay empty.
+        std::atomic<std::size_t> nextPart{1};
+        playlist::WorkerThreads workers;
+        workers.start(threads - 1,
+                      [this, &parts, &nextPart] { work(parts[nextPart.fetch_add(1)]); });
         work(parts[0]);
-        for (std::thread& worker : workers)
-            worker.join();
+        workers.join();
         if (cancelled())
             return std::nullopt;
         return merged(parts, unreadableRoots);
