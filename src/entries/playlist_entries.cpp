@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -912,34 +911,15 @@ class EntriesReader final : public LineConsumer {
         }
         // Packed as they are found: a file of entries without titles finds one
         // for each entry.
-        struct Slice {
-            PackedFindings found;
-            std::exception_ptr failure;
-        };
-        std::vector<Slice> found(slices);
-        std::atomic<std::size_t> next{0};
+        std::vector<PackedFindings> found(slices);
         const std::size_t per = (entries.size() + slices - 1) / slices;
-        const auto work = [&] {
-            for (std::size_t i = next++; i < slices; i = next++) {
-                try {
-                    const std::size_t end = std::min(entries.size(), (i + 1) * per);
-                    for (std::size_t e = i * per; e < end; ++e)
-                        checkWhole(entries[e], found[i].found);
-                } catch (...) {
-                    found[i].failure = std::current_exception();
-                }
-            }
-        };
-        {
-            playlist::WorkerThreads threads;
-            threads.start(static_cast<int>(slices) - 1, work);
-            work();
-        }
-        for (Slice& slice : found) {
-            if (slice.failure)
-                std::rethrow_exception(slice.failure);
-            out_.findings.append(std::move(slice.found), 0, 0);
-        }
+        playlist::forEachIndex(slices, static_cast<int>(slices), [&](std::size_t i) {
+            const std::size_t end = std::min(entries.size(), (i + 1) * per);
+            for (std::size_t e = i * per; e < end; ++e)
+                checkWhole(entries[e], found[i]);
+        });
+        for (PackedFindings& slice : found)
+            out_.findings.append(std::move(slice), 0, 0);
     }
 
     template <typename Findings>

@@ -1,12 +1,17 @@
 #pragma once
 
 // The one way the core starts threads for work spread over the processors
-// (the chunked reading, the check's stat calls): as many as the system gives,
-// joined before the work's state goes away.
+// (the chunked reading, the check's stat calls, the entries' closing pass,
+// the repair): as many as the system gives, joined before the work's state
+// goes away.
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -69,5 +74,34 @@ class KeptWorkers {
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// Runs work(i) for every i below count, each on whichever of up to threads
+// threads (the caller's own among them) asks next; the first exception any
+// work throws is thrown here once every thread has ended.
+template <typename Work>
+void forEachIndex(std::size_t count, int threads, const Work& work) {
+    std::atomic<std::size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    };
+    {
+        WorkerThreads workers;
+        workers.start(static_cast<int>(std::min<std::size_t>(count, std::max(threads, 1))) - 1,
+                      run);
+        run();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 }  // namespace korvelin::playlist

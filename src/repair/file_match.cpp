@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -106,18 +105,9 @@ void forEachBlock(std::size_t count, const std::function<void(std::size_t, std::
     const std::size_t threads = std::clamp<std::size_t>(
         count / kSmallest, 1, static_cast<std::size_t>(playlist::availableProcessors()));
     const std::size_t block = (count + threads - 1) / threads;
-    // Block 0 is this thread's; the others go to whichever thread asks next,
-    // this one too when the system starts fewer.
-    std::atomic<std::size_t> next{1};
-    const auto blocks = [&] {
-        for (std::size_t t = next.fetch_add(1); t < threads; t = next.fetch_add(1))
-            work(std::min(count, t * block), std::min(count, (t + 1) * block));
-    };
-    playlist::WorkerThreads workers;
-    workers.start(static_cast<int>(threads) - 1, blocks);
-    work(0, std::min(count, block));
-    blocks();
-    workers.join();
+    playlist::forEachIndex(threads, static_cast<int>(threads), [&](std::size_t t) {
+        work(std::min(count, t * block), std::min(count, (t + 1) * block));
+    });
 }
 
 QByteArray foldedName(QByteArrayView name) {
