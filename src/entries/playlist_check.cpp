@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -117,17 +116,11 @@ class Locator {
 
     // False when cancelled.
     bool run() {
-        const std::size_t blocks = pools_.size();
-        int threads = options_.threads > 0 ? options_.threads : playlist::availableProcessors();
-        threads = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(threads), 1,
-                                                           std::max<std::size_t>(blocks, 1)));
-        {
-            playlist::WorkerThreads workers;
-            workers.start(threads - 1, [this] { work(); });
-            work();
-        }
-        if (failure_)
-            std::rethrow_exception(failure_);
+        const int threads =
+            options_.threads > 0 ? options_.threads : playlist::availableProcessors();
+        playlist::forEachIndex(
+            pools_.size(), threads, stop_, [] { return Scratch(); },
+            [this](std::size_t block, Scratch& scratch) { locateBlock(block, scratch); });
         return !stop_.load();
     }
 
@@ -135,34 +128,26 @@ class Locator {
     std::vector<TextPool>& pools() { return pools_; }
 
   private:
-    void work() {
+    // What a thread reuses from one entry to the next.
+    struct Scratch {
         QByteArray path;
         UpStepMemo memo;
-        try {
-            for (;;) {
-                const std::size_t block = nextBlock_.fetch_add(1);
-                if (block >= pools_.size())
-                    return;
-                const std::size_t end = std::min(located_.size(), (block + 1) * kBlock);
-                for (std::size_t i = block * kBlock; i < end; ++i) {
-                    // Each stat may take long (a share gone away): a cancel is
-                    // seen before the next one.
-                    if (stop_.load(std::memory_order_relaxed))
-                        return;
-                    if (cancelled(options_)) {
-                        stop_ = true;
-                        return;
-                    }
-                    locate(i, pools_[block], path, memo);
-                }
-                report(end - block * kBlock);
+    };
+
+    void locateBlock(std::size_t block, Scratch& scratch) {
+        const std::size_t end = std::min(located_.size(), (block + 1) * kBlock);
+        for (std::size_t i = block * kBlock; i < end; ++i) {
+            // Each stat may take long (a share gone away): a cancel is seen
+            // before the next one.
+            if (stop_.load(std::memory_order_relaxed))
+                return;
+            if (cancelled(options_)) {
+                stop_ = true;
+                return;
             }
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!failure_)
-                failure_ = std::current_exception();
-            stop_ = true;
+            locate(i, pools_[block], scratch.path, scratch.memo);
         }
+        report(end - block * kBlock);
     }
 
     void locate(std::size_t i, TextPool& pool, QByteArray& path, UpStepMemo& memo) {
@@ -224,11 +209,8 @@ class Locator {
     const std::size_t first_;  // the entry of located_[0]
     ZeroedArray<Located> located_;
     std::vector<TextPool> pools_;
-    std::atomic<std::size_t> nextBlock_{0};
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> done_{0};
-    std::mutex mutex_;
-    std::exception_ptr failure_;
     std::mutex progressMutex_;
     std::int64_t reported_ = 0;
 };

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -659,10 +658,7 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
     const QByteArray open = head.openTags().toUtf8();
     const QByteArray close = head.closeTags().toUtf8();
     const std::size_t count = parts.size();
-    std::atomic<std::size_t> next{1};
     std::atomic<bool> failed{false};
-    std::exception_ptr thrown;
-    std::mutex thrownLock;
     const auto readPart = [&](std::size_t i, playlist::ReadBuffer& buffer) {
         const bool tail = i + 1 == count;
         XspfReading reading(parts[i], tail ? Part::Tail : Part::Middle,
@@ -673,29 +669,16 @@ bool readParts(playlist::PlaylistSource& source, const std::vector<std::int64_t>
                (tail || (reading.endsAtTrackEnd() && reading.feed(close, false))) &&
                reading.finish();
     };
-    const auto work = [&] {
-        playlist::ReadBuffer buffer;
-        for (std::size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) {
-            try {
-                if (readPart(i, buffer))
-                    merge.read(i);
-                else
-                    failed = true;
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(thrownLock);
-                thrown = std::current_exception();
-                failed = true;
-            }
-        }
-    };
     merge.read(0);
-    {
-        playlist::WorkerThreads workers;
-        workers.start(std::min<int>(threads, static_cast<int>(count)) - 1, work);
-        work();
-    }
-    if (thrown)
-        std::rethrow_exception(thrown);
+    // Part 0 is the head's, read already.
+    playlist::forEachIndex(
+        count - 1, threads, failed, [] { return playlist::ReadBuffer(); },
+        [&](std::size_t i, playlist::ReadBuffer& buffer) {
+            if (readPart(i + 1, buffer))
+                merge.read(i + 1);
+            else
+                failed = true;
+        });
     return !failed;
 }
 

@@ -75,22 +75,27 @@ class KeptWorkers {
     std::unique_ptr<State> state_;
 };
 
-// Runs work(i) for every i below count, each on whichever of up to threads
-// threads (the caller's own among them) asks next; the first exception any
-// work throws is thrown here once every thread has ended.
-template <typename Work>
-void forEachIndex(std::size_t count, int threads, const Work& work) {
+// Runs work(i, state) for every i below count, each on whichever of up to
+// threads threads (the caller's own among them) asks next, state being what
+// makeState() made once for that thread. No index is taken once stop is set,
+// by the work or by a throw; the first exception any work throws is thrown
+// here once every thread has ended.
+template <typename MakeState, typename Work>
+void forEachIndex(std::size_t count, int threads, std::atomic<bool>& stop,
+                  const MakeState& makeState, const Work& work) {
     std::atomic<std::size_t> next{0};
     std::mutex failureLock;
     std::exception_ptr failure;
     const auto run = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
+        auto state = makeState();
+        for (std::size_t i = 0; !stop.load(std::memory_order_relaxed) && (i = next++) < count;) {
             try {
-                work(i);
+                work(i, state);
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureLock);
                 if (!failure)
                     failure = std::current_exception();
+                stop = true;
             }
         }
     };
@@ -102,6 +107,14 @@ void forEachIndex(std::size_t count, int threads, const Work& work) {
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// The same for work(i) that keeps nothing per thread and stops only by a throw.
+template <typename Work>
+void forEachIndex(std::size_t count, int threads, const Work& work) {
+    std::atomic<bool> stop{false};
+    forEachIndex(
+        count, threads, stop, [] { return 0; }, [&work](std::size_t i, int) { work(i); });
 }
 
 }  // namespace korvelin::playlist

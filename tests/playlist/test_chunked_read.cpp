@@ -12,10 +12,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 using namespace korvelin;
 using namespace korvelin::playlist;
@@ -37,6 +39,8 @@ class TestChunkedRead : public QObject {
     void nothingReadPastARead_data();
     void nothingReadPastARead();
     void keptWorkersServeManyReadings();
+    void indexesStopOnAStopOrAThrow_data();
+    void indexesStopOnAStopOrAThrow();
 };
 
 namespace {
@@ -314,6 +318,54 @@ void TestChunkedRead::keptWorkersServeManyReadings() {
         RecordingConsumer chunked(true);
         QCOMPARE(readLines(whole, chunked, options), 0);
         QCOMPARE(chunked.lines, onePass.lines);
+    }
+}
+
+void TestChunkedRead::indexesStopOnAStopOrAThrow_data() {
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("stopAt");   // the work sets the stop there; -1 never
+    QTest::addColumn<int>("throwAt");  // the work throws there; -1 never
+    QTest::newRow("every index, one thread") << 1 << -1 << -1;
+    QTest::newRow("every index, four threads") << 4 << -1 << -1;
+    QTest::newRow("a stop, one thread") << 1 << 40 << -1;
+    QTest::newRow("a throw, one thread") << 1 << -1 << 40;
+    QTest::newRow("a stop, four threads") << 4 << 40 << -1;
+    QTest::newRow("a throw, four threads") << 4 << -1 << 40;
+}
+
+void TestChunkedRead::indexesStopOnAStopOrAThrow() {
+    QFETCH(int, threads);
+    QFETCH(int, stopAt);
+    QFETCH(int, throwAt);
+    constexpr std::size_t kCount = 1000;
+    std::vector<std::atomic<int>> runs(kCount);
+    std::atomic<int> states{0};
+    std::atomic<bool> stop{false};
+    const auto each = [&] {
+        forEachIndex(
+            kCount, threads, stop, [&states] { return ++states; },
+            [&](std::size_t i, int) {
+                ++runs[i];
+                if (static_cast<int>(i) == stopAt)
+                    stop = true;
+                if (static_cast<int>(i) == throwAt)
+                    throw std::bad_alloc();
+            });
+    };
+    if (throwAt >= 0)
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, each());
+    else
+        each();
+    // A state for each thread that ran, each index at most once.
+    QVERIFY(states >= 1 && states <= threads);
+    const int end = std::max(stopAt, throwAt);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (end < 0 || (threads == 1 && static_cast<int>(i) <= end))
+            QCOMPARE(runs[i].load(), 1);
+        else if (threads == 1)
+            QCOMPARE(runs[i].load(), 0);  // nothing after the stop
+        else
+            QVERIFY(runs[i] <= 1);
     }
 }
 
