@@ -187,36 +187,29 @@ void PackedFindings::push_back(const Finding& finding) {
         finding.detail.size == last_.detailSize &&
         std::int64_t{finding.detail.offset} + finding.detail.size == last_.detailEnd) {
         out.push_back(repeatTag(finding.kind));
-        last_.kind = finding.kind;
-        ++block.count;
-        ++size_;
-        return;
-    }
-    // Taken modulo 2^64, as the differences are.
-    if (noDetail && finding.kind == last_.kind && finding.line == last_.line + 1 &&
-        static_cast<std::uint64_t>(finding.entry) == static_cast<std::uint64_t>(last_.entry) + 1) {
+    } else if (noDetail && finding.kind == last_.kind && finding.line == last_.line + 1 &&
+               // Taken modulo 2^64, as the differences are.
+               static_cast<std::uint64_t>(finding.entry) ==
+                   static_cast<std::uint64_t>(last_.entry) + 1) {
         out.push_back(kNextTag);
-        last_.line = finding.line;
-        last_.entry = finding.entry;
         last_.hasDetail = false;
-        ++block.count;
-        ++size_;
-        return;
+    } else {
+        out.push_back(static_cast<std::uint8_t>(
+            static_cast<std::uint8_t>(finding.kind) | (sameLine ? kSameLine : 0) |
+            (sameEntry ? kSameEntry : 0) | (noDetail ? kNoDetail : 0)));
+        if (!sameLine)
+            putDifference(out, finding.line, last_.line);
+        if (!sameEntry)
+            putDifference(out, finding.entry, last_.entry);
+        if (!noDetail) {
+            putDifference(out, finding.detail.offset, last_.detailEnd);
+            putNumber(out, finding.detail.size);
+            last_.detailEnd =
+                static_cast<std::int64_t>(finding.detail.offset) + finding.detail.size;
+            last_.detailSize = finding.detail.size;
+        }
+        last_.hasDetail = !noDetail;
     }
-    out.push_back(static_cast<std::uint8_t>(
-        static_cast<std::uint8_t>(finding.kind) | (sameLine ? kSameLine : 0) |
-        (sameEntry ? kSameEntry : 0) | (noDetail ? kNoDetail : 0)));
-    if (!sameLine)
-        putDifference(out, finding.line, last_.line);
-    if (!sameEntry)
-        putDifference(out, finding.entry, last_.entry);
-    if (!noDetail) {
-        putDifference(out, finding.detail.offset, last_.detailEnd);
-        putNumber(out, finding.detail.size);
-        last_.detailEnd = static_cast<std::int64_t>(finding.detail.offset) + finding.detail.size;
-        last_.detailSize = finding.detail.size;
-    }
-    last_.hasDetail = !noDetail;
     last_.line = finding.line;
     last_.entry = finding.entry;
     last_.kind = finding.kind;
