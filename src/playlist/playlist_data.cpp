@@ -3,6 +3,8 @@
 #include "shown_number.h"
 #include "utf8_check.h"
 
+#include <algorithm>
+
 namespace korvelin::playlist {
 
 namespace {
@@ -54,6 +56,51 @@ QByteArrayView TrackNames::titleUtf8(std::int32_t track) const {
     return QByteArrayView(pool_.data() + starts_[i], starts_[i + 1] - starts_[i]);
 }
 
+PlaylistRows::Stored PlaylistRows::stored(std::size_t index) const {
+    if (lengthCells_)
+        return {index, Row{static_cast<std::int32_t>(index + 1), 0}};
+    if (index < firstPair_)  // kNoPair when there is none
+        return {index, rows_[index]};
+    // The last block shown from index or before, then its rows one by one.
+    const auto shownAt = [this](std::size_t block) { return block * kPairBlock + pairsBefore_[block]; };
+    std::size_t low = firstPair_ / kPairBlock;
+    std::size_t high = pairsBefore_.size() - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (shownAt(mid) <= index)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    std::size_t shown = shownAt(low);
+    for (std::size_t i = low * kPairBlock;; ++i) {
+        const Row r = rows_[i];
+        if (r.kind() == RowKind::EntryCount) {
+            if (index == shown)
+                return {i, Row{-static_cast<std::int32_t>(RowKind::Separator), r.firstCell}};
+            ++shown;
+        }
+        if (index == shown)
+            return {i, r};
+        ++shown;
+    }
+}
+
+void PlaylistRows::indexPairs() {
+    pairsBefore_.clear();
+    if (pairs_ == 0)
+        return;
+    pairsBefore_.resize((rows_.size() + kPairBlock - 1) / kPairBlock);
+    const std::size_t from = firstPair_ / kPairBlock;
+    std::fill(pairsBefore_.begin(), pairsBefore_.begin() + static_cast<std::ptrdiff_t>(from), 0u);
+    std::uint32_t pairs = 0;
+    for (std::size_t i = from * kPairBlock; i < rows_.size(); ++i) {
+        if (i % kPairBlock == 0)
+            pairsBefore_[i / kPairBlock] = pairs;
+        pairs += rows_[i].kind() == RowKind::EntryCount ? 1 : 0;
+    }
+}
+
 QString PlaylistRows::text(std::size_t index) const {
     const Row r = row(index);
     switch (r.kind()) {
@@ -74,16 +121,19 @@ bool PlaylistRows::bold(std::size_t index) const {
     return kind == RowKind::EntryCount || kind == RowKind::Version;
 }
 
-std::uint32_t PlaylistRows::cellCount(std::size_t index) const {
+std::uint32_t PlaylistRows::cellCount(const Stored& s) const {
     if (lengthCells_)
-        return lengthCells_->lengthUtf8(index) ? 1 : 0;
+        return lengthCells_->lengthUtf8(s.index) ? 1 : 0;
+    if (s.row.kind() == RowKind::Separator)
+        return 0;  // the count row after it holds the cells
     const std::size_t end =
-        index + 1 < rows_.size() ? rows_[index + 1].firstCell : cellStarts_.size() - 1;
-    return static_cast<std::uint32_t>(end - rows_[index].firstCell);
+        s.index + 1 < rows_.size() ? rows_[s.index + 1].firstCell : cellStarts_.size() - 1;
+    return static_cast<std::uint32_t>(end - s.row.firstCell) + (s.row.emptyValue() ? 1 : 0);
 }
 
 std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
-    return cellCount(index) + (row(index).kind() == RowKind::Track ? 1 : 0);
+    const Stored s = stored(index);
+    return cellCount(s) + (s.row.kind() == RowKind::Track ? 1 : 0);
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
@@ -99,8 +149,9 @@ ShownCell PlaylistRows::shownCell(std::size_t index, std::uint32_t subIndex) con
 }
 
 QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subIndex) const {
-    const Row r = row(index);
-    if (subIndex == 0 || subIndex > subItemCount(index))
+    const Stored s = stored(index);
+    const Row r = s.row;
+    if (subIndex == 0 || subIndex > cellCount(s) + (r.kind() == RowKind::Track ? 1 : 0))
         return {};
     // A track's title lives with the other titles; its stored cells are lengths.
     std::uint32_t cell = subIndex - 1;
@@ -110,6 +161,10 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
         cell = subIndex - 2;
         if (lengthCells_)
             return *lengthCells_->lengthUtf8(index);
+    } else if (r.emptyValue()) {
+        if (subIndex == 1)
+            return QByteArrayView("", 0);
+        cell = subIndex - 2;
     }
     const std::size_t i = r.firstCell + cell;
     return QByteArrayView(cellText_.data() + cellStarts_[i], cellStarts_[i + 1] - cellStarts_[i]);
