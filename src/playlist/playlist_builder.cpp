@@ -362,7 +362,7 @@ void PlaylistBuilder::clear() {
     rows_->tracks_.identity_ = 0;
     rows_->pairs_ = 0;
     rows_->firstPair_ = PlaylistRows::kNoPair;
-    rows_->pairsBefore_.clear();
+    rows_->pairIndex_.clear();
     holdsLastRow_ = false;
     lengths_.clear();
     caption_.reset();

@@ -61,10 +61,29 @@ PlaylistRows::Stored PlaylistRows::stored(std::size_t index) const {
         return {index, Row{static_cast<std::int32_t>(index + 1), 0}};
     if (index < firstPair_)  // kNoPair when there is none
         return {index, rows_[index]};
+    const auto separator = [this](std::size_t i) {
+        return Stored{i, Row{-static_cast<std::int32_t>(RowKind::Separator), rows_[i].firstCell}};
+    };
+    if (!pairBlocks_) {
+        // Count row j's separator is shown at its place + j.
+        std::size_t low = 0;
+        std::size_t high = pairIndex_.size();
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (pairIndex_[mid] + mid <= index)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        // low pairs are shown from index or before, the last one's separator maybe at index.
+        if (pairIndex_[low - 1] + low - 1 == index)
+            return separator(pairIndex_[low - 1]);
+        return {index - low, rows_[index - low]};
+    }
     // The last block shown from index or before, then its rows one by one.
-    const auto shownAt = [this](std::size_t block) { return block * kPairBlock + pairsBefore_[block]; };
+    const auto shownAt = [this](std::size_t block) { return block * kPairBlock + pairIndex_[block]; };
     std::size_t low = firstPair_ / kPairBlock;
-    std::size_t high = pairsBefore_.size() - 1;
+    std::size_t high = pairIndex_.size() - 1;
     while (low < high) {
         const std::size_t mid = (low + high + 1) / 2;
         if (shownAt(mid) <= index)
@@ -74,30 +93,40 @@ PlaylistRows::Stored PlaylistRows::stored(std::size_t index) const {
     }
     std::size_t shown = shownAt(low);
     for (std::size_t i = low * kPairBlock;; ++i) {
-        const Row r = rows_[i];
-        if (r.kind() == RowKind::EntryCount) {
+        if (rows_[i].kind() == RowKind::EntryCount) {
             if (index == shown)
-                return {i, Row{-static_cast<std::int32_t>(RowKind::Separator), r.firstCell}};
+                return separator(i);
             ++shown;
         }
         if (index == shown)
-            return {i, r};
+            return {i, rows_[i]};
         ++shown;
     }
 }
 
 void PlaylistRows::indexPairs() {
-    pairsBefore_.clear();
+    pairIndex_.clear();
     if (pairs_ == 0)
         return;
-    pairsBefore_.resize((rows_.size() + kPairBlock - 1) / kPairBlock);
+    const std::size_t blocks = (rows_.size() + kPairBlock - 1) / kPairBlock;
+    // Whichever is the smaller: a few count rows are found at once.
+    pairBlocks_ = pairs_ > blocks;
     const std::size_t from = firstPair_ / kPairBlock;
-    std::fill(pairsBefore_.begin(), pairsBefore_.begin() + static_cast<std::ptrdiff_t>(from), 0u);
+    if (pairBlocks_) {
+        pairIndex_.resize(blocks);
+        std::fill(pairIndex_.begin(), pairIndex_.begin() + static_cast<std::ptrdiff_t>(from), 0u);
+    } else {
+        pairIndex_.reserve(pairs_);
+    }
     std::uint32_t pairs = 0;
-    for (std::size_t i = from * kPairBlock; i < rows_.size(); ++i) {
-        if (i % kPairBlock == 0)
-            pairsBefore_[i / kPairBlock] = pairs;
-        pairs += rows_[i].kind() == RowKind::EntryCount ? 1 : 0;
+    for (std::size_t i = pairBlocks_ ? from * kPairBlock : firstPair_; i < rows_.size(); ++i) {
+        if (pairBlocks_ && i % kPairBlock == 0)
+            pairIndex_[i / kPairBlock] = pairs;
+        if (rows_[i].kind() == RowKind::EntryCount) {
+            ++pairs;
+            if (!pairBlocks_)
+                pairIndex_.push_back(static_cast<std::uint32_t>(i));
+        }
     }
 }
 

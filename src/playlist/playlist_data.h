@@ -134,7 +134,7 @@ class PlaylistRows {
     static constexpr std::size_t kPairBlock = 64;
     static constexpr std::size_t kNoPair = static_cast<std::size_t>(-1);
     Stored stored(std::size_t index) const;
-    // Counts the pairs before each block of stored rows, once they are all in.
+    // Indexes the count rows, once they are all in.
     void indexPairs();
     ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     std::uint32_t cellCount(const Stored& s) const;
@@ -143,8 +143,10 @@ class PlaylistRows {
     FillVector<Row> rows_;
     std::size_t pairs_ = 0;           // stored count rows, shown as two each
     std::size_t firstPair_ = kNoPair;  // the first one; rows before it are shown as stored
-    // The count rows before each block of kPairBlock stored rows.
-    FillVector<std::uint32_t> pairsBefore_;
+    // The count rows' stored places when they are few; else the count rows
+    // before each block of kPairBlock stored rows (pairBlocks_).
+    FillVector<std::uint32_t> pairIndex_;
+    bool pairBlocks_ = false;
     // Where each stored cell starts in cellText_ (cells + 1 entries): cells are
     // back to back, and a million length cells take 4 MB less than as TextRefs.
     FillVector<std::uint32_t> cellStarts_{0};

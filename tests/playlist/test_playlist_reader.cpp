@@ -152,6 +152,8 @@ void TestPlaylistReader::largeFilesMatchReference_data() {
     QTest::newRow("tracks alone for the first chunks") << 4;
     // A count line is stored as one row and shown as two, across every part.
     QTest::newRow("summary lines without values") << 5;
+    // Few count lines among many tracks are found by their places.
+    QTest::newRow("a count line now and then") << 6;
 }
 
 void TestPlaylistReader::largeFilesMatchReference() {
@@ -165,6 +167,11 @@ void TestPlaylistReader::largeFilesMatchReference() {
         bytes = QByteArray("Title1=\nTitle2=a\nLength2=5\n").repeated(100000);
     if (kind == 5)
         bytes = QByteArray("Num\nVer\nNum\nNumberOfEntries=2\nTitle\nLength=1\nNum\n").repeated(60000);
+    if (kind == 6) {
+        bytes = "NumberOfEntries=3\n";
+        for (int i = 0; i < 30; ++i)
+            bytes += QByteArray("Title1=a\nLength1=3\n").repeated(10000) + "Num\nVer\n";
+    }
     while (bytes.size() < (5 << 20))
         bytes += soup.lines(1000);
     if (kind == 1)
