@@ -54,6 +54,35 @@ namespace {
 
 constexpr int kMaxThreads = 8;
 
+// A part holds about as much for each line whatever its length, so chunks of
+// as many lines, not bytes, keep the parts in flight to one size: this many
+// lines fill a chunk of the most bytes at some 43 bytes a line, a million
+// tracks' 45 at their start, and files of shorter lines take smaller chunks.
+constexpr std::int64_t kLinesPerChunk = 6144;
+constexpr std::int64_t kLineSample = 32 << 10;
+constexpr std::int64_t kMinChunk = 64 << 10;
+constexpr std::int64_t kMaxChunk = 256 << 10;
+
+// Small enough that the chunks in flight stay a small part of the storage,
+// large enough that placing them, one after another on the loading thread,
+// costs little beside reading them: 256 KiB halves a million tracks' placing
+// against 128 KiB for some 2 MiB more at the peak. The file's first bytes
+// tell the length of its lines.
+std::int64_t chunkBytesFor(PlaylistSource& source, std::int64_t size, int threads) {
+    const std::int64_t bySize = std::clamp(size / (std::int64_t{threads} * 8), kMinChunk, kMaxChunk);
+    ReadBuffer buffer;
+    int error = 0;
+    const QByteArrayView sample =
+        source.read(0, static_cast<qsizetype>(std::min(size, kLineSample)), buffer, error);
+    if (error != 0 || sample.isEmpty())
+        return bySize;  // the reading itself tells of the failure
+    std::int64_t lines = 0;
+    forEachLineToEnd(sample.data(), sample.data() + sample.size(),
+                     [&lines](const char*, const char*, LineEnd) { ++lines; });
+    const std::int64_t byLines = sample.size() * kLinesPerChunk / std::max<std::int64_t>(lines, 1);
+    return std::clamp(std::min(bySize, byLines), kMinChunk, kMaxChunk);
+}
+
 // Just after the first line end in [p, e), where e[0] may be looked at when
 // e < known (the byte after); nullptr when no line end is sure to end there.
 const char* afterFirstLineEnd(const char* p, const char* e, const char* known) {
@@ -407,15 +436,8 @@ ChunkedRead readInChunks(PlaylistSource& source, const ReadOptions& options, Tex
     s.source = &source;
     s.encoding = encoding;
     s.size = size;
-    // Small enough that the chunks in flight stay a small part of the storage,
-    // large enough that placing them, one after another on the loading thread,
-    // costs little beside reading them: 256 KiB halves a million tracks' placing
-    // against 128 KiB for some 2 MiB more at the peak (some 15 MB more for files
-    // of very short lines, whose parts hold more for their bytes).
     s.chunkBytes =
-        options.chunkBytes > 0
-            ? options.chunkBytes
-            : std::clamp<std::int64_t>(size / (std::int64_t{threads} * 8), 64 << 10, 256 << 10);
+        options.chunkBytes > 0 ? options.chunkBytes : chunkBytesFor(source, size, threads);
     s.chunkCount = (size + s.chunkBytes - 1) / s.chunkBytes;
     s.ring.resize(2 * static_cast<std::size_t>(threads));
     for (Chunk& c : s.ring) {

@@ -53,7 +53,7 @@ inline void PlaylistBuilder::storeText(Pool& pool, const char* begin, const char
                                          pool.data()));
 }
 
-inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
+inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number, bool emptyValue) {
     // Lines may come straight after parts: the row held back is stored first.
     if (holdsLastRow_)
         flushHeldRow();
@@ -61,8 +61,20 @@ inline void PlaylistBuilder::addRow(RowKind kind, std::int32_t number) {
     // stalls on reading back its fields' separate stores.
     const auto firstCell = static_cast<std::uint32_t>(rows_->cellStarts_.size() - 1);
     Row& row = rows_->rows_.emplace_back();
-    row.number = kind == RowKind::Track ? number : -static_cast<std::int32_t>(kind);
+    row.number = kind == RowKind::Track
+                     ? number
+                     : -(static_cast<std::int32_t>(kind) | (emptyValue ? Row::kEmptyValue : 0));
     row.firstCell = firstCell;
+    if (kind == RowKind::EntryCount) {
+        if (rows_->pairs_++ == 0)
+            rows_->firstPair_ = rows_->rows_.size() - 1;
+    }
+}
+
+inline void PlaylistBuilder::addSummaryRow(RowKind kind, const char* begin, const char* end) {
+    addRow(kind, 0, begin == end);
+    if (begin != end)
+        addCell(begin, end);
 }
 
 inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
@@ -80,8 +92,19 @@ inline void PlaylistBuilder::addCell(const char* begin, const char* end) {
 
 inline void PlaylistBuilder::addTrackRow() {
     TrackNames& tracks = rows_->tracks_;
-    tracks.rows_.push_back(static_cast<std::uint32_t>(rows_->rows_.size()));
-    addRow(RowKind::Track, tracks.count());
+    const std::int32_t number = tracks.count();
+    const std::size_t row = shownRows();
+    const auto before = static_cast<std::size_t>(number - 1);
+    if (part_) {
+        tracks.rows_.push_back(static_cast<std::uint32_t>(row));
+        if (identityPrefix_ == before && row == before)
+            ++identityPrefix_;
+    } else if (tracks.identity_ == before && row == before) {
+        ++tracks.identity_;
+    } else {
+        tracks.rows_.push_back(static_cast<std::uint32_t>(row));
+    }
+    addRow(RowKind::Track, number);
 }
 
 inline void PlaylistBuilder::addTitle(const char* vb, const char* ve) {
@@ -115,8 +138,8 @@ void PlaylistBuilder::addTracks(FillVector<char> titles, FillVector<std::uint32_
     TrackNames& tracks = rows_->tracks_;
     tracks.pool_ = std::move(titles);
     tracks.starts_ = std::move(starts);
-    tracks.rowPerTrack_ = true;
     const auto count = static_cast<std::size_t>(tracks.count());
+    tracks.identity_ = count;
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::optional<QByteArrayView> length = lengths->lengthUtf8(i))
             lengths_.count(rules::leadingNumber(length->data(), length->data() + length->size()));
@@ -152,14 +175,12 @@ void PlaylistBuilder::addLineAs(const char* begin, const char* end) {
             addLength<Unit>(vb, ve);
             return;
         case LineKind::EntryCount:
-            addRow(RowKind::Separator, 0);
-            addRow(RowKind::EntryCount, 0);
-            addCell(vb, ve);
+            // Shown as a separator row and the count's row.
+            addSummaryRow(RowKind::EntryCount, vb, ve);
             return;
         case LineKind::Version:
-            addRow(RowKind::Version, 0);
-            addCell(vb, ve);
-            visibleRow_ = static_cast<std::int64_t>(rows_->rows_.size()) - 1;
+            addSummaryRow(RowKind::Version, vb, ve);
+            visibleRow_ = static_cast<std::int64_t>(shownRows()) - 1;
             return;
     }
 }
@@ -203,11 +224,11 @@ T rebased(T value, const PlaylistBuilder::Placement& at) {
     if constexpr (I == Pool::kRows) {
         value.firstCell += shift(Pool::kCells);
         if (value.kind() == RowKind::Track)
-            value.number += static_cast<std::int32_t>(at.at[Pool::kTrackRows]);
+            value.number += at.tracksAt;
     } else if constexpr (I == Pool::kCells) {
         value += shift(Pool::kCellText);
     } else if constexpr (I == Pool::kTrackRows) {
-        value += static_cast<std::uint32_t>(at.at[Pool::kRows]);
+        value += at.shownAt;
     } else if constexpr (I == Pool::kTitleStarts) {
         value += shift(Pool::kTitles);
     }
@@ -228,6 +249,7 @@ void PlaylistBuilder::reserveScaled(double factor) {
 LoadedPlaylist PlaylistBuilder::finish() {
     flushHeldRow();
     prefault_.wait();
+    rows_->indexPairs();
     LoadedPlaylist result;
     lengths_.report(result.stats);
     result.stats.track_cnt = rows_->tracks_.count();
@@ -268,6 +290,17 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     at.from[Pool::kCells] = 1 + dropped;  // each part's cells start at 0
     at.from[Pool::kCellText] = p.cellStarts_[dropped];
     at.from[Pool::kTitleStarts] = 1;  // each part's titles start at 0
+    at.tracksAt = r.tracks_.count();
+    at.shownAt = static_cast<std::uint32_t>(shownRows());
+    // While the list holds tracks alone, the part's first tracks need no table.
+    const auto tracks = static_cast<std::size_t>(at.tracksAt);
+    if (r.tracks_.identity_ == tracks && shownRows() == tracks) {
+        at.from[Pool::kTrackRows] = part.identityPrefix_;
+        r.tracks_.identity_ += part.identityPrefix_;
+    }
+    if (p.firstPair_ != PlaylistRows::kNoPair && r.firstPair_ == PlaylistRows::kNoPair)
+        r.firstPair_ = r.rows_.size() + p.firstPair_;
+    r.pairs_ += p.pairs_;
 
     // Tracks in the part count on from this builder's tracks; the cap on their
     // number is the caller's: it appends parts only below 2 GiB of text.
@@ -289,7 +322,7 @@ PlaylistBuilder::Placement PlaylistBuilder::place(const PlaylistBuilder& part) {
     }
 
     if (part.visibleRow_ >= 0)
-        visibleRow_ = static_cast<std::int64_t>(at.at[Pool::kRows]) + part.visibleRow_;
+        visibleRow_ = static_cast<std::int64_t>(at.shownAt) + part.visibleRow_;
     // A copy of its own: the part's is released on the thread that reuses it.
     if (part.caption_)
         caption_ = QString(part.caption_->constData(), part.caption_->size());
@@ -325,6 +358,11 @@ void PlaylistBuilder::clear() {
     rows_->tracks_.starts_.push_back(0);
     rows_->cellStarts_.push_back(0);
     cellsBeforeFirstRow_ = 0;
+    identityPrefix_ = 0;
+    rows_->tracks_.identity_ = 0;
+    rows_->pairs_ = 0;
+    rows_->firstPair_ = PlaylistRows::kNoPair;
+    rows_->pairIndex_.clear();
     holdsLastRow_ = false;
     lengths_.clear();
     caption_.reset();

@@ -61,6 +61,8 @@ class PlaylistBuilder final : public LinePart {
         std::array<void*, RowPools::kCount> room{};         // the room made for them
         Row* heldRow = nullptr;  // the row held back by the placement before, now final
         Row heldValue;
+        std::int32_t tracksAt = 0;  // the tracks before the part's
+        std::uint32_t shownAt = 0;  // the rows shown before the part's
     };
     // The steps of stitching a part in (see line_reading.h): place() makes the
     // room and counts the statistics, fill() copies the part into that room,
@@ -77,7 +79,10 @@ class PlaylistBuilder final : public LinePart {
     // Unit: char for UTF-8, unsigned char for Windows-1251.
     template <typename Unit>
     void addLineAs(const char* begin, const char* end);
-    void addRow(RowKind kind, std::int32_t number);
+    void addRow(RowKind kind, std::int32_t number, bool emptyValue = false);
+    // A summary line's row; its value is a cell unless it is empty.
+    void addSummaryRow(RowKind kind, const char* begin, const char* end);
+    std::size_t shownRows() const { return rows_->rows_.size() + rows_->pairs_; }
     // The row of the next track, whose title is already in the pool.
     void addTrackRow();
     void addTitle(const char* begin, const char* end);
@@ -91,6 +96,9 @@ class PlaylistBuilder final : public LinePart {
     TextEncoding encoding_;
     bool part_;
     std::uint32_t cellsBeforeFirstRow_ = 0;  // a part's cells for an earlier row
+    // A part keeps the row of every track; its first identityPrefix_ tracks
+    // are its first rows, which the whole need not keep after tracks alone.
+    std::size_t identityPrefix_ = 0;
     bool holdsLastRow_ = false;              // the last row is heldRow_, not yet stored
     Row heldRow_;
     std::shared_ptr<PlaylistRows> rows_;

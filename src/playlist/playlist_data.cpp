@@ -3,6 +3,8 @@
 #include "shown_number.h"
 #include "utf8_check.h"
 
+#include <algorithm>
+
 namespace korvelin::playlist {
 
 namespace {
@@ -54,6 +56,80 @@ QByteArrayView TrackNames::titleUtf8(std::int32_t track) const {
     return QByteArrayView(pool_.data() + starts_[i], starts_[i + 1] - starts_[i]);
 }
 
+PlaylistRows::Stored PlaylistRows::stored(std::size_t index) const {
+    if (lengthCells_)
+        return {index, Row{static_cast<std::int32_t>(index + 1), 0}};
+    if (index < firstPair_)  // kNoPair when there is none
+        return {index, rows_[index]};
+    const auto separator = [this](std::size_t i) {
+        return Stored{i, Row{-static_cast<std::int32_t>(RowKind::Separator), rows_[i].firstCell}};
+    };
+    if (!pairBlocks_) {
+        // Count row j's separator is shown at its place + j.
+        std::size_t low = 0;
+        std::size_t high = pairIndex_.size();
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (pairIndex_[mid] + mid <= index)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        // low pairs are shown from index or before, the last one's separator maybe at index.
+        if (pairIndex_[low - 1] + low - 1 == index)
+            return separator(pairIndex_[low - 1]);
+        return {index - low, rows_[index - low]};
+    }
+    // The last block shown from index or before, then its rows one by one.
+    const auto shownAt = [this](std::size_t block) { return block * kPairBlock + pairIndex_[block]; };
+    std::size_t low = firstPair_ / kPairBlock;
+    std::size_t high = pairIndex_.size() - 1;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (shownAt(mid) <= index)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    std::size_t shown = shownAt(low);
+    for (std::size_t i = low * kPairBlock;; ++i) {
+        if (rows_[i].kind() == RowKind::EntryCount) {
+            if (index == shown)
+                return separator(i);
+            ++shown;
+        }
+        if (index == shown)
+            return {i, rows_[i]};
+        ++shown;
+    }
+}
+
+void PlaylistRows::indexPairs() {
+    pairIndex_.clear();
+    if (pairs_ == 0)
+        return;
+    const std::size_t blocks = (rows_.size() + kPairBlock - 1) / kPairBlock;
+    // Whichever is the smaller: a few count rows are found at once.
+    pairBlocks_ = pairs_ > blocks;
+    const std::size_t from = firstPair_ / kPairBlock;
+    if (pairBlocks_) {
+        pairIndex_.resize(blocks);
+        std::fill(pairIndex_.begin(), pairIndex_.begin() + static_cast<std::ptrdiff_t>(from), 0u);
+    } else {
+        pairIndex_.reserve(pairs_);
+    }
+    std::uint32_t pairs = 0;
+    for (std::size_t i = pairBlocks_ ? from * kPairBlock : firstPair_; i < rows_.size(); ++i) {
+        if (pairBlocks_ && i % kPairBlock == 0)
+            pairIndex_[i / kPairBlock] = pairs;
+        if (rows_[i].kind() == RowKind::EntryCount) {
+            ++pairs;
+            if (!pairBlocks_)
+                pairIndex_.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+}
+
 QString PlaylistRows::text(std::size_t index) const {
     const Row r = row(index);
     switch (r.kind()) {
@@ -74,16 +150,19 @@ bool PlaylistRows::bold(std::size_t index) const {
     return kind == RowKind::EntryCount || kind == RowKind::Version;
 }
 
-std::uint32_t PlaylistRows::cellCount(std::size_t index) const {
+std::uint32_t PlaylistRows::cellCount(const Stored& s) const {
     if (lengthCells_)
-        return lengthCells_->lengthUtf8(index) ? 1 : 0;
+        return lengthCells_->lengthUtf8(s.index) ? 1 : 0;
+    if (s.row.kind() == RowKind::Separator)
+        return 0;  // the count row after it holds the cells
     const std::size_t end =
-        index + 1 < rows_.size() ? rows_[index + 1].firstCell : cellStarts_.size() - 1;
-    return static_cast<std::uint32_t>(end - rows_[index].firstCell);
+        s.index + 1 < rows_.size() ? rows_[s.index + 1].firstCell : cellStarts_.size() - 1;
+    return static_cast<std::uint32_t>(end - s.row.firstCell) + (s.row.emptyValue() ? 1 : 0);
 }
 
 std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
-    return cellCount(index) + (row(index).kind() == RowKind::Track ? 1 : 0);
+    const Stored s = stored(index);
+    return cellCount(s) + (s.row.kind() == RowKind::Track ? 1 : 0);
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
@@ -99,8 +178,9 @@ ShownCell PlaylistRows::shownCell(std::size_t index, std::uint32_t subIndex) con
 }
 
 QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subIndex) const {
-    const Row r = row(index);
-    if (subIndex == 0 || subIndex > subItemCount(index))
+    const Stored s = stored(index);
+    const Row r = s.row;
+    if (subIndex == 0 || subIndex > cellCount(s) + (r.kind() == RowKind::Track ? 1 : 0))
         return {};
     // A track's title lives with the other titles; its stored cells are lengths.
     std::uint32_t cell = subIndex - 1;
@@ -110,6 +190,10 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
         cell = subIndex - 2;
         if (lengthCells_)
             return *lengthCells_->lengthUtf8(index);
+    } else if (r.emptyValue()) {
+        if (subIndex == 1)
+            return QByteArrayView("", 0);
+        cell = subIndex - 2;
     }
     const std::size_t i = r.firstCell + cell;
     return QByteArrayView(cellText_.data() + cellStarts_[i], cellStarts_[i + 1] - cellStarts_[i]);

@@ -42,14 +42,19 @@ struct TextRef {
 };
 
 // One row of the list, kept small: a million of them must stay cheap, and a
-// file of summary lines alone has two rows for every four bytes. A row's
-// cells run up to the next row's first one.
+// file of summary lines alone has a row for every four bytes. A row's cells
+// run up to the next stored row's first one.
 struct Row {
-    // The track number, from 1, of a track row; minus its kind for another
-    // row, so that a row takes 8 bytes, not 12.
+    // A summary row whose line had an empty value keeps no cell for it.
+    static constexpr std::int32_t kEmptyValue = 8;
+    // The track number, from 1, of a track row; minus its kind (and
+    // kEmptyValue) for another row, so that a row takes 8 bytes, not 12.
     std::int32_t number = 0;
     std::uint32_t firstCell = 0;  // index of the row's first stored cell
-    RowKind kind() const { return number > 0 ? RowKind::Track : static_cast<RowKind>(-number); }
+    RowKind kind() const {
+        return number > 0 ? RowKind::Track : static_cast<RowKind>(-number & (kEmptyValue - 1));
+    }
+    bool emptyValue() const { return number < 0 && (-number & kEmptyValue) != 0; }
 };
 static_assert(sizeof(Row) == 8);
 
@@ -57,15 +62,13 @@ static_assert(sizeof(Row) == 8);
 // stored back to back so that a search can run over them in one sweep.
 class TrackNames {
   public:
-    std::int32_t count() const {
-        return static_cast<std::int32_t>(rowPerTrack_ ? starts_.size() - 1 : rows_.size());
-    }
+    std::int32_t count() const { return static_cast<std::int32_t>(starts_.size() - 1); }
     QByteArrayView titleUtf8(std::int32_t track) const;
     QString title(std::int32_t track) const { return textFromUtf8(titleUtf8(track)); }
     // The list row that the load added for the track.
     std::uint32_t row(std::int32_t track) const {
-        return rowPerTrack_ ? static_cast<std::uint32_t>(track - 1)
-                            : rows_[static_cast<std::size_t>(track - 1)];
+        const auto i = static_cast<std::size_t>(track - 1);
+        return i < identity_ ? static_cast<std::uint32_t>(i) : rows_[i - identity_];
     }
     // The whole pool and where each title starts (count() + 1 entries).
     QByteArrayView pool() const {
@@ -78,8 +81,10 @@ class TrackNames {
     friend struct RowPools;
     FillVector<char> pool_;
     FillVector<std::uint32_t> starts_{0};
+    // The rows of the tracks after the first identity_, which are rows 0 to
+    // identity_ - 1: a list of tracks alone keeps no table.
     FillVector<std::uint32_t> rows_;
-    bool rowPerTrack_ = false;  // row i is track i + 1, and rows_ is empty
+    std::size_t identity_ = 0;
 };
 
 // The lengths of tracks whose rows are another format's entries, one row
@@ -95,11 +100,11 @@ class LengthCells {
 class PlaylistRows {
   public:
     std::size_t rowCount() const {
-        return lengthCells_ ? static_cast<std::size_t>(tracks_.count()) : rows_.size();
+        return lengthCells_ ? static_cast<std::size_t>(tracks_.count()) : rows_.size() + pairs_;
     }
-    Row row(std::size_t index) const {
-        return lengthCells_ ? Row{static_cast<std::int32_t>(index + 1), 0} : rows_[index];
-    }
+    // The row shown at index: a stored count row is shown as a separator row
+    // without cells and then itself.
+    Row row(std::size_t index) const { return stored(index).row; }
     // First-column text of a row.
     QString text(std::size_t index) const;
     bool bold(std::size_t index) const;
@@ -121,9 +126,27 @@ class PlaylistRows {
   private:
     friend class PlaylistBuilder;
     friend struct RowPools;
+    // A shown row as stored: the stored row's index, and the row shown.
+    struct Stored {
+        std::size_t index;
+        Row row;
+    };
+    static constexpr std::size_t kPairBlock = 64;
+    static constexpr std::size_t kNoPair = static_cast<std::size_t>(-1);
+    Stored stored(std::size_t index) const;
+    // Indexes the count rows, once they are all in.
+    void indexPairs();
     ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
-    std::uint32_t cellCount(std::size_t index) const;
+    std::uint32_t cellCount(const Stored& s) const;
+    // The stored rows, a count row standing for the separator before it too:
+    // a file of count lines alone keeps 8 bytes a line, not 16.
     FillVector<Row> rows_;
+    std::size_t pairs_ = 0;           // stored count rows, shown as two each
+    std::size_t firstPair_ = kNoPair;  // the first one; rows before it are shown as stored
+    // The count rows' stored places when they are few; else the count rows
+    // before each block of kPairBlock stored rows (pairBlocks_).
+    FillVector<std::uint32_t> pairIndex_;
+    bool pairBlocks_ = false;
     // Where each stored cell starts in cellText_ (cells + 1 entries): cells are
     // back to back, and a million length cells take 4 MB less than as TextRefs.
     FillVector<std::uint32_t> cellStarts_{0};

@@ -77,14 +77,14 @@ void TestPlaylistFile::fileTooLargeForMemory() {
 #ifdef KORVELIN_SANITIZER_ALLOCATOR
     QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
 #else
-    // Each four-byte entry-count line makes two rows and a cell: this 32 MB file
-    // needs some 400 MB, and the process may grow by 128 MB only.
+    // Each five-byte version line makes a row and a cell: this 80 MB file
+    // needs some 210 MB, and the process may grow by 128 MB only.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("short_lines.pls"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const QByteArray lines = QByteArray("Num\n").repeated(1 << 20);
-    for (int i = 0; i < 8; ++i)
+    const QByteArray lines = QByteArray("Ver1\n").repeated(1 << 20);
+    for (int i = 0; i < 16; ++i)
         QVERIFY(file.write(lines) == lines.size());
     file.close();
 

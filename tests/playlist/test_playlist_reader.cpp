@@ -148,6 +148,12 @@ void TestPlaylistReader::largeFilesMatchReference_data() {
     // The first chunks hold no row, so the storage sized from them is too small
     // and has to move while later parts are being filled in.
     QTest::newRow("rows only after the first chunks") << 3;
+    // Tracks alone keep no table of their rows until the first other row.
+    QTest::newRow("tracks alone for the first chunks") << 4;
+    // A count line is stored as one row and shown as two, across every part.
+    QTest::newRow("summary lines without values") << 5;
+    // Few count lines among many tracks are found by their places.
+    QTest::newRow("a count line now and then") << 6;
 }
 
 void TestPlaylistReader::largeFilesMatchReference() {
@@ -157,6 +163,15 @@ void TestPlaylistReader::largeFilesMatchReference() {
     QByteArray bytes;
     if (kind == 3)
         bytes = ("File1=" + QByteArray(2000, 'a') + "\n").repeated(300);
+    if (kind == 4)
+        bytes = QByteArray("Title1=\nTitle2=a\nLength2=5\n").repeated(100000);
+    if (kind == 5)
+        bytes = QByteArray("Num\nVer\nNum\nNumberOfEntries=2\nTitle\nLength=1\nNum\n").repeated(60000);
+    if (kind == 6) {
+        bytes = "NumberOfEntries=3\n";
+        for (int i = 0; i < 30; ++i)
+            bytes += QByteArray("Title1=a\nLength1=3\n").repeated(10000) + "Num\nVer\n";
+    }
     while (bytes.size() < (5 << 20))
         bytes += soup.lines(1000);
     if (kind == 1)

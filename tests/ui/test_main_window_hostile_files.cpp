@@ -158,8 +158,8 @@ void TestMainWindowHostileFiles::outOfMemory() {
 #ifdef KORVELIN_SANITIZER_ALLOCATOR
     QSKIP("the sanitizer's allocator reports a failed allocation instead of failing it");
 #else
-    // Each four-byte line makes rows and a cell: some 400 MB for this file,
-    // where the process may grow by 128 MB only.
+    // Each four-byte line makes a row, a finding and its text: some 200 MB
+    // for this file, where the process may grow by 128 MB only.
     QTemporaryDir dir;
     const QString path =
         writeFile(dir, QStringLiteral("short_lines.pls"), QByteArray("Num\n").repeated(8 << 20));
