@@ -14,6 +14,7 @@
 #include "playlist/pls_line.h"
 #include "playlist/pls_line_rules.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -199,6 +200,55 @@ inline Key keyOf(const char* b, const char* e) {
     } else if (b + n != e) {
         return {};
     }
+    return key;
+}
+
+// A key line as nearly every writer spells it: "File", "Title" or "Length" in
+// the format's case at the line's start, a number without zeros before it and
+// '=' straight after. Such a line is that key by keyOf() too, with no finding
+// of how it is written, and by the list's rules a title exactly when it is
+// "Title": the reading takes it without trimming or parsing the key again.
+// Any other line gives KeyKind::None and goes the general way.
+struct UsualKey {
+    KeyKind kind = KeyKind::None;
+    std::int64_t number = 0;
+    const char* equals = nullptr;
+};
+
+inline UsualKey usualKey(const char* b, const char* e) {
+    std::size_t n = 0;
+    UsualKey key;
+    switch (*b) {
+        case 'F':
+            key.kind = KeyKind::File;
+            n = 4;
+            break;
+        case 'T':
+            key.kind = KeyKind::Title;
+            n = 5;
+            break;
+        case 'L':
+            key.kind = KeyKind::Length;
+            n = 6;
+            break;
+        default:
+            return {};
+    }
+    // The key, a first digit and the '='.
+    const char* p = b + n;
+    if (e - p < 2 || *p < '1' || *p > '9')
+        return {};
+    static constexpr std::string_view kNames[] = {"", "File", "Title", "Length"};
+    if (std::memcmp(b, kNames[static_cast<int>(key.kind)].data(), n) != 0)
+        return {};
+    const char* digitsEnd = p + std::min<std::ptrdiff_t>(e - p, kMaxNumberDigits + 1);
+    std::int64_t number = 0;
+    for (; p != digitsEnd && isAsciiDigit(*p); ++p)
+        number = number * 10 + (*p - '0');
+    if (p == digitsEnd || *p != '=')
+        return {};  // no '=' after at most kMaxNumberDigits digits
+    key.number = number;
+    key.equals = p;
     return key;
 }
 

@@ -70,6 +70,14 @@ void TestPlaylistEntries::entries_data() {
     QTest::newRow("zeros before the number do not count")
         << "File" + QByteArray(40, '0') + "999999999999999999=a\nFile00" + "1000000000000000000=b\n"
         << QStringList{QStringLiteral("999999999999999999: a@1 | - | -")};
+    // Keys as nearly every file writes them go a quicker way than the rest:
+    // each line here is one step off that way, read as any other line.
+    QTest::newRow("usual keys and lines just off them")
+        << QByteArray(
+               "File1=a\nFile2x=b\nFile3 =c\nTitle3=C\nLength3= 4\nFile4\nTitle0=z\nLength5=\n"
+               "Title=t\nLength6==\nlength5=9\nTitle06=f\nTitle6x\nFile6=\n")
+        << QStringList{QStringLiteral("1: a@1 | - | -"), QStringLiteral("3: c@3 | C@4 |  4@5"),
+                       QStringLiteral("5: - | - | @8"), QStringLiteral("6: @14 | f@12 | =@10")};
     QTest::newRow("not entries") << QByteArray(
                                         "File=a\nFile0=b\nFile-1=c\nFile1\nFile 1=d\nFiles1=e\n")
                                  << QStringList();
