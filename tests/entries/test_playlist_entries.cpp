@@ -78,6 +78,11 @@ void TestPlaylistEntries::entries_data() {
                "Title=t\nLength6==\nlength5=9\nTitle06=f\nTitle6x\nFile6=\n")
         << QStringList{QStringLiteral("1: a@1 | - | -"), QStringLiteral("3: c@3 | C@4 |  4@5"),
                        QStringLiteral("5: - | - | @8"), QStringLiteral("6: @14 | f@12 | =@10")};
+    QTest::newRow("numbers of eight digits and about")
+        << QByteArray(
+               "File12345678=a\nTitle12345678=b\nFile123456789=c\nLength1234567x=d\nFile9=\n")
+        << QStringList{QStringLiteral("9: @5 | - | -"), QStringLiteral("12345678: a@1 | b@2 | -"),
+                       QStringLiteral("123456789: c@3 | - | -")};
     QTest::newRow("not entries") << QByteArray(
                                         "File=a\nFile0=b\nFile-1=c\nFile1\nFile 1=d\nFiles1=e\n")
                                  << QStringList();
