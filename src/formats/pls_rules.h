@@ -215,6 +215,10 @@ struct UsualKey {
     const char* equals = nullptr;
 };
 
+// The digits of a usual key are read eight at once where a load puts the
+// first byte lowest.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // Of eight bytes as loaded from memory, the first in the lowest: how many
 // come first that are digits. A byte below '0' borrows, and a sum past 0x80
 // carries, only into the bytes after it, which do not count.
@@ -265,7 +269,7 @@ inline UsualKey usualKey(const char* b, const char* e) {
         return {};
     const char* digitsEnd = p + std::min<std::ptrdiff_t>(e - p, kMaxNumberDigits);
     std::int64_t number = 0;
-    if (e - p >= 8) {
+    if (kLittleEndian && e - p >= 8) {
         // Up to eight digits at once, as most numbers are.
         std::uint64_t bytes = 0;
         std::memcpy(&bytes, p, 8);
