@@ -3,6 +3,7 @@
 
 #include "entries/playlist_entries.h"
 #include "entries_text.h"
+#include "formats/pls_rules.h"
 #include "playlist/playlist_file.h"
 #include "playlist_samples.h"
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace korvelin;
@@ -26,6 +28,7 @@ class TestPlaylistEntries : public QObject {
   private Q_SLOTS:
     void entries_data();
     void entries();
+    void usualKeysAsAnyKey();
     void playlistKeys();
     void encodings();
     void lineEnds_data();
@@ -92,6 +95,45 @@ void TestPlaylistEntries::entries() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     QCOMPARE(shownEntries(readEntries(bytes)), expected);
+}
+
+// The quick way for the usual key lines takes a line only as the general
+// key rules take it, with nothing to find about how it is written.
+void TestPlaylistEntries::usualKeysAsAnyKey() {
+    using namespace korvelin::formats::pls;
+    const QByteArray nineteen(19, '9');
+    int usual = 0;
+    for (const char* prefix :
+         {"File", "Title", "Length", "file", "TITLE", "Fil", "Titles", "Leng"}) {
+        for (const QByteArray& digits :
+             {QByteArray("1"), QByteArray("0"), QByteArray("01"), QByteArray("1x"),
+              QByteArray("1234567"), QByteArray("12345678"), QByteArray("123456789"),
+              QByteArray("1234567x9"), nineteen.first(17), nineteen.first(18), nineteen,
+              QByteArray("")}) {
+            for (const char* after : {"=", "=value of a line", " =v", "", "x=", "=="}) {
+                // Stored without anything after it, so that a read past its end shows.
+                const QByteArray text = prefix + digits + after;
+                const std::unique_ptr<char[]> line(new char[static_cast<std::size_t>(text.size())]);
+                std::copy(text.begin(), text.end(), line.get());
+                const char* b = line.get();
+                const char* e = b + text.size();
+                const UsualKey quick = usualKey(b, e);
+                const auto* equals = static_cast<const char*>(
+                    std::memchr(b, '=', static_cast<std::size_t>(text.size())));
+                const Key key = equals != nullptr ? keyOf(b, equals) : Key{};
+                const bool plain = key.kind != KeyKind::None && !key.otherCase && !key.leadingZeros;
+                // Taken the quick way exactly when the general rules find a key
+                // written plainly, and read as they read it.
+                QVERIFY2((quick.kind != KeyKind::None) == plain, text.constData());
+                if (plain)
+                    QVERIFY2(quick.kind == key.kind && quick.number == key.number &&
+                                 quick.equals == equals,
+                             text.constData());
+                usual += quick.kind != KeyKind::None;
+            }
+        }
+    }
+    QCOMPARE(usual, 3 * 6 * 3);  // three keys, six numbers, three ways to go on
 }
 
 void TestPlaylistEntries::playlistKeys() {
