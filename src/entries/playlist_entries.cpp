@@ -141,18 +141,8 @@ class EntriesPart final : public playlist::LinePart {
         if (cancel_ && line % kCancelPollLines == 1 && cancel_->load(std::memory_order_relaxed))
             throw ReadingCancelled();
         countEnd(lineEnd);
-        if (b != e) {
-            if (const formats::pls::UsualKey usual = formats::pls::usualKey(b, e);
-                usual.kind != KeyKind::None) {
-                const bool listTitle = usual.kind == KeyKind::Title;
-                if (listTitle)
-                    titleLines_.push_back(line);
-                noteOther(line);
-                take(Key{usual.kind, usual.number}, line, b, usual.equals, usual.equals + 1, e,
-                     listTitle);
-                return;
-            }
-        }
+        if (b != e && takeUsual(b, e, line))
+            return;
         // The list's own rule, on the line as written; its prefix is ASCII.
         const bool listTitle = formats::pls::classify(b, e).kind == playlist::LineKind::Title;
         if (listTitle)
@@ -225,6 +215,20 @@ class EntriesPart final : public playlist::LinePart {
     std::uint32_t firstOther() const { return firstOther_; }
 
   private:
+    // A key line as nearly every file writes it, taken as addLine would take
+    // it (formats::pls::usualKey); false for any other line.
+    [[gnu::always_inline]] bool takeUsual(const char* b, const char* e, std::uint32_t line) {
+        const formats::pls::UsualKey usual = formats::pls::usualKey(b, e);
+        if (usual.kind == KeyKind::None)
+            return false;
+        const bool listTitle = usual.kind == KeyKind::Title;
+        if (listTitle)
+            titleLines_.push_back(line);
+        noteOther(line);
+        take(Key{usual.kind, usual.number}, line, b, usual.equals, usual.equals + 1, e, listTitle);
+        return true;
+    }
+
     void countEnd(LineEnd lineEnd) {
         switch (lineEnd) {
             case LineEnd::Lf:
