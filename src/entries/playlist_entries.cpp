@@ -141,6 +141,8 @@ class EntriesPart final : public playlist::LinePart {
         if (cancel_ && line % kCancelPollLines == 1 && cancel_->load(std::memory_order_relaxed))
             throw ReadingCancelled();
         countEnd(lineEnd);
+        if (b != e && takeUsual(b, e, line))
+            return;
         // The list's own rule, on the line as written; its prefix is ASCII.
         const bool listTitle = formats::pls::classify(b, e).kind == playlist::LineKind::Title;
         if (listTitle)
@@ -213,6 +215,20 @@ class EntriesPart final : public playlist::LinePart {
     std::uint32_t firstOther() const { return firstOther_; }
 
   private:
+    // A key line as nearly every file writes it, taken as addLine would take
+    // it (formats::pls::usualKey); false for any other line.
+    [[gnu::always_inline]] bool takeUsual(const char* b, const char* e, std::uint32_t line) {
+        const formats::pls::UsualKey usual = formats::pls::usualKey(b, e);
+        if (usual.kind == KeyKind::None)
+            return false;
+        const bool listTitle = usual.kind == KeyKind::Title;
+        if (listTitle)
+            titleLines_.push_back(line);
+        noteOther(line);
+        take(Key{usual.kind, usual.number}, line, b, usual.equals, usual.equals + 1, e, listTitle);
+        return true;
+    }
+
     void countEnd(LineEnd lineEnd) {
         switch (lineEnd) {
             case LineEnd::Lf:
@@ -283,8 +299,11 @@ class EntriesPart final : public playlist::LinePart {
             addFinding(line, key.number, FindingKind::LeadingZeros, keyText(writtenKey));
     }
 
-    void take(const Key& key, std::uint32_t line, const char* keyBegin, const char* keyEnd,
-              const char* valueBegin, const char* valueEnd, bool listTitle) {
+    // Inlined by force: the usual key line's call then drops what its key
+    // cannot need, a fifth of the part's time.
+    [[gnu::always_inline]] void take(const Key key, std::uint32_t line, const char* keyBegin,
+                                     const char* keyEnd, const char* valueBegin,
+                                     const char* valueEnd, bool listTitle) {
         // Every value is kept: whether it is the first of its kind is known only
         // once the parts before are placed. A later one is wasted room, but rare.
         // A title line the list takes is its title after the same first '=',
@@ -321,7 +340,8 @@ class EntriesPart final : public playlist::LinePart {
         const std::optional<QByteArrayView> seconds =
             plainSeconds(QByteArrayView(valueBegin, valueEnd - valueBegin));
         // One reader takes "3.25" for minutes and seconds.
-        if (!seconds || seconds->contains('.'))
+        if (!seconds ||
+            std::memchr(seconds->data(), '.', static_cast<std::size_t>(seconds->size())) != nullptr)
             addFinding(line, key.number,
                        seconds ? FindingKind::FractionalLength : FindingKind::LengthNotNumber,
                        value);

@@ -12,14 +12,6 @@
 
 namespace korvelin::entries {
 
-namespace {
-
-// 32-bit references: a playlist file is at most 1 GiB, three times that in
-// UTF-8, and its readers keep each byte of it at most once.
-constexpr std::size_t kMaxPoolBytes = std::numeric_limits<std::uint32_t>::max();
-
-}  // namespace
-
 TextPool::TextPool(TextPool&& other) noexcept
     : data_(std::move(other.data_)),
       size_(std::exchange(other.size_, 0)),
@@ -47,7 +39,7 @@ TextPool& TextPool::operator=(const TextPool& other) {
 void TextPool::reserve(std::size_t bytes) {
     if (bytes <= capacity_)
         return;
-    if (bytes > kMaxPoolBytes + 16)
+    if (bytes > kMaxBytes + 16)
         throw std::bad_alloc();
     // Left uninitialised: its pages are first touched when texts go in.
     std::unique_ptr<char[]> bigger(new char[bytes]);
@@ -61,7 +53,7 @@ void TextPool::reserve(std::size_t bytes) {
 }
 
 char* TextPool::roomFor(std::size_t bytes) {
-    if (size_ + bytes > kMaxPoolBytes)
+    if (size_ + bytes > kMaxBytes)
         throw std::bad_alloc();
     if (size_ + bytes > capacity_)
         reserve(std::max({size_ + bytes, 2 * capacity_, std::size_t{4096}}));
@@ -121,7 +113,7 @@ TextRef TextPool::placeValue(char* at, int width, std::size_t size) {
     return ref;
 }
 
-TextRef TextPool::addValue(QByteArrayView utf8) {
+TextRef TextPool::addLongValue(QByteArrayView utf8) {
     const auto n = static_cast<std::size_t>(utf8.size());
     const int width = lengthWidth(n);
     char* at = roomFor(static_cast<std::size_t>(width) + n);

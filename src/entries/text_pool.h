@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace korvelin::entries {
@@ -31,7 +33,21 @@ class TextPool {
     // A value: its bytes with their length written just before them, so that
     // a reference to it needs only where the bytes start (value()). The
     // returned TextRef is an ordinary one of the bytes too.
-    TextRef addValue(QByteArrayView utf8);
+    TextRef addValue(QByteArrayView utf8) {
+        const auto n = static_cast<std::size_t>(utf8.size());
+        // The usual value, shorter than 128 bytes: its length in one byte,
+        // here, since a reading adds a value for most of its lines.
+        if (n < 0x80 && capacity_ - size_ > n && size_ + n < kMaxBytes) {
+            char* at = data_.get() + size_;
+            *at = static_cast<char>(n);
+            if (n > 0)
+                std::memcpy(at + 1, utf8.data(), n);
+            const TextRef ref{static_cast<std::uint32_t>(size_ + 1), static_cast<std::uint32_t>(n)};
+            size_ += n + 1;
+            return ref;
+        }
+        return addLongValue(utf8);
+    }
     TextRef addValue(const QString& text);
     TextRef addValueWindows1251(QByteArrayView bytes);
     // The bytes of the value that addValue put at.
@@ -70,6 +86,11 @@ class TextPool {
     void reserve(std::size_t bytes);
 
   private:
+    // 32-bit references: a playlist file is at most 1 GiB, three times that in
+    // UTF-8, and its readers keep each byte of it at most once.
+    static constexpr std::size_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
+
+    TextRef addLongValue(QByteArrayView utf8);
     char* roomFor(std::size_t bytes);
     TextRef placeValue(char* at, int width, std::size_t size);
 

@@ -14,6 +14,7 @@
 #include "playlist/pls_line.h"
 #include "playlist/pls_line_rules.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -199,6 +200,96 @@ inline Key keyOf(const char* b, const char* e) {
     } else if (b + n != e) {
         return {};
     }
+    return key;
+}
+
+// A key line as nearly every writer spells it: "File", "Title" or "Length" in
+// the format's case at the line's start, a number without zeros before it and
+// '=' straight after. Such a line is that key by keyOf() too, with no finding
+// of how it is written, and by the list's rules a title exactly when it is
+// "Title": the reading takes it without trimming or parsing the key again.
+// Any other line gives KeyKind::None and goes the general way.
+struct UsualKey {
+    KeyKind kind = KeyKind::None;
+    std::int64_t number = 0;
+    const char* equals = nullptr;
+};
+
+// The digits of a usual key are read eight at once where a load puts the
+// first byte lowest.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Of eight bytes as loaded from memory, the first in the lowest: how many
+// come first that are digits. A byte below '0' borrows, and a sum past 0x80
+// carries, only into the bytes after it, which do not count.
+inline int leadingDigitCount(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t x = bytes - 0x30 * kOnes;  // a digit's byte is 0 to 9
+    const std::uint64_t off = ((x + 0x76 * kOnes) | x) & (0x80 * kOnes);
+    return off == 0 ? 8 : __builtin_ctzll(off) / 8;
+}
+
+// The value of the first count (1 to 8) bytes, all digits: moved to the top
+// behind zeros, then summed in pairs, fours and eights.
+inline std::uint64_t leadingDigitsValue(std::uint64_t bytes, int count) {
+    std::uint64_t x = bytes << (8 * (8 - count));
+    x = ((x & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+    x = ((x & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+    return ((x & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
+}
+
+inline UsualKey usualKey(const char* b, const char* e) {
+    // Each prefix compared at a size known here, which needs no call; the
+    // line holds the key, a first digit and the '='.
+    UsualKey key;
+    const char* p = nullptr;
+    switch (*b) {
+        case 'F':
+            if (e - b < 6 || std::memcmp(b + 1, "ile", 3) != 0)
+                return {};
+            key.kind = KeyKind::File;
+            p = b + 4;
+            break;
+        case 'T':
+            if (e - b < 7 || std::memcmp(b + 1, "itle", 4) != 0)
+                return {};
+            key.kind = KeyKind::Title;
+            p = b + 5;
+            break;
+        case 'L':
+            if (e - b < 8 || std::memcmp(b + 1, "ength", 5) != 0)
+                return {};
+            key.kind = KeyKind::Length;
+            p = b + 6;
+            break;
+        default:
+            return {};
+    }
+    if (*p < '1' || *p > '9')
+        return {};
+    const char* digitsEnd = p + std::min<std::ptrdiff_t>(e - p, kMaxNumberDigits);
+    std::int64_t number = 0;
+    if (kLittleEndian && e - p >= 8) {
+        // Up to eight digits at once, as most numbers are.
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, p, 8);
+        const int count = leadingDigitCount(bytes);
+        number = static_cast<std::int64_t>(leadingDigitsValue(bytes, count));
+        p += count;
+        if (count < 8) {
+            if (*p != '=')
+                return {};
+            key.number = number;
+            key.equals = p;
+            return key;
+        }
+    }
+    for (; p != digitsEnd && isAsciiDigit(*p); ++p)
+        number = number * 10 + (*p - '0');
+    if (p == e || *p != '=')
+        return {};  // no '=' after at most kMaxNumberDigits digits
+    key.number = number;
+    key.equals = p;
     return key;
 }
 

@@ -23,7 +23,7 @@
 // after it, the line across is filled in at once, on the loading thread.
 //
 // While the loading thread waits for a chunk it reads that very chunk itself
-// if no worker has taken it, or runs a step. A chunk that is not UTF-8 stops
+// if no worker has taken it, or runs a step; never a chunk further on. A chunk that is not UTF-8 stops
 // everything: the whole file is read again as Windows-1251. A failed read
 // stops everything with its errno, and a worker's exception is thrown again on
 // the loading thread; every thread is joined (or, when kept, idle again) on
@@ -191,11 +191,16 @@ void readChunk(Shared& s, std::int64_t index, Chunk& c) {
 
 // Takes a task, if there is one, and runs it with the lock released: steps to
 // run (which frees a slot for the chunks ahead), or the next chunk to read
-// (only as many are read ahead as there are slots), in that order unless told
-// to read first. False when there is none.
-bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, bool readFirst) {
-    const bool canRead =
-        s.nextChunk < s.chunkCount && s.slot(s.nextChunk).state == Chunk::State::Free;
+// (only as many are read ahead as there are slots), in that order. The loading
+// thread, waiting for a chunk, reads only that chunk, first, when no worker has
+// taken it: reading another would keep it from placing the chunks that come in
+// meanwhile, and the workers wait for the slots those free. False when there
+// is none.
+bool runTask(Shared& s, std::unique_lock<std::mutex>& lock, const Chunk* waitedFor = nullptr) {
+    const bool readFirst = waitedFor != nullptr;
+    const bool canRead = s.nextChunk < s.chunkCount &&
+                         s.slot(s.nextChunk).state == Chunk::State::Free &&
+                         (!waitedFor || &s.slot(s.nextChunk) == waitedFor);
     if (!s.toFill.empty() && !(readFirst && canRead)) {
         Chunk* c = s.toFill.back();
         s.toFill.pop_back();
@@ -234,7 +239,7 @@ void work(Shared& s) {
     try {
         std::unique_lock lock(s.mutex);
         while (!s.stop) {
-            if (!runTask(s, lock, false))
+            if (!runTask(s, lock))
                 s.toWorkers.wait(lock);
         }
     } catch (...) {
@@ -347,7 +352,7 @@ bool Stitcher::stopped() {
 bool Stitcher::waitFor(Chunk& c) {
     std::unique_lock lock(s_.mutex);
     while (c.state != Chunk::State::Read && !s_.stop) {
-        if (!runTask(s_, lock, &s_.slot(s_.nextChunk) == &c))
+        if (!runTask(s_, lock, &c))
             s_.toLoader.wait(lock);
     }
     return !stopped();

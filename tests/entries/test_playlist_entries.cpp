@@ -3,6 +3,7 @@
 
 #include "entries/playlist_entries.h"
 #include "entries_text.h"
+#include "formats/pls_rules.h"
 #include "playlist/playlist_file.h"
 #include "playlist_samples.h"
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace korvelin;
@@ -26,6 +28,7 @@ class TestPlaylistEntries : public QObject {
   private Q_SLOTS:
     void entries_data();
     void entries();
+    void usualKeysAsAnyKey();
     void playlistKeys();
     void encodings();
     void lineEnds_data();
@@ -70,6 +73,19 @@ void TestPlaylistEntries::entries_data() {
     QTest::newRow("zeros before the number do not count")
         << "File" + QByteArray(40, '0') + "999999999999999999=a\nFile00" + "1000000000000000000=b\n"
         << QStringList{QStringLiteral("999999999999999999: a@1 | - | -")};
+    // Keys as nearly every file writes them go a quicker way than the rest:
+    // each line here is one step off that way, read as any other line.
+    QTest::newRow("usual keys and lines just off them")
+        << QByteArray(
+               "File1=a\nFile2x=b\nFile3 =c\nTitle3=C\nLength3= 4\nFile4\nTitle0=z\nLength5=\n"
+               "Title=t\nLength6==\nlength5=9\nTitle06=f\nTitle6x\nFile6=\n")
+        << QStringList{QStringLiteral("1: a@1 | - | -"), QStringLiteral("3: c@3 | C@4 |  4@5"),
+                       QStringLiteral("5: - | - | @8"), QStringLiteral("6: @14 | f@12 | =@10")};
+    QTest::newRow("numbers of eight digits and about")
+        << QByteArray(
+               "File12345678=a\nTitle12345678=b\nFile123456789=c\nLength1234567x=d\nFile9=\n")
+        << QStringList{QStringLiteral("9: @5 | - | -"), QStringLiteral("12345678: a@1 | b@2 | -"),
+                       QStringLiteral("123456789: c@3 | - | -")};
     QTest::newRow("not entries") << QByteArray(
                                         "File=a\nFile0=b\nFile-1=c\nFile1\nFile 1=d\nFiles1=e\n")
                                  << QStringList();
@@ -79,6 +95,45 @@ void TestPlaylistEntries::entries() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, expected);
     QCOMPARE(shownEntries(readEntries(bytes)), expected);
+}
+
+// The quick way for the usual key lines takes a line only as the general
+// key rules take it, with nothing to find about how it is written.
+void TestPlaylistEntries::usualKeysAsAnyKey() {
+    using namespace korvelin::formats::pls;
+    const QByteArray nineteen(19, '9');
+    int usual = 0;
+    for (const char* prefix :
+         {"File", "Title", "Length", "file", "TITLE", "Fil", "Titles", "Leng"}) {
+        for (const QByteArray& digits :
+             {QByteArray("1"), QByteArray("0"), QByteArray("01"), QByteArray("1x"),
+              QByteArray("1234567"), QByteArray("12345678"), QByteArray("123456789"),
+              QByteArray("1234567x9"), nineteen.first(17), nineteen.first(18), nineteen,
+              QByteArray("")}) {
+            for (const char* after : {"=", "=value of a line", " =v", "", "x=", "=="}) {
+                // Stored without anything after it, so that a read past its end shows.
+                const QByteArray text = prefix + digits + after;
+                const std::unique_ptr<char[]> line(new char[static_cast<std::size_t>(text.size())]);
+                std::copy(text.begin(), text.end(), line.get());
+                const char* b = line.get();
+                const char* e = b + text.size();
+                const UsualKey quick = usualKey(b, e);
+                const auto* equals = static_cast<const char*>(
+                    std::memchr(b, '=', static_cast<std::size_t>(text.size())));
+                const Key key = equals != nullptr ? keyOf(b, equals) : Key{};
+                const bool plain = key.kind != KeyKind::None && !key.otherCase && !key.leadingZeros;
+                // Taken the quick way exactly when the general rules find a key
+                // written plainly, and read as they read it.
+                QVERIFY2((quick.kind != KeyKind::None) == plain, text.constData());
+                if (plain)
+                    QVERIFY2(quick.kind == key.kind && quick.number == key.number &&
+                                 quick.equals == equals,
+                             text.constData());
+                usual += quick.kind != KeyKind::None;
+            }
+        }
+    }
+    QCOMPARE(usual, 3 * 6 * 3);  // three keys, six numbers, three ways to go on
 }
 
 void TestPlaylistEntries::playlistKeys() {
