@@ -688,41 +688,44 @@ void QtListView::paintRows(QPainter& painter, const QRegion& region, const QPoin
     initViewItemOption(&option);
     const int rows = model_->rowCount();
     const int columns = header_->count();
-    const int contentRight = header_->length() - header_->offset() - 1;
-    const int contentBottom = heldNear(rowTop(rows) - 1);
-    // Each cell once, however many of the region's rectangles it touches.
+    const auto orLast = [](int found, int last) { return found >= 0 ? found : last; };
     const int firstShown = std::max(rowAt(0), 0);
-    const int lastShown = rowAt(viewport()->height()) >= 0 ? rowAt(viewport()->height()) : rows - 1;
+    const int lastShown = orLast(rowAt(viewport()->height()), rows - 1);
     if (lastShown < firstShown)
         return;
-    QBitArray drawn((lastShown - firstShown + 1) * columns);
+    // Each cell once, however many of the region's rectangles it touches.
+    QBitArray drawn(qsizetype{lastShown - firstShown + 1} * columns);
+    const int contentRight = header_->length() - header_->offset() - 1;
+    const int contentBottom = heldNear(rowTop(rows) - 1);
     for (QRect dirty : region) {
         dirty.setBottom(std::min(dirty.bottom(), contentBottom));
         dirty.setRight(std::min(dirty.right(), contentRight));
-        if (!dirty.isValid())
-            continue;
-        const int left = std::max(header_->visualIndexAt(dirty.left()), 0);
-        const int right = header_->visualIndexAt(dirty.right()) >= 0
-                              ? header_->visualIndexAt(dirty.right())
-                              : columns - 1;
         const int top = rowAt(dirty.top());
-        const int bottom = rowAt(dirty.bottom()) >= 0 ? rowAt(dirty.bottom()) : rows - 1;
-        if (top < 0 || top > bottom)
+        if (!dirty.isValid() || top < 0)
             continue;
-        for (int row = top; row <= bottom; ++row) {
-            const int y = heldNear(rowTop(row)) + offset.y();
-            for (int visual = left; visual <= right; ++visual) {
-                const qsizetype bit = qsizetype{row - firstShown} * columns + visual;
-                if (bit < 0 || bit >= drawn.size() || drawn.testBit(bit))
-                    continue;
-                drawn.setBit(bit);
-                const int column = header_->logicalIndex(visual);
-                if (header_->isSectionHidden(column))
-                    continue;
-                option.rect = QRect(header_->sectionViewportPosition(column) + offset.x(), y,
-                                    header_->sectionSize(column), rowHeight_);
-                drawCell(painter, option, model_->index(row, column));
-            }
+        // Columns across, rows down.
+        const QRect cells(QPoint(std::max(header_->visualIndexAt(dirty.left()), 0), top),
+                          QPoint(orLast(header_->visualIndexAt(dirty.right()), columns - 1),
+                                 orLast(rowAt(dirty.bottom()), rows - 1)));
+        paintCells(painter, option, cells, offset, drawn, firstShown);
+    }
+}
+
+void QtListView::paintCells(QPainter& painter, QStyleOptionViewItem& option, const QRect& cells,
+                            const QPoint& offset, QBitArray& drawn, int firstShown) {
+    const int columns = header_->count();
+    for (int row = cells.top(); row <= cells.bottom(); ++row) {
+        const int y = heldNear(rowTop(row)) + offset.y();
+        for (int visual = cells.left(); visual <= cells.right(); ++visual) {
+            const qsizetype bit = qsizetype{row - firstShown} * columns + visual;
+            const int column = header_->logicalIndex(visual);
+            if (bit < 0 || bit >= drawn.size() || drawn.testBit(bit) ||
+                header_->isSectionHidden(column))
+                continue;
+            drawn.setBit(bit);
+            option.rect = QRect(header_->sectionViewportPosition(column) + offset.x(), y,
+                                header_->sectionSize(column), rowHeight_);
+            drawCell(painter, option, model_->index(row, column));
         }
     }
 }

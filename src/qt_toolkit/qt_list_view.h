@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class QBitArray;
 class QHeaderView;
 
 namespace korvelin::qt_toolkit {
@@ -109,6 +110,10 @@ class QtListView : public QAbstractItemView, public toolkit::ListView {
     int pageUpFrom(int row) const;
     int pageDownFrom(int row) const;
     void paintRows(QPainter& painter, const QRegion& region, const QPoint& offset);
+    // The cells of the rows cells.top() to cells.bottom() in the columns
+    // cells.left() to cells.right(), each once: drawn marks those painted.
+    void paintCells(QPainter& painter, QStyleOptionViewItem& option, const QRect& cells,
+                    const QPoint& offset, QBitArray& drawn, int firstShown);
     void drawCell(QPainter& painter, const QStyleOptionViewItem& option,
                   const QModelIndex& index) const;
     void paintFocus(QPainter& painter) const;

@@ -7,6 +7,7 @@
 
 #include "playlist/loaded_playlist.h"
 #include "playlist/playlist_reader.h"
+#include "qt_toolkit/list_accessible.h"
 #include "qt_toolkit/qt_list_view.h"
 
 #include <QAccessible>
@@ -366,6 +367,8 @@ void TestQtListView::accessibleTable() {
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("t7"));
     QCOMPARE(list->child(7 * 3 + 1), cell);
     QCOMPARE(list->indexOfChild(cell), 7 * 3 + 1);
+    // The child the list names in its focus and selection events.
+    QCOMPARE(list->child(qt_toolkit::listAccessibleChild(view, 6, 1)), cell);
     QCOMPARE(cell->parent(), list);
     QAccessibleTableCellInterface* place = cell->tableCellInterface();
     QCOMPARE(place->rowIndex(), 6);
@@ -415,7 +418,7 @@ void TestQtListView::accessibleCellsAreNotKeptPerRow() {
     QVERIFY(QAccessible::accessibleInterface(far) == nullptr);
     QCOMPARE(QAccessible::accessibleInterface(shown), table->cellAt(3, 1));
 
-    // A load lets every cell go; the table reads the new rows.
+    // After a load the table reads the new rows.
     view.listItemsAdd(rowsOf(tracks(5)));
     QAccessibleInterface* cell = table->cellAt(1, 1);
     QVERIFY(cell != nullptr);
