@@ -102,6 +102,13 @@ QtListView::QtListView(QWidget* parent)
     updateRowHeight();
 }
 
+QtListView::~QtListView() {
+    // The header outlives this part of the view: hidden as the widget goes, it
+    // would call the view back.
+    disconnect(header_, nullptr, this, nullptr);
+    header_->viewport()->removeEventFilter(this);
+}
+
 void QtListView::setSelectionModel(QItemSelectionModel* selectionModel) {
     header_->setSelectionModel(selectionModel);
     QAbstractItemView::setSelectionModel(selectionModel);
@@ -295,8 +302,10 @@ int QtListView::horizontalOffset() const {
 }
 
 int QtListView::verticalOffset() const {
-    // Only differences of it count; past what an int holds it stops growing.
-    return heldNear(offset_);
+    // The base class adds it to points and takes it away again: past half
+    // what an int holds it stops growing, so that the sum cannot overflow.
+    constexpr std::int64_t most = std::numeric_limits<int>::max() / 2;
+    return static_cast<int>(std::min(offset_, most));
 }
 
 bool QtListView::isIndexHidden(const QModelIndex& index) const {

@@ -26,6 +26,9 @@ class QtListView : public QAbstractItemView, public toolkit::ListView {
     Q_OBJECT
   public:
     explicit QtListView(QWidget* parent = nullptr);
+    ~QtListView() override;
+    QtListView(const QtListView&) = delete;
+    QtListView& operator=(const QtListView&) = delete;
 
     void columnHeadersAdd(const QString& text, double widthTwips, const QString& key) override;
     double widthTwips() const override;
