@@ -5,6 +5,7 @@
 #include "toolkit/twips.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBitArray>
 #include <QClipboard>
 #include <QCursor>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -652,6 +654,7 @@ bool QtListView::viewportEvent(QEvent* event) {
 }
 
 void QtListView::keyPressEvent(QKeyEvent* event) {
+    pressScroll_.stop();
     // The view's own copy would take the current cell alone.
     if (event->matches(QKeySequence::Copy)) {
         copySelectedRow();
@@ -661,7 +664,36 @@ void QtListView::keyPressEvent(QKeyEvent* event) {
     QAbstractItemView::keyPressEvent(event);
 }
 
+// The base class scrolls a clicked row into view by a timer of its own that
+// the user's scrolling does not stop, as a table view's does; this one does.
+void QtListView::mousePressEvent(QMouseEvent* event) {
+    pressScroll_.stop();
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
+    QAbstractItemView::mousePressEvent(event);
+    setAutoScroll(autoScrolls);
+    pressed_ = indexAt(event->position().toPoint());
+    if (autoScrolls && pressed_.isValid())
+        pressScroll_.start(QApplication::doubleClickInterval() + 100, this);
+}
+
+void QtListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    pressScroll_.stop();
+    QAbstractItemView::mouseDoubleClickEvent(event);
+}
+
+void QtListView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != pressScroll_.timerId()) {
+        QAbstractItemView::timerEvent(event);
+        return;
+    }
+    pressScroll_.stop();
+    if (pressed_.isValid() && pressed_ == currentIndex())
+        scrollTo(pressed_);
+}
+
 void QtListView::scrollContentsBy(int dx, int) {
+    pressScroll_.stop();
     if (dx != 0)
         header_->setOffset(horizontalScrollBar()->value());
     // The scroll bar counts rows; the rows move by the pixels the offset

@@ -3,6 +3,7 @@
 #include "toolkit/toolkit.h"
 
 #include <QAbstractItemView>
+#include <QBasicTimer>
 #include <QPersistentModelIndex>
 
 #include <cstdint>
@@ -94,6 +95,9 @@ class QtListView : public QAbstractItemView, public toolkit::ListView {
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -135,6 +139,10 @@ class QtListView : public QAbstractItemView, public toolkit::ListView {
     // A column's width changes while the user drags its edge: the scroll range
     // follows on release, so the edge stays under the pointer.
     bool headerPressed_ = false;
+    // A clicked row half out of view is scrolled in a moment later, unless a
+    // double click, a key or the user's own scrolling comes first.
+    QBasicTimer pressScroll_;
+    QPersistentModelIndex pressed_;
     bool geometriesPending_ = false;
 };
 

@@ -101,6 +101,8 @@ class TestQtListView : public QObject {
     void pointsAndCellsAgree_data();
     void pointsAndCellsAgree();
     void clickAndDragSelectARow();
+    void clickedRowCutAtTheBottomScrollsIn_data();
+    void clickedRowCutAtTheBottomScrollsIn();
     void loadWhileScrolled();
     void accessibleTable();
     void accessibleCellsAreNotKeptPerRow();
@@ -300,6 +302,35 @@ void TestQtListView::clickAndDragSelectARow() {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, empty);
         QVERIFY(selectedRows(view).isEmpty());
     }
+}
+
+void TestQtListView::clickedRowCutAtTheBottomScrollsIn_data() {
+    QTest::addColumn<bool>("scrolledMeanwhile");
+    QTest::newRow("left alone") << false;
+    QTest::newRow("scrolled by the user meanwhile") << true;
+}
+
+void TestQtListView::clickedRowCutAtTheBottomScrollsIn() {
+    QFETCH(bool, scrolledMeanwhile);
+    // The moment a double click may take, made short.
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(0);
+    QtListView view;
+    fill(view, 1000);
+    showWithRoom(view, 10.5);
+    view.verticalScrollBar()->setValue(100);
+
+    // The half-shown row is chosen at once and scrolled in a moment later,
+    // unless the user scrolled elsewhere in that moment.
+    const QModelIndex cut = view.model()->index(110, 1);
+    click(view, cut);
+    QCOMPARE(view.currentIndex(), cut);
+    QCOMPARE(topRow(view), 100);
+    if (scrolledMeanwhile)
+        view.verticalScrollBar()->setValue(300);
+    QTest::qWait(300);
+    QApplication::setDoubleClickInterval(interval);
+    QCOMPARE(topRow(view), scrolledMeanwhile ? 300 : 101);
 }
 
 void TestQtListView::loadWhileScrolled() {
