@@ -243,7 +243,7 @@ bool QtListView::isCellShortened(const QModelIndex& index) const {
     return QFontMetrics(option.font).horizontalAdvance(option.text) > room.width();
 }
 
-// Geometry: a row's place is its distance from the top row times the height.
+// Geometry: a row's place is its number times the height, less the pixels scrolled.
 
 std::int64_t QtListView::scrolledOffset() const {
     const QScrollBar* bar = verticalScrollBar();
