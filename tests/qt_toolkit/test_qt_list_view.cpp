@@ -326,11 +326,15 @@ void TestQtListView::clickedRowCutAtTheBottomScrollsIn() {
     click(view, cut);
     QCOMPARE(view.currentIndex(), cut);
     QCOMPARE(topRow(view), 100);
-    if (scrolledMeanwhile)
+    if (scrolledMeanwhile) {
         view.verticalScrollBar()->setValue(300);
-    QTest::qWait(300);
+        // Something that must not happen can only be waited out.
+        QTest::qWait(300);
+        QCOMPARE(topRow(view), 300);
+    } else {
+        QTRY_COMPARE(topRow(view), 101);
+    }
     QApplication::setDoubleClickInterval(interval);
-    QCOMPARE(topRow(view), scrolledMeanwhile ? 300 : 101);
 }
 
 void TestQtListView::loadWhileScrolled() {
