@@ -599,13 +599,31 @@ std::optional<CheckResult> checkPlaylist(const PlaylistEntries& entries,
     if (fileLinesAscend(entries)) {
         // The findings go as they are made, so the entries are located and
         // judged a range at a time, and only the first of each path is kept.
-        FirstKeys firsts(entries);
-        for (std::size_t first = 0; first < entries.entries.size(); first += kRangeEntries) {
-            const EntryRange range{first, std::min(kRangeEntries, entries.entries.size() - first)};
+        // A single range keeps its located paths to the end and finds the
+        // first among them: no key is copied, so one long path is held twice,
+        // not four times.
+        const std::size_t count = entries.entries.size();
+        std::optional<FirstKeys> firsts;
+        if (count > kRangeEntries)
+            firsts.emplace(entries);
+        for (std::size_t first = 0; first < count; first += kRangeEntries) {
+            const EntryRange range{first, std::min(kRangeEntries, count - first)};
             TextPool paths;
             ZeroedArray<Located> located;
-            if (!locateRange(entries, playlistFolder, options, true, range, paths, located) ||
-                !judge(entries, range, located, paths, firsts, options, result, judged, handed))
+            if (!locateRange(entries, playlistFolder, options, true, range, paths, located))
+                return std::nullopt;
+            const auto judgeBy = [&](auto& firstOf) {
+                return judge(entries, range, located, paths, firstOf, options, result, judged,
+                             handed);
+            };
+            bool done = false;
+            if (firsts) {
+                done = judgeBy(*firsts);
+            } else {
+                FirstSeen seen(located, paths, entries);
+                done = judgeBy(seen);
+            }
+            if (!done)
                 return std::nullopt;
         }
     } else {
