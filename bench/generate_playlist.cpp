@@ -2,7 +2,7 @@
 // writes a deterministic playlist of N tracks in the usual PLS layout, or as M3U8
 // or XSPF with the same titles and lengths, to OUT ("-" for standard output).
 // korvelin_genpls N OUT --worst KIND: N short lines of a kind that costs the
-// reading the most memory for its bytes (playlist_generator.h).
+// reading the most memory for its bytes, or one value of N bytes (playlist_generator.h).
 
 #include "playlist_generator.h"
 
@@ -17,7 +17,7 @@ int usage() {
     std::fputs(
         "usage: korvelin_genpls N OUT [--cp1251] [--crlf] [--seed S] [--format pls|m3u8|xspf]\n"
         "       korvelin_genpls N OUT --worst file|file-up|title|num|ver|length|equals|empty|byte|"
-        "many\n",
+        "many|value\n",
         stderr);
     return 2;
 }

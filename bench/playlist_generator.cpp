@@ -328,6 +328,11 @@ bool generateWorstCase(const std::string& kind, std::int64_t lines, std::string&
         each("\n", "", false);
     } else if (kind == "byte") {
         each("x\n", "", false);
+    } else if (kind == "value") {
+        // One file value of as many bytes: every copy of it shows.
+        out += "[playlist]\nFile1=";
+        out.append(static_cast<std::size_t>(lines), 'a');
+        out += "\nTitle1=a\n";
     } else if (kind == "many") {
         // A blank before the key, another case, zeros before the number and a
         // blank before '=': with the missing file, its repeat and no title.

@@ -29,7 +29,9 @@ std::string generatedTitle(const GeneratorOptions& options, std::int64_t track);
 // bytes: the worst cases of memory for the load, the check and the save.
 // Kinds: file (FileN=a), file-up (FileN=../aN), title (TitleN=), num (Num),
 // ver (Ver), length (one title, then Length), equals (=), empty (empty lines),
-// byte (x), many (" file0N =a", seven findings a line). False for another kind.
+// byte (x), many (" file0N =a", seven findings a line); and value, one file
+// value of `lines` bytes, which shows every copy a command makes of a value.
+// False for another kind.
 bool generateWorstCase(const std::string& kind, std::int64_t lines, std::string& out);
 
 }  // namespace korvelin::bench

@@ -6,7 +6,7 @@
 set -eu
 genpls=$1 korvelin=$2 bench=$3 dir=$4
 shift 4
-kinds=${*:-file file-up title num ver length equals empty byte many}
+kinds=${*:-file file-up title num ver length equals empty byte many value}
 mkdir -p "$dir"
 peak() { # the maximum resident size of a command, in MB
     /usr/bin/time -f '%M' -o "$dir/time.txt" "$@" >/dev/null 2>&1 || true
@@ -14,7 +14,11 @@ peak() { # the maximum resident size of a command, in MB
 }
 printf 'kind\tlines\tMB\tgoal\tcheck\tsave_as\tload\n'
 for kind in $kinds; do
-    case $kind in file | file-up | many) lines=4000000 ;; *) lines=8000000 ;; esac
+    case $kind in
+    file | file-up | many) lines=4000000 ;;
+    value) lines=300000000 ;; # bytes of the one value
+    *) lines=8000000 ;;
+    esac
     file=$dir/$kind.pls
     "$genpls" "$lines" "$file" --worst "$kind"
     size=$(stat -c %s "$file")
