@@ -23,13 +23,14 @@
 // after it, the line across is filled in at once, on the loading thread.
 //
 // While the loading thread waits for a chunk it reads that very chunk itself
-// if no worker has taken it, or runs a step; never a chunk further on. A chunk that is not UTF-8 stops
-// everything: the whole file is read again as Windows-1251. A failed read
-// stops everything with its errno, and a worker's exception is thrown again on
-// the loading thread; every thread is joined (or, when kept, idle again) on
-// every way out. The line the last chunk leaves open, and bytes the file
-// gained since it was measured, go to the one-pass cutter after it. A file
-// that shrank reads short: what was read is what is stitched.
+// if no worker has taken it, or runs a step; never a chunk further on. A chunk
+// that is not UTF-8 stops everything: the whole file is read again as
+// Windows-1251. A failed read stops everything with its errno, and a worker's
+// exception is thrown again on the loading thread; every thread is joined (or,
+// when kept, idle again) on every way out. The line the last chunk leaves
+// open, and bytes the file gained since it was measured, go to the one-pass
+// cutter after it. A file that shrank reads short: what was read is what is
+// stitched.
 
 #include "chunked_read.h"
 
