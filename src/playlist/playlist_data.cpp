@@ -81,7 +81,9 @@ PlaylistRows::Stored PlaylistRows::stored(std::size_t index) const {
         return {index - low, rows_[index - low]};
     }
     // The last block shown from index or before, then its rows one by one.
-    const auto shownAt = [this](std::size_t block) { return block * kPairBlock + pairIndex_[block]; };
+    const auto shownAt = [this](std::size_t block) {
+        return block * kPairBlock + pairIndex_[block];
+    };
     std::size_t low = firstPair_ / kPairBlock;
     std::size_t high = pairIndex_.size() - 1;
     while (low < high) {
@@ -160,9 +162,12 @@ std::uint32_t PlaylistRows::cellCount(const Stored& s) const {
     return static_cast<std::uint32_t>(end - s.row.firstCell) + (s.row.emptyValue() ? 1 : 0);
 }
 
-std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
-    const Stored s = stored(index);
+std::uint32_t PlaylistRows::subItemCount(const Stored& s) const {
     return cellCount(s) + (s.row.kind() == RowKind::Track ? 1 : 0);
+}
+
+std::uint32_t PlaylistRows::subItemCount(std::size_t index) const {
+    return subItemCount(stored(index));
 }
 
 QString PlaylistRows::subItem(std::size_t index, std::uint32_t subIndex) const {
@@ -179,9 +184,13 @@ ShownCell PlaylistRows::shownCell(std::size_t index, std::uint32_t subIndex) con
 
 QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subIndex) const {
     const Stored s = stored(index);
-    const Row r = s.row;
-    if (subIndex == 0 || subIndex > cellCount(s) + (r.kind() == RowKind::Track ? 1 : 0))
+    if (subIndex == 0 || subIndex > subItemCount(s))
         return {};
+    return subItemUtf8(s, subIndex);
+}
+
+QByteArrayView PlaylistRows::subItemUtf8(const Stored& s, std::uint32_t subIndex) const {
+    const Row r = s.row;
     // A track's title lives with the other titles; its stored cells are lengths.
     std::uint32_t cell = subIndex - 1;
     if (r.kind() == RowKind::Track) {
@@ -189,7 +198,7 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
             return tracks_.titleUtf8(r.number);
         cell = subIndex - 2;
         if (lengthCells_)
-            return *lengthCells_->lengthUtf8(index);
+            return *lengthCells_->lengthUtf8(s.index);
     } else if (r.emptyValue()) {
         if (subIndex == 1)
             return QByteArrayView("", 0);
@@ -201,11 +210,13 @@ QByteArrayView PlaylistRows::subItemUtf8(std::size_t index, std::uint32_t subInd
 
 ShownCell PlaylistRows::cellText(std::size_t index, std::uint32_t subIndex, bool shown) const {
     ShownCell result;
-    if (subIndex == 0 || subIndex > subItemCount(index))
+    // The shown row is looked up once: past the first count rows that is a search.
+    const Stored s = stored(index);
+    if (subIndex == 0 || subIndex > subItemCount(s))
         return result;
-    const QByteArrayView utf8 = subItemUtf8(index, subIndex);
+    const QByteArrayView utf8 = subItemUtf8(s, subIndex);
     result.text = shown ? decodeShown(utf8, &result.cut) : textFromUtf8(utf8);
-    const Row r = row(index);
+    const Row r = s.row;
     if (r.kind() == RowKind::Track && subIndex == 1)
         return result;
     // Every stored cell after a summary row's value came from a length line.

@@ -138,10 +138,13 @@ class PlaylistRows {
     void indexPairs();
     ShownCell cellText(std::size_t index, std::uint32_t subIndex, bool shown) const;
     std::uint32_t cellCount(const Stored& s) const;
+    std::uint32_t subItemCount(const Stored& s) const;
+    // A sub-item of a shown row, subIndex within its count.
+    QByteArrayView subItemUtf8(const Stored& s, std::uint32_t subIndex) const;
     // The stored rows, a count row standing for the separator before it too:
     // a file of count lines alone keeps 8 bytes a line, not 16.
     FillVector<Row> rows_;
-    std::size_t pairs_ = 0;           // stored count rows, shown as two each
+    std::size_t pairs_ = 0;            // stored count rows, shown as two each
     std::size_t firstPair_ = kNoPair;  // the first one; rows before it are shown as stored
     // The count rows' stored places when they are few; else the count rows
     // before each block of kPairBlock stored rows (pairBlocks_).
